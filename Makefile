@@ -1,0 +1,57 @@
+# make run | make test | make bench | make fuzz — each does its own set-up on a fresh Debian machine.
+JOBS ?= $(shell nproc)
+BUILD := build/default
+ASAN := build/asan
+FUZZ := build/fuzz
+BENCHB := build/bench
+FUZZ_SECONDS ?= 300
+
+.PHONY: all deps build run test test-asan fuzz fuzz-smoke bench format clean
+
+all: build
+
+deps:
+	@scripts/deps.sh test
+
+$(BUILD)/build.ninja:
+	cmake --preset default
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run.sh $(BUILD)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) test-asan
+	$(MAKE) fuzz-smoke
+
+test-asan: deps
+	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS) -L unit --timeout 600
+
+$(FUZZ)/build.ninja:
+	cmake --preset fuzz
+
+fuzz-smoke: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
+	scripts/fuzz.sh $(FUZZ) 10
+
+fuzz: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
+	scripts/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+
+bench:
+	@scripts/deps.sh bench
+	@[ -f $(BENCHB)/build.ninja ] || cmake --preset bench
+	cmake --build $(BENCHB) -j $(JOBS)
+	bench/run.sh $(BENCHB)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,22 @@
+# kestrine_embed(<target> <file> <symbol>): compiles the bytes of <file> into <target>.
+function(kestrine_embed target file symbol)
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${symbol}.cpp")
+    add_custom_command(OUTPUT "${out}"
+        COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DNAME=${symbol}
+                -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+        DEPENDS "${file}" ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+        COMMENT "Embedding ${file}")
+    target_sources(${target} PRIVATE "${out}")
+endfunction()
+
+# kestrine_gtest(<name> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
+function(kestrine_gtest name)
+    cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE kestrine_options GTest::gtest GTest::gtest_main ${T_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        PROPERTIES LABELS "${T_LABELS}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()

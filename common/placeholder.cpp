@@ -1,0 +1,2 @@
+// Replaced as the store and text helpers arrive.
+namespace kestrine {}

@@ -1,0 +1,1 @@
+#include "rastrel.h"

@@ -1,0 +1,100 @@
+#include "core/bitmap.h"
+
+#include <cstring>
+
+#include "core/checked.h"
+#include "core/errors.h"
+
+namespace rastrel {
+
+int BitsPerPixel(PixelFormat f) { return static_cast<int>(f); }
+
+bool HasPalette(PixelFormat f) {
+    return f == PixelFormat::Indexed1 || f == PixelFormat::Indexed4 || f == PixelFormat::Indexed8;
+}
+
+std::size_t Bitmap::RowBytes(std::uint32_t width, PixelFormat format) {
+    const std::size_t bits = format == PixelFormat::Rgb555 ? 16 : BitsPerPixel(format);
+    return (std::size_t{width} * bits + 7) / 8;
+}
+
+std::size_t Bitmap::Stride(std::uint32_t width, PixelFormat format) {
+    return (RowBytes(width, format) + 3) & ~std::size_t{3};
+}
+
+Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format,
+               const std::string& formatText)
+    : width_(width), height_(height), format_(format) {
+    if (width > kMaxDimension || height > kMaxDimension) ThrowTooLarge(formatText);
+    stride_ = Stride(width, format);
+    const std::size_t bytes = MulOrThrow(stride_, height, formatText);
+    if (bytes > kMaxPixelBytes) ThrowTooLarge(formatText);
+    pixels_.assign(bytes, 0);
+    if (HasPalette(format)) palette_ = GreyPalette(BitsPerPixel(format));
+}
+
+PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* r = bmp.row(y);
+    auto fromPalette = [&](unsigned index) {
+        if (index >= bmp.palette().size()) return PaletteEntry{0, 0, 0, 255};
+        PaletteEntry e = bmp.palette()[index];
+        e.alpha = 255;
+        return e;
+    };
+    switch (bmp.format()) {
+        case PixelFormat::Indexed1:
+            return fromPalette((r[x >> 3] >> (7 - (x & 7))) & 1);
+        case PixelFormat::Indexed4:
+            return fromPalette((x & 1) ? (r[x >> 1] & 0x0F) : (r[x >> 1] >> 4));
+        case PixelFormat::Indexed8:
+            return fromPalette(r[x]);
+        case PixelFormat::Rgb555: {
+            const unsigned v = r[2 * x] | (r[2 * x + 1] << 8);
+            auto expand5 = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
+            return {expand5(v & 31), expand5((v >> 5) & 31), expand5((v >> 10) & 31), 255};
+        }
+        case PixelFormat::Rgb565: {
+            const unsigned v = r[2 * x] | (r[2 * x + 1] << 8);
+            auto expand5 = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
+            const unsigned g = (v >> 5) & 63;
+            return {expand5(v & 31), static_cast<std::uint8_t>((g << 2) | (g >> 4)),
+                    expand5((v >> 11) & 31), 255};
+        }
+        case PixelFormat::Bgr24:
+            return {r[3 * x], r[3 * x + 1], r[3 * x + 2], 255};
+        case PixelFormat::Bgra32:
+            return {r[4 * x], r[4 * x + 1], r[4 * x + 2], r[4 * x + 3]};
+    }
+    return {};
+}
+
+void CopyToBgra32(const Bitmap& bmp, std::uint8_t* dest, std::size_t destStride) {
+    for (std::uint32_t y = 0; y < bmp.height(); ++y) {
+        std::uint8_t* out = dest + std::size_t{y} * destStride;
+        if (bmp.format() == PixelFormat::Bgra32) {
+            std::memcpy(out, bmp.row(y), std::size_t{bmp.width()} * 4);
+            continue;
+        }
+        for (std::uint32_t x = 0; x < bmp.width(); ++x) {
+            const PaletteEntry p = PixelAt(bmp, x, y);
+            out[4 * x] = p.blue;
+            out[4 * x + 1] = p.green;
+            out[4 * x + 2] = p.red;
+            out[4 * x + 3] = p.alpha;
+        }
+    }
+}
+
+std::vector<PaletteEntry> GreyPalette(int bits, bool minIsWhite) {
+    const unsigned count = 1u << bits;
+    std::vector<PaletteEntry> pal(count);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned v = count == 1 ? 0 : i * 255 / (count - 1);
+        if (minIsWhite) v = 255 - v;
+        const auto c = static_cast<std::uint8_t>(v);
+        pal[i] = {c, c, c, 0};
+    }
+    return pal;
+}
+
+}  // namespace rastrel

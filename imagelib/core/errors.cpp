@@ -1,0 +1,50 @@
+#include "core/errors.h"
+
+#include <cstring>
+
+namespace rastrel {
+namespace {
+
+std::string GraphicMessage(GraphicErrorKind kind, const std::string& format,
+                           const std::string& feature) {
+    switch (kind) {
+        case GraphicErrorKind::InvalidImage:
+            return "Invalid or damaged " + format + " image";
+        case GraphicErrorKind::UnsupportedFeature:
+            return "Unsupported " + format + " feature: " + feature;
+        case GraphicErrorKind::InvalidColorFormat:
+            return "Unsupported " + format + " colour format";
+        case GraphicErrorKind::ChecksumError:
+            return format + " chunk checksum mismatch";
+        case GraphicErrorKind::DecompressionError:
+            return format + " image data cannot be decompressed";
+        case GraphicErrorKind::ExtraCompressedData:
+            return format + " image has extra compressed data after the last row";
+        case GraphicErrorKind::InvalidPalette:
+            return format + " palette has an invalid length";
+        case GraphicErrorKind::UnknownCriticalChunk:
+            return "Unrecognised critical chunk";
+        case GraphicErrorKind::UnexpectedEndOfFile:
+            return "Unexpected end of " + format + " file";
+    }
+    return "Invalid image";
+}
+
+}  // namespace
+
+GraphicError::GraphicError(GraphicErrorKind kind, const std::string& formatText,
+                           const std::string& feature)
+    : Error("EInvalidGraphic", GraphicMessage(kind, formatText, feature)),
+      kind_(kind),
+      format_(formatText) {}
+
+FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
+    : Error("EFOpenError", "Cannot open file \"" + path + "\". " + reason) {}
+
+ReadError::ReadError(const std::string& what) : Error("EReadError", what) {}
+
+void ThrowTooLarge(const std::string& formatText) {
+    throw GraphicError(GraphicErrorKind::InvalidImage, formatText);
+}
+
+}  // namespace rastrel

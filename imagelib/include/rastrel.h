@@ -1,0 +1,59 @@
+/* librastrel: reads some forty image file types, fits pictures to the screen as
+ * wallpaper bitmaps and makes thumbnails. Plain C interface; no C++ exception
+ * crosses it. A failed call leaves the error's class name and message for the
+ * calling thread (RastrelGetLastErrorClass/-Message); every call clears them first. */
+#ifndef RASTREL_H
+#define RASTREL_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define RASTREL_API __attribute__((visibility("default")))
+
+/* An owned picture; whoever holds it releases it with FreeBitmap. */
+typedef struct RastrelBitmap* BitmapHandle;
+
+/* One-byte boolean (1 true, 0 false) and 32-bit boolean (0 false, -1 true). */
+typedef uint8_t RastrelBool8;
+typedef int32_t RastrelBool32;
+
+RASTREL_API int32_t GetFormatCount(void);
+RASTREL_API RastrelBool8 GetFormatInfo(int32_t index, char* extension, char* description);
+RASTREL_API RastrelBool8 LoadImage(const char* fileName, BitmapHandle* bitmap);
+
+RASTREL_API RastrelBool32 ConvertToWallpaper(const char* fileName, int32_t largeViewType,
+                                             int32_t smallViewType, int32_t filter,
+                                             int32_t backColor, int32_t useWorkArea,
+                                             BitmapHandle* bitmap);
+RASTREL_API RastrelBool32 ConvertToWallpaperEx(const char* fileName, const char* outFileName,
+                                               int32_t largeViewType, int32_t smallViewType,
+                                               int32_t filter, int32_t backColor,
+                                               int32_t useWorkArea);
+
+RASTREL_API RastrelBool8 GetThumbnail(BitmapHandle* bitmap, int32_t width, int32_t height,
+                                      int32_t filter);
+RASTREL_API RastrelBool8 GetThumbnailEx(BitmapHandle* bitmap, int32_t width, int32_t height,
+                                        int32_t largeViewType, int32_t smallViewType,
+                                        int32_t filter, int32_t backColor);
+RASTREL_API RastrelBool8 LoadThumbnailEx(const char* fileName, int32_t width, int32_t height,
+                                         int32_t largeViewType, int32_t smallViewType,
+                                         int32_t filter, int32_t backColor, BitmapHandle* bitmap);
+
+/* Added for this platform. */
+RASTREL_API void FreeBitmap(BitmapHandle bitmap);
+RASTREL_API RastrelBool8 GetBitmapInfo(BitmapHandle bitmap, int32_t* width, int32_t* height,
+                                       int32_t* bitsPerPixel);
+/* Copies the picture as 32-bit blue-green-red-alpha rows of `stride` bytes,
+ * palettes expanded. */
+RASTREL_API RastrelBool8 CopyBitmapPixels(BitmapHandle bitmap, void* dest, int32_t stride);
+RASTREL_API const char* GetLastErrorClass(void);
+RASTREL_API const char* GetLastErrorMessage(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RASTREL_H */

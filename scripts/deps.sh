@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing or benchmarking needs,
+# only those that are missing. Usage: scripts/deps.sh build|test|bench
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config make qt6-base-dev libgl-dev libjpeg62-turbo-dev zlib1g-dev
+       libsqlite3-dev libxcb1-dev libxcb-randr0-dev libxcb-keysyms1-dev libgtest-dev libgmock-dev)
+test=(xvfb xauth xdotool x11-utils x11-apps imagemagick graphicsmagick netpbm libtiff-tools
+      libjpeg-turbo-progs clang libclang-rt-14-dev trayer libsdl2-mixer-2.0-0 dbus-x11
+      libglib2.0-bin gsettings-desktop-schemas sqlite3 valgrind xfonts-base)
+bench=(libbenchmark-dev libvips-tools python3-pil time)
+
+want=("${build[@]}")
+case "${1:-build}" in
+    build) ;;
+    test) want+=("${test[@]}") ;;
+    bench) want+=("${test[@]}" "${bench[@]}") ;;
+    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

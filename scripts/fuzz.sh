@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for the given seconds, seeded with its corpus folder.
+# Usage: scripts/fuzz.sh BUILD_DIR SECONDS
+set -euo pipefail
+build=$1; seconds=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+shopt -s nullglob
+targets=("$build"/tests/fuzz/fuzz_*)
+if [ ${#targets[@]} -eq 0 ]; then echo "fuzz: no targets built"; exit 0; fi
+for t in "${targets[@]}"; do
+    [ -x "$t" ] || continue
+    name=$(basename "$t")
+    corpus="$build/corpus/$name"; mkdir -p "$corpus"
+    seeds="$root/tests/fuzz/seeds/${name#fuzz_}"
+    echo "fuzz: $name for ${seconds}s"
+    args=("$corpus")
+    [ -d "$seeds" ] && args+=("$seeds")
+    "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+        -print_final_stats=0 "${args[@]}" 2>"$build/$name.log" \
+        || { tail -50 "$build/$name.log"; echo "fuzz: $name FAILED"; exit 1; }
+done
+echo "fuzz: all targets clean"
