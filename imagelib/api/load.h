@@ -1,0 +1,15 @@
+// Loading a picture file by its extension, as LoadImage does, for internal callers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/bitmap.h"
+
+namespace rastrel {
+
+// nullopt: no reader is bound to the file's extension (LoadImage's false).
+// An empty Bitmap: the reader's empty-image result. Errors propagate (rastrel::Error).
+std::optional<Bitmap> LoadPicture(const std::string& fileName);
+
+}  // namespace rastrel
