@@ -1,16 +1,71 @@
 #include "api/load.h"
 
+#include "api/registry.h"
 #include "core/byte_reader.h"
+#include "core/errors.h"
 #include "readers/readers.h"
 
 namespace rastrel {
+namespace {
+
+Bitmap Decode(ReaderKind kind, const ReadSource& src) {
+    switch (kind) {
+        case ReaderKind::Bmp:
+            return ReadBmp(src);
+        case ReaderKind::Jpeg:
+            return ReadJpeg(src);
+        case ReaderKind::Targa:
+            return ReadTarga(src);
+        case ReaderKind::Tiff:
+            return ReadTiff(src);
+        case ReaderKind::Eps:
+            return ReadEps(src);
+        case ReaderKind::Pcx:
+            return ReadPcx(src);
+        case ReaderKind::Rla:
+            return ReadRla(src);
+        case ReaderKind::Sgi:
+            return ReadSgi(src);
+        case ReaderKind::Psd:
+            return ReadPsd(src);
+        case ReaderKind::Ppm:
+            return ReadPpm(src);
+        case ReaderKind::Autodesk:
+            return ReadAutodesk(src);
+        case ReaderKind::Pcd:
+            return ReadPcd(src);
+        case ReaderKind::Gif:
+            return ReadGif(src);
+        case ReaderKind::Cut:
+            return ReadCut(src);
+        case ReaderKind::Psp:
+            return ReadPsp(src);
+        case ReaderKind::Png:
+            return ReadPng(src);
+        // Icons and metafiles are pictures of another kind: they never become
+        // a pixel bitmap, whatever the file holds.
+        case ReaderKind::Icon:
+            throw ConvertError("Cannot assign an icon picture to a bitmap");
+        case ReaderKind::Metafile:
+            throw ConvertError("Cannot assign a metafile picture to a bitmap");
+    }
+    throw ConvertError("Cannot assign this picture to a bitmap");
+}
+
+}  // namespace
 
 std::optional<Bitmap> LoadPicture(const std::string& fileName) {
-    // Replaced by the registry lookup; until then only .bmp is known.
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string::npos) return std::nullopt;
-    const auto data = ReadWholeFile(fileName);
-    return ReadBmp({data, fileName});
+    const std::string extension = FileExtension(fileName);
+    ReaderKind kind = ReaderKind::Bmp;
+    if (!IsPlainBmpExtension(extension)) {
+        const RegistryEntry* entry = FindReader(extension);
+        if (entry == nullptr) return std::nullopt;
+        kind = entry->reader;
+    }
+    // The file layer answers first: a missing file is an open error for every
+    // registered extension, the icon and metafile ones included.
+    const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
+    return Decode(kind, ReadSource{data, fileName});
 }
 
 }  // namespace rastrel
