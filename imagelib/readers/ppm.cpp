@@ -1,11 +1,163 @@
+// Netpbm formats as documented in the pbm(5), pgm(5) and ppm(5) manual pages, P1 to
+// P6. Tolerated on purpose: numbers may be separated by any non-digit, the maximum
+// value is not applied (a PGM with maximum 15 keeps its values 0..15), ASCII
+// samples above 255 keep their low byte, a plain PBM may write its digits without
+// separators (each digit is one pixel). Binary maps with a maximum above 255 hold
+// two bytes a sample, which are reduced like every 16-bit sample.
+#include <algorithm>
+#include <cstring>
+
+#include "readers/reader_support.h"
 #include "readers/readers.h"
 
-#include "core/errors.h"
-
 namespace rastrel {
+namespace {
 
-Bitmap ReadPpm(const ReadSource&) {
-    throw GraphicError(GraphicErrorKind::UnsupportedFeature, "ppm", "reader not built yet");
+const char* const kFormat = "PBM, PGM or PPM";
+
+[[noreturn]] void EndOfFile() {
+    throw GraphicError(GraphicErrorKind::UnexpectedEndOfFile, "PPM");
+}
+
+bool IsDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+class TPPMGraphic {
+  public:
+    explicit TPPMGraphic(const ReadSource& src) : data_(src.data) {}
+
+    Bitmap Load() {
+        ReadImageProperties();
+        const std::size_t samples = kind_ == 3 ? 3 : 1;
+        const std::size_t values =
+            MulOrThrow(MulOrThrow(width_, height_, kFormat), samples, kFormat);
+        // Every value needs at least one byte (a digit, or a bit for P4).
+        const std::size_t left = data_.size() - pos_;
+        if (binary_) {
+            const std::size_t need = kind_ == 1 ? (std::size_t{width_} + 7) / 8 * height_
+                                                : MulOrThrow(values, wide_ ? 2 : 1, kFormat);
+            if (left < need) EndOfFile();
+        } else if (left < values) {
+            EndOfFile();
+        }
+
+        const PixelFormat format = kind_ == 1   ? PixelFormat::Indexed1
+                                   : kind_ == 2 ? PixelFormat::Indexed8
+                                                : PixelFormat::Bgr24;
+        Bitmap bmp(width_, height_, format, kFormat);
+        if (kind_ == 1) bmp.palette() = GreyPalette(1, true);  // 1 means black
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            std::uint8_t* row = bmp.row(y);
+            if (kind_ == 1)
+                ReadBitRow(row);
+            else
+                ReadSampleRow(row, samples);
+        }
+        return bmp;
+    }
+
+  private:
+    void ReadImageProperties() {
+        if (data_.size() < 2 || data_[0] != 'P' || data_[1] < '1' || data_[1] > '6')
+            throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
+        const int magic = data_[1] - '0';
+        binary_ = magic >= 4;
+        kind_ = (magic - 1) % 3 + 1;  // 1 bitmap, 2 grey, 3 colour
+        pos_ = 2;
+        const std::uint64_t w = NextNumber(), h = NextNumber();
+        if (w == 0 || h == 0 || w > kMaxDimension || h > kMaxDimension)
+            throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
+        width_ = static_cast<std::uint32_t>(w);
+        height_ = static_cast<std::uint32_t>(h);
+        if (kind_ != 1) wide_ = NextNumber() > 255 && binary_;
+        if (binary_) {
+            if (pos_ >= data_.size()) EndOfFile();
+            ++pos_;  // the single separator before the raster
+        }
+    }
+
+    std::uint8_t Byte() {
+        if (pos_ >= data_.size()) EndOfFile();
+        return data_[pos_++];
+    }
+
+    // Skips separators and comments up to the next digit.
+    void SkipToDigit() {
+        for (;;) {
+            const std::uint8_t c = Byte();
+            if (IsDigit(c)) {
+                --pos_;
+                return;
+            }
+            if (c == '#')
+                while (Byte() != '\n') {
+                }
+        }
+    }
+
+    // The value of the next number, saturated far above any valid size; the low
+    // byte stays exact because the wrap below 2^64 keeps it.
+    std::uint64_t NextNumber() {
+        SkipToDigit();
+        std::uint64_t v = 0;
+        lowByte_ = 0;
+        while (pos_ < data_.size() && IsDigit(data_[pos_])) {
+            const unsigned d = data_[pos_++] - '0';
+            v = std::min<std::uint64_t>(v * 10 + d, std::uint64_t{1} << 40);
+            lowByte_ = static_cast<std::uint8_t>(lowByte_ * 10 + d);
+        }
+        return v;
+    }
+
+    void ReadBitRow(std::uint8_t* row) {
+        if (binary_) {
+            const std::size_t n = (std::size_t{width_} + 7) / 8;
+            std::memcpy(row, data_.data() + pos_, n);
+            pos_ += n;
+            return;
+        }
+        for (std::size_t x = 0; x < width_; ++x) {
+            SkipToDigit();
+            if (Byte() != '0') row[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+        }
+    }
+
+    std::uint8_t Sample() {
+        if (!binary_) {
+            NextNumber();
+            return lowByte_;
+        }
+        if (!wide_) return data_[pos_++];
+        const unsigned v = (unsigned{data_[pos_]} << 8) | data_[pos_ + 1];
+        pos_ += 2;
+        return Reduce16(v);
+    }
+
+    void ReadSampleRow(std::uint8_t* row, std::size_t samples) {
+        for (std::size_t x = 0; x < width_; ++x) {
+            if (samples == 1) {
+                row[x] = Sample();
+                continue;
+            }
+            row[3 * x + 2] = Sample();
+            row[3 * x + 1] = Sample();
+            row[3 * x] = Sample();
+        }
+    }
+
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+    int kind_ = 0;
+    bool binary_ = false, wide_ = false;
+    std::uint32_t width_ = 0, height_ = 0;
+    std::uint8_t lowByte_ = 0;
+};
+
+}  // namespace
+
+Bitmap ReadPpm(const ReadSource& src) {
+    return TPPMGraphic(src).Load();
 }
 
 }  // namespace rastrel
