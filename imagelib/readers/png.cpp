@@ -1,11 +1,371 @@
-#include "readers/readers.h"
+// PNG after the PNG 1.2 specification (W3C/ISO 15948). Tolerated on purpose: a
+// file that ends after the image data without IEND, zlib data following the
+// end of the stream in further IDAT chunks, tRNS chunks of any length (only a
+// mark), a palette shorter than the bit depth allows (missing entries are black).
+#include <zlib.h>
 
-#include "core/errors.h"
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "core/byte_reader.h"
+#include "core/checked.h"
+#include "readers/graphic_ex.h"
+#include "readers/inflate.h"
 
 namespace rastrel {
+namespace {
 
-Bitmap ReadPng(const ReadSource&) {
-    throw GraphicError(GraphicErrorKind::UnsupportedFeature, "png", "reader not built yet");
+constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;
+
+constexpr std::uint32_t ChunkType(const char (&s)[5]) {
+    return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
+           (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+constexpr std::uint32_t kIHDR = ChunkType("IHDR"), kPLTE = ChunkType("PLTE"),
+                        kIDAT = ChunkType("IDAT"), kIEND = ChunkType("IEND"),
+                        kgAMA = ChunkType("gAMA"), kbKGD = ChunkType("bKGD"),
+                        ktRNS = ChunkType("tRNS");
+
+struct Chunk {
+    std::uint32_t type;
+    std::span<const std::uint8_t> data;
+};
+
+// Adam7: start column, start row, column step, row step.
+struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+};
+constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    if (pb <= pc) return static_cast<std::uint8_t>(b);
+    return static_cast<std::uint8_t>(c);
+}
+
+unsigned GetPixel(const std::uint8_t* row, std::uint32_t x, int bits) {
+    switch (bits) {
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4:
+            return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+        default:
+            return row[x];
+    }
+}
+
+void SetPixel(std::uint8_t* row, std::uint32_t x, int bits, unsigned v) {
+    switch (bits) {
+        case 1: {
+            const auto bit = static_cast<std::uint8_t>(0x80u >> (x & 7));
+            row[x >> 3] =
+                static_cast<std::uint8_t>((v & 1) ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+            break;
+        }
+        case 4:
+            row[x >> 1] = static_cast<std::uint8_t>((x & 1) ? (row[x >> 1] & 0xF0) | (v & 0x0F)
+                                                            : (row[x >> 1] & 0x0F) | (v << 4));
+            break;
+        default:
+            row[x] = static_cast<std::uint8_t>(v);
+    }
+}
+
+class TPNGGraphic : public TGraphicExGraphic {
+  public:
+    TPNGGraphic() : TGraphicExGraphic("PNG") {}
+
+    bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
+        FImageProperties = {};
+        ByteReader r(data);
+        if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return false;
+        r.skip(8);
+        const Chunk ihdr = ReadChunk(r);
+        if (ihdr.type != kIHDR || ihdr.data.size() != 13) return false;
+        ByteReader h(ihdr.data);
+        TImageProperties& p = FImageProperties;
+        p.Width = h.u32be();
+        p.Height = h.u32be();
+        p.BitsPerSample = h.u8();
+        colorType_ = h.u8();
+        const std::uint8_t compression = h.u8(), filter = h.u8(), interlace = h.u8();
+        if (p.Width == 0 || p.Height == 0 || filter != 0 || interlace > 1) return false;
+        if (compression != 0) Fail(GraphicErrorKind::UnsupportedFeature, "compression method");
+        p.Interlaced = interlace == 1;
+        p.Compression = CompressionType::Deflate;
+        const unsigned bits = p.BitsPerSample;
+        auto depthIn = [bits](std::initializer_list<unsigned> ok) {
+            return std::find(ok.begin(), ok.end(), bits) != ok.end();
+        };
+        switch (colorType_) {
+            case 0:
+                p.Scheme = ColorScheme::Grey;
+                p.SamplesPerPixel = 1;
+                if (!depthIn({1, 2, 4, 8, 16})) Fail(GraphicErrorKind::InvalidColorFormat);
+                break;
+            case 2:
+                p.Scheme = ColorScheme::RGB;
+                p.SamplesPerPixel = 3;
+                if (!depthIn({8, 16})) Fail(GraphicErrorKind::InvalidColorFormat);
+                break;
+            case 3:
+                p.Scheme = ColorScheme::Indexed;
+                p.SamplesPerPixel = 1;
+                if (!depthIn({1, 2, 4, 8})) Fail(GraphicErrorKind::InvalidColorFormat);
+                break;
+            case 4:
+                p.Scheme = ColorScheme::GreyAlpha;
+                p.SamplesPerPixel = 2;
+                p.HasAlpha = true;
+                if (!depthIn({8, 16})) Fail(GraphicErrorKind::InvalidColorFormat);
+                break;
+            case 6:
+                p.Scheme = ColorScheme::RGBA;
+                p.SamplesPerPixel = 4;
+                p.HasAlpha = true;
+                if (!depthIn({8, 16})) Fail(GraphicErrorKind::InvalidColorFormat);
+                break;
+            default:
+                Fail(GraphicErrorKind::InvalidColorFormat);
+        }
+        p.BitsPerPixel = p.BitsPerSample * p.SamplesPerPixel;
+        chunksStart_ = r.position();
+        return true;
+    }
+
+  protected:
+    void DecodeImage(const ReadSource& src) override {
+        ByteReader r(src.data);
+        r.seek(chunksStart_);
+        std::vector<std::span<const std::uint8_t>> idat;
+        std::span<const std::uint8_t> plte, bkgd;
+        bool havePlte = false;
+        for (;;) {
+            if (r.atEnd() && !idat.empty()) break;  // IEND missing
+            const Chunk c = ReadChunk(r);
+            if (c.type == kIEND) break;
+            if (c.type == kIDAT) {
+                idat.push_back(c.data);
+            } else if (c.type == kPLTE) {
+                if (c.data.size() % 3 != 0 || c.data.size() > 256 * 3)
+                    Fail(GraphicErrorKind::InvalidPalette);
+                plte = c.data;
+                havePlte = true;
+            } else if (c.type == kgAMA) {
+                if (c.data.size() == 4) {
+                    ByteReader g(c.data);
+                    FImageProperties.FileGamma = g.u32be() / 100000.0;
+                    FImageProperties.Options |= ioUseGamma;
+                }
+            } else if (c.type == kbKGD) {
+                bkgd = c.data;
+            } else if (c.type == ktRNS) {
+                // A transparent colour is only a mark; no pixel changes.
+            } else if (c.type == kIHDR) {
+                Fail(GraphicErrorKind::InvalidImage);
+            } else if ((c.type & 0x20000000u) == 0) {
+                Fail(GraphicErrorKind::UnknownCriticalChunk);
+            }
+        }
+        if (idat.empty()) Fail(GraphicErrorKind::InvalidImage);
+        if (colorType_ == 3 && !havePlte) Fail(GraphicErrorKind::InvalidPalette);
+
+        SetUpConversion(plte);
+        FillBackground(bkgd);
+        DecodeRows(TInflater(std::move(idat)));
+    }
+
+  private:
+    Chunk ReadChunk(ByteReader& r) const {
+        const std::uint32_t length = r.u32be();
+        if (length > kMaxChunkLength) Fail(GraphicErrorKind::InvalidImage);
+        const auto typeAndData = r.bytes(AddOrThrow(length, 4, FFormatText));
+        const std::uint32_t crc = r.u32be();
+        const auto actual = static_cast<std::uint32_t>(
+            crc32(crc32(0L, Z_NULL, 0), typeAndData.data(), static_cast<uInt>(typeAndData.size())));
+        if (crc != actual) Fail(GraphicErrorKind::ChecksumError);
+        ByteReader t(typeAndData);
+        return {t.u32be(), typeAndData.subspan(4)};
+    }
+
+    void SetUpConversion(std::span<const std::uint8_t> plte) {
+        const TImageProperties& p = FImageProperties;
+        if (p.Has(ioUseGamma)) FColorManager.SetGamma(p.FileGamma);
+        const int bits = static_cast<int>(p.BitsPerSample);
+        FColorManager.SetSource(p.Scheme, bits, static_cast<int>(p.SamplesPerPixel), true);
+        int targetBits = 8;
+        if (p.Scheme == ColorScheme::Grey || p.Scheme == ColorScheme::Indexed)
+            targetBits = bits == 1 ? 1 : bits <= 4 ? 4 : 8;
+        switch (p.Scheme) {
+            case ColorScheme::RGB:
+                FColorManager.SetTarget(ColorScheme::BGR);
+                break;
+            case ColorScheme::RGBA:
+                FColorManager.SetTarget(ColorScheme::BGRA);
+                break;
+            case ColorScheme::Indexed:
+                FColorManager.SetTarget(ColorScheme::Indexed, targetBits);
+                break;
+            default:
+                FColorManager.SetTarget(ColorScheme::Grey, targetBits);
+        }
+        AllocateImage(p.Width, p.Height, FColorManager.TargetPixelFormat());
+        if (p.Scheme == ColorScheme::Indexed)
+            FImage.palette() =
+                FColorManager.ColorPalette(plte, plte.size() / 3, PaletteLayout::RGB);
+        else if (HasPalette(FImage.format()))
+            FImage.palette() = FColorManager.GreyscalePalette(std::min(bits, 8));
+    }
+
+    // The picture starts as the bKGD colour (white without one), so rows the
+    // data never reach show it.
+    void FillBackground(std::span<const std::uint8_t> bkgd) {
+        const TImageProperties& p = FImageProperties;
+        const int bits = static_cast<int>(p.BitsPerSample);
+        ByteReader b(bkgd);
+        auto sample = [&]() -> unsigned {
+            const unsigned v = b.u16be();
+            return bits == 16 ? TColorManager::Reduce16(v) : v;
+        };
+        std::uint8_t bgr[3] = {255, 255, 255};
+        unsigned index = 0;
+        const bool indexed = HasPalette(FImage.format());
+        if (indexed) index = p.Scheme == ColorScheme::Indexed ? 0u : (1u << std::min(bits, 8)) - 1;
+        try {
+            if (p.Scheme == ColorScheme::Indexed && bkgd.size() >= 1) {
+                index = b.u8();
+            } else if ((p.Scheme == ColorScheme::Grey || p.Scheme == ColorScheme::GreyAlpha) &&
+                       bkgd.size() >= 2) {
+                index = sample() & ((1u << std::min(bits, 8)) - 1);
+            } else if ((p.Scheme == ColorScheme::RGB || p.Scheme == ColorScheme::RGBA) &&
+                       bkgd.size() >= 6) {
+                const std::uint8_t red = static_cast<std::uint8_t>(sample());
+                const std::uint8_t green = static_cast<std::uint8_t>(sample());
+                const std::uint8_t blue = static_cast<std::uint8_t>(sample());
+                const auto& g = FColorManager.GammaTable();
+                bgr[0] = g[blue];
+                bgr[1] = g[green];
+                bgr[2] = g[red];
+            }
+        } catch (const ReadError&) {
+        }
+        const int outBits = BitsPerPixel(FImage.format());
+        for (std::uint32_t y = 0; y < FImage.height(); ++y) {
+            std::uint8_t* row = FImage.row(y);
+            for (std::uint32_t x = 0; x < FImage.width(); ++x) {
+                if (indexed) {
+                    SetPixel(row, x, outBits, index);
+                } else {
+                    const std::size_t bpp = outBits / 8;
+                    std::memcpy(row + x * bpp, bgr, 3);
+                    if (bpp == 4) row[x * 4 + 3] = 255;
+                }
+            }
+        }
+    }
+
+    void DecodeRows(TInflater inflater) {
+        const TImageProperties& p = FImageProperties;
+        const std::size_t filterBpp = std::max<std::size_t>(1, p.BitsPerPixel / 8);
+        const int outBits = BitsPerPixel(FImage.format());
+        std::vector<std::uint8_t> prev, cur, converted;
+
+        auto decodePass = [&](std::uint32_t w, std::uint32_t h, auto&& store) {
+            if (w == 0 || h == 0) return;
+            const std::size_t rowBytes = FColorManager.SourceRowBytes(w);
+            prev.assign(rowBytes + 1, 0);
+            cur.assign(rowBytes + 1, 0);
+            converted.assign(Bitmap::RowBytes(w, FImage.format()), 0);
+            for (std::uint32_t y = 0; y < h; ++y) {
+                if (inflater.Read(cur.data(), cur.size()) != cur.size())
+                    Fail(GraphicErrorKind::DecompressionError);
+                Unfilter(cur, prev, filterBpp);
+                FColorManager.ConvertRow(cur.data() + 1, converted.data(), w);
+                store(y, converted.data());
+                std::swap(prev, cur);
+            }
+        };
+
+        if (!p.Interlaced) {
+            decodePass(p.Width, p.Height, [&](std::uint32_t y, const std::uint8_t* row) {
+                std::memcpy(FImage.row(y), row, Bitmap::RowBytes(p.Width, FImage.format()));
+            });
+        } else {
+            for (const Pass& pass : kAdam7) {
+                const std::uint32_t w =
+                    p.Width > pass.x0 ? (p.Width - pass.x0 + pass.dx - 1) / pass.dx : 0;
+                const std::uint32_t h =
+                    p.Height > pass.y0 ? (p.Height - pass.y0 + pass.dy - 1) / pass.dy : 0;
+                decodePass(w, h, [&](std::uint32_t y, const std::uint8_t* row) {
+                    std::uint8_t* out = FImage.row(pass.y0 + y * pass.dy);
+                    for (std::uint32_t x = 0; x < w; ++x) {
+                        const std::uint32_t ox = pass.x0 + x * pass.dx;
+                        if (outBits >= 8) {
+                            const std::size_t bpp = outBits / 8;
+                            std::memcpy(out + ox * bpp, row + x * bpp, bpp);
+                        } else {
+                            SetPixel(out, ox, outBits, GetPixel(row, x, outBits));
+                        }
+                    }
+                });
+            }
+        }
+
+        std::uint8_t extra;
+        if (inflater.Read(&extra, 1) == 1) Fail(GraphicErrorKind::ExtraCompressedData);
+        if (inflater.status() == TInflater::Status::DataError)
+            Fail(GraphicErrorKind::DecompressionError);
+    }
+
+    // Undoes the row filter in place; row[0] is the filter type.
+    void Unfilter(std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& prev,
+                  std::size_t bpp) const {
+        std::uint8_t* c = row.data() + 1;
+        const std::uint8_t* up = prev.data() + 1;
+        const std::size_t n = row.size() - 1;
+        switch (row[0]) {
+            case 0:
+                break;
+            case 1:
+                for (std::size_t i = bpp; i < n; ++i)
+                    c[i] = static_cast<std::uint8_t>(c[i] + c[i - bpp]);
+                break;
+            case 2:
+                for (std::size_t i = 0; i < n; ++i) c[i] = static_cast<std::uint8_t>(c[i] + up[i]);
+                break;
+            case 3:
+                for (std::size_t i = 0; i < n; ++i) {
+                    const unsigned left = i >= bpp ? c[i - bpp] : 0;
+                    c[i] = static_cast<std::uint8_t>(c[i] + ((left + up[i]) >> 1));
+                }
+                break;
+            case 4:
+                for (std::size_t i = 0; i < n; ++i) {
+                    const int left = i >= bpp ? c[i - bpp] : 0;
+                    const int upLeft = i >= bpp ? up[i - bpp] : 0;
+                    c[i] = static_cast<std::uint8_t>(c[i] + Paeth(left, up[i], upLeft));
+                }
+                break;
+            default:
+                Fail(GraphicErrorKind::InvalidImage);
+        }
+    }
+
+    std::uint8_t colorType_ = 0;
+    std::size_t chunksStart_ = 0;
+};
+
+}  // namespace
+
+Bitmap ReadPng(const ReadSource& src) {
+    TPNGGraphic reader;
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
 }
 
 }  // namespace rastrel
