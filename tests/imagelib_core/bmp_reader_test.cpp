@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "core/errors.h"
 #include "netpbm.h"
 #include "readers/readers.h"
@@ -16,39 +14,6 @@ Bitmap Decode(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The first pixel that differs, in have/want form; empty when all match.
-// `bits`: how many high bits of each channel must agree (decoders widen short
-// channels differently: shifting or replicating the bits).
-std::string FirstDifference(const Bitmap& have, const testpics::Picture& want, bool withAlpha,
-                            int bits = 8) {
-    std::ostringstream out;
-    if (int(have.width()) != want.width || int(have.height()) != want.height) {
-        out << "size have " << have.width() << "x" << have.height() << " want " << want.width << "x"
-            << want.height;
-        return out.str();
-    }
-    std::vector<std::uint8_t> bgra(std::size_t(have.width()) * have.height() * 4);
-    rastrel::CopyToBgra32(have, bgra.data(), std::size_t(have.width()) * 4);
-    for (int y = 0; y < want.height; ++y) {
-        for (int x = 0; x < want.width; ++x) {
-            const std::uint8_t* p = &bgra[(std::size_t(y) * want.width + x) * 4];
-            const testpics::Rgba h{p[2], p[1], p[0], withAlpha ? p[3] : std::uint8_t{255}};
-            const testpics::Rgba& w = want.at(x, y);
-            const auto top = [bits](testpics::Rgba c) {
-                const int drop = 8 - bits;
-                return testpics::Rgba{std::uint8_t(c.r >> drop), std::uint8_t(c.g >> drop),
-                                      std::uint8_t(c.b >> drop), std::uint8_t(c.a >> drop)};
-            };
-            if (!(top(h) == top(w))) {
-                out << "pixel (" << x << "," << y << ") have rgba(" << int(h.r) << "," << int(h.g)
-                    << "," << int(h.b) << "," << int(h.a) << ") want rgba(" << int(w.r) << ","
-                    << int(w.g) << "," << int(w.b) << "," << int(w.a) << ")";
-                return out.str();
-            }
-        }
-    }
-    return {};
-}
-
 struct FixtureCase {
     const char* stem;
     PixelFormat format;
@@ -66,7 +31,7 @@ TEST_P(BmpFixtures, MatchIndependentDecoder) {
         testpics::ReadFile(testpics::FixturePath(std::string("bmp/") + c.stem + c.expected)));
     const Bitmap have = Decode(bytes);
     EXPECT_EQ(int(have.format()), int(c.format)) << "pixel format (bits per pixel)";
-    EXPECT_EQ(FirstDifference(have, want, std::string(c.expected) == ".pam", c.bits), "");
+    EXPECT_EQ(testpics::FirstDifference(have, want, std::string(c.expected) == ".pam", c.bits), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpFixtures,

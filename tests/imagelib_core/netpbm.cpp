@@ -87,4 +87,35 @@ std::string FixturePath(const std::string& relative) {
     return "tests/fixtures/" + relative;
 }
 
+std::string FirstDifference(const rastrel::Bitmap& have, const Picture& want, bool withAlpha,
+                            int bits) {
+    std::ostringstream out;
+    if (int(have.width()) != want.width || int(have.height()) != want.height) {
+        out << "size have " << have.width() << "x" << have.height() << " want " << want.width << "x"
+            << want.height;
+        return out.str();
+    }
+    std::vector<std::uint8_t> bgra(std::size_t(have.width()) * have.height() * 4);
+    rastrel::CopyToBgra32(have, bgra.data(), std::size_t(have.width()) * 4);
+    for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) {
+            const std::uint8_t* p = &bgra[(std::size_t(y) * want.width + x) * 4];
+            const Rgba h{p[2], p[1], p[0], withAlpha ? p[3] : std::uint8_t{255}};
+            const Rgba& w = want.at(x, y);
+            const auto top = [bits](Rgba c) {
+                const int drop = 8 - bits;
+                return Rgba{std::uint8_t(c.r >> drop), std::uint8_t(c.g >> drop),
+                            std::uint8_t(c.b >> drop), std::uint8_t(c.a >> drop)};
+            };
+            if (!(top(h) == top(w))) {
+                out << "pixel (" << x << "," << y << ") have rgba(" << int(h.r) << "," << int(h.g)
+                    << "," << int(h.b) << "," << int(h.a) << ") want rgba(" << int(w.r) << ","
+                    << int(w.g) << "," << int(w.b) << "," << int(w.a) << ")";
+                return out.str();
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace testpics

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/bitmap.h"
+
 namespace testpics {
 
 struct Rgba {
@@ -26,5 +28,11 @@ Picture ParseNetpbm(const std::vector<std::uint8_t>& bytes);
 
 // Root of the fixtures folder (tests run with the source tree as working folder).
 std::string FixturePath(const std::string& relative);
+
+// `bits`: how many high bits of each channel must agree (decoders widen short
+// channels differently: shifting or replicating the bits).
+// The first pixel that differs, in have/want form; empty when all match.
+std::string FirstDifference(const rastrel::Bitmap& have, const Picture& want, bool withAlpha,
+                            int bits = 8);
 
 }  // namespace testpics
