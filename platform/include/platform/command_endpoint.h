@@ -1,0 +1,92 @@
+// The socket through which one program sends another a request and waits for
+// the answer, as a synchronous window message would. Frames: common/command_protocol.h.
+#pragma once
+
+#include <sys/types.h>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/command_protocol.h"
+#include "platform/single_instance.h"
+
+namespace kestrine::platform {
+
+// Listens on kestrine/<name> in the runtime folder; only the user's own
+// processes are served. Requests are handled on the thread that calls
+// ServePending, one at a time, each answered when its handler returns.
+//
+// With Qt: a QSocketNotifier(ListeningFd(), QSocketNotifier::Read) whose
+// activated signal calls ServePending(handler).
+class EndpointServer {
+  public:
+    using Handler = std::function<std::int64_t(const protocol::CommandRequest&)>;
+
+    // Time a connected client has to deliver its request before it is dropped.
+    static constexpr std::chrono::milliseconds kDefaultRequestTimeout{500};
+    // Clients served by one ServePending call, so a stream of them cannot starve the caller.
+    static constexpr int kMaxClientsPerCall = 16;
+
+    // Binds the endpoint named as the lock. Holding the lock proves that any
+    // socket left at that path belongs to a process that has ended, so it is
+    // replaced. Throws PlatformError (also when `lock` is not held).
+    static EndpointServer Listen(const InstanceLock& lock,
+                                 std::chrono::milliseconds requestTimeout = kDefaultRequestTimeout);
+
+    EndpointServer(EndpointServer&& other) noexcept;
+    EndpointServer& operator=(EndpointServer&& other) noexcept;
+    EndpointServer(const EndpointServer&) = delete;
+    EndpointServer& operator=(const EndpointServer&) = delete;
+    // Closes the socket and removes its path if it is still this server's.
+    ~EndpointServer();
+
+    // Readable while clients wait; never blocks to accept.
+    int ListeningFd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+
+    // Serves clients that are already waiting, then returns. A client of another
+    // user, one that sends a short or malformed frame, or one that stays silent
+    // past the request timeout is closed without an answer. A call made from
+    // inside a handler (a nested event loop) returns at once; the waiting
+    // clients are served when the outer call goes on. Never throws but what
+    // `handler` throws.
+    void ServePending(const Handler& handler);
+
+  private:
+    EndpointServer(int fd, std::string path, std::chrono::milliseconds requestTimeout);
+    void ServeOne(int client, const Handler& handler);
+    void Close();
+
+    int fd_ = -1;
+    std::string path_;
+    std::chrono::milliseconds requestTimeout_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool serving_ = false;
+};
+
+enum class SendStatus {
+    Answered,    // `answer` holds the result
+    NotRunning,  // no endpoint listens under that name
+    NoAnswer,    // the peer closed without answering (it refused or dropped the request)
+    TimedOut,    // no answer within the timeout
+    Failed,      // anything else; `error` says what
+};
+
+struct SendResult {
+    SendStatus status = SendStatus::Failed;
+    std::int64_t answer = 0;
+    std::string error;
+};
+
+// A wallpaper change may run inside the handler, so the default is generous;
+// it still keeps a stopped peer from hanging the caller.
+inline constexpr std::chrono::milliseconds kDefaultSendTimeout{30000};
+
+// Sends one request to the endpoint `name` ("Kestrine", "Kestrine UI") and waits
+// for its answer. Never throws. An endpoint run by another user is refused (Failed).
+SendResult SendCommand(const std::string& name, const protocol::CommandRequest& request,
+                       std::chrono::milliseconds timeout = kDefaultSendTimeout);
+
+}  // namespace kestrine::platform

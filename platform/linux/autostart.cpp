@@ -1,0 +1,79 @@
+#include "platform/autostart.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "platform/atomic_file.h"
+#include "platform/desktop_entry.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace kestrine::platform {
+namespace {
+
+// Desktop entries beyond this size are not ours; they are not read whole.
+constexpr std::streamsize kMaxEntrySize = 1 << 16;
+
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(static_cast<std::size_t>(kMaxEntrySize) + 1, '\0');
+    in.read(text.data(), kMaxEntrySize + 1);
+    if (in.bad() || in.gcount() > kMaxEntrySize) return std::nullopt;
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+bool QueryEntry(const std::string& path, const std::string& command) {
+    std::optional<std::string> text = ReadSmallFile(path);
+    if (!text) return false;
+    // A hidden entry counts as deleted, as desktops treat it.
+    if (DesktopEntryValue(*text, "Hidden") == "true") return false;
+    std::optional<std::string> exec = DesktopEntryValue(*text, "Exec");
+    if (!exec) return false;
+    std::optional<std::vector<std::string>> arguments = ParseExecValue(*exec);
+    return arguments && arguments->size() == 1 && arguments->front() == command;
+}
+
+bool WriteEntry(const std::string& path, const std::string& command) {
+    std::optional<std::string> exec = ExecValueForProgram(command);
+    if (!exec) return false;
+    std::ostringstream entry;
+    entry << "[Desktop Entry]\n"
+          << "Type=Application\n"
+          << "Name=Kestrine\n"
+          << "Comment=Changes the desktop wallpaper\n"
+          << "Exec=" << *exec << "\n"
+          << "Icon=kestrine\n"
+          << "Terminal=false\n"
+          << "X-GNOME-Autostart-enabled=true\n";
+    WriteFileAtomically(path, entry.str());
+    return true;
+}
+
+}  // namespace
+
+std::string AutoStartEntryPath() {
+    return AutostartFolder() + "kestrine.desktop";
+}
+
+bool AutoStartEntry(AutoStartMode mode, const std::string& command) {
+    try {
+        std::string path = AutoStartEntryPath();
+        switch (mode) {
+            case AutoStartMode::Query:
+                return QueryEntry(path, command);
+            case AutoStartMode::Write:
+                return WriteEntry(path, command);
+            case AutoStartMode::Remove:
+                return unlink(path.c_str()) == 0 || errno == ENOENT;
+        }
+    } catch (const PlatformError&) {
+    }
+    return false;
+}
+
+}  // namespace kestrine::platform
