@@ -1,2 +1,0 @@
-// Replaced as the store and text helpers arrive.
-namespace kestrine {}

@@ -1,0 +1,407 @@
+#include "common/registry_store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace kestrine {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// The schema is an interface that users and tools may read; keep it as it stands.
+constexpr const char* kCreateKeys =
+    "CREATE TABLE IF NOT EXISTS keys(path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE)";
+constexpr const char* kCreateVals =
+    "CREATE TABLE IF NOT EXISTS vals(path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL "
+    "COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY(path, name))";
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    out += text;
+    out += '"';
+    return out;
+}
+
+[[noreturn]] void Fail(const std::filesystem::path& file, std::string_view what) {
+    throw StoreError("settings store " + Quoted(file.string()) + ": " + std::string(what));
+}
+
+// A key path without its trailing backslashes; every component must be non-empty.
+std::string NormalKeyPath(const std::filesystem::path& file, std::string_view keyPath) {
+    while (!keyPath.empty() && keyPath.back() == '\\') keyPath.remove_suffix(1);
+    bool emptyComponent = keyPath.empty() || keyPath.front() == '\\' ||
+                          keyPath.find("\\\\") != std::string_view::npos;
+    if (emptyComponent) Fail(file, "invalid key path " + Quoted(keyPath));
+    return std::string(keyPath);
+}
+
+// "a\b\c" -> "a", "a\b", "a\b\c".
+std::vector<std::string> KeyAndParents(const std::string& path) {
+    std::vector<std::string> keys;
+    for (std::size_t pos = path.find('\\'); pos != std::string::npos;
+         pos = path.find('\\', pos + 1)) {
+        keys.push_back(path.substr(0, pos));
+    }
+    keys.push_back(path);
+    return keys;
+}
+
+// REG_SZ data is zero-terminated: anything after an embedded NUL is not part of it.
+std::string_view UpToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+class Statement;
+
+class Connection {
+  public:
+    Connection(const std::filesystem::path& file, bool create) : file_(file) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+        if (create) flags |= SQLITE_OPEN_CREATE;
+        int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            Fail(file_, "cannot be opened: " + message);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    }
+    ~Connection() {
+        if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db() const { return db_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    [[noreturn]] void Raise() const { Fail(file_, sqlite3_errmsg(db_)); }
+
+    void Exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Raise();
+    }
+    void Begin(bool immediate) {
+        Exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+        inTransaction_ = true;
+    }
+    void Commit() {
+        Exec("COMMIT");
+        inTransaction_ = false;
+    }
+
+    // Creates the tables (in WAL mode) unless both are there already, so a store that
+    // is only readable still serves reads.
+    void EnsureSchema();
+
+  private:
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+class Statement {
+  public:
+    Statement(Connection& connection, const char* sql) : connection_(connection) {
+        if (sqlite3_prepare_v2(connection.db(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            connection.Raise();
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, std::string_view text) {
+        Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& Bind(int index, std::int64_t value) {
+        Check(sqlite3_bind_int64(stmt_, index, value));
+        return *this;
+    }
+    // True while a row is available.
+    bool Step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        connection_.Raise();
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+    void Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    std::int64_t Integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
+    std::string Text(int column) const {
+        const unsigned char* text = sqlite3_column_text(stmt_, column);
+        int size = sqlite3_column_bytes(stmt_, column);
+        return text ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
+    }
+
+  private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) connection_.Raise();
+    }
+
+    Connection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void Connection::EnsureSchema() {
+    {
+        Statement tables(*this,
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                         "('keys', 'vals')");
+        if (tables.Step() && tables.Integer(0) == 2) return;
+    }
+    {
+        Statement wal(*this, "PRAGMA journal_mode=WAL");
+        wal.Run();
+    }
+    Begin(true);
+    Exec(kCreateKeys);
+    Exec(kCreateVals);
+    Commit();
+}
+
+// The connection for calls that must not create anything: none when there is no file.
+bool OpenExisting(const std::filesystem::path& file, std::optional<Connection>& connection) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) return false;
+    connection.emplace(file, false);
+    return true;
+}
+
+void OpenCreating(const std::filesystem::path& file, std::optional<Connection>& connection) {
+    EnsureStoreFolder(file);
+    connection.emplace(file, true);
+    connection->EnsureSchema();
+}
+
+// The value columns of one row (type, data) as a StoredValue.
+StoredValue ReadValue(const Statement& row, int typeColumn, int dataColumn) {
+    StoredValue value;
+    value.type = static_cast<int>(row.Integer(typeColumn));
+    if (value.type == kRegSz) {
+        value.text = row.Text(dataColumn);
+    } else if (value.type == kRegDword && row.ColumnType(dataColumn) == SQLITE_INTEGER) {
+        std::int64_t data = row.Integer(dataColumn);
+        if (data >= std::numeric_limits<std::int32_t>::min() &&
+            data <= std::numeric_limits<std::int32_t>::max()) {
+            value.dword = static_cast<std::int32_t>(data);
+        }
+    }
+    return value;
+}
+
+std::optional<StoredValue> SelectValue(Connection& connection, const std::string& path,
+                                       std::string_view name) {
+    Statement select(connection,
+                     "SELECT type, data FROM vals WHERE path = ?1 AND name = ?2 "
+                     "AND EXISTS (SELECT 1 FROM keys WHERE path = ?1)");
+    select.Bind(1, path).Bind(2, name);
+    if (!select.Step()) return std::nullopt;
+    return ReadValue(select, 0, 1);
+}
+
+bool SelectKeyExists(Connection& connection, const std::string& path) {
+    Statement select(connection, "SELECT 1 FROM keys WHERE path = ?1");
+    select.Bind(1, path);
+    return select.Step();
+}
+
+void InsertKeyAndParents(Connection& connection, const std::string& path) {
+    Statement insert(connection, "INSERT OR IGNORE INTO keys(path) VALUES (?1)");
+    for (const std::string& key : KeyAndParents(path)) {
+        insert.Bind(1, key);
+        insert.Run();
+        insert.Reset();
+    }
+}
+
+// Keeps the stored spelling of the key path and of an existing value name.
+bool UpsertValue(Connection& connection, const std::string& path, std::string_view name,
+                 const StoredValue& value) {
+    Statement upsert(connection,
+                     "INSERT INTO vals(path, name, type, data) "
+                     "SELECT k.path, ?2, ?3, ?4 FROM keys k WHERE k.path = ?1 "
+                     "ON CONFLICT(path, name) DO UPDATE SET type = excluded.type, "
+                     "data = excluded.data");
+    upsert.Bind(1, path).Bind(2, name).Bind(3, static_cast<std::int64_t>(value.type));
+    if (value.type == kRegDword) {
+        upsert.Bind(4, static_cast<std::int64_t>(value.dword.value_or(0)));
+    } else {
+        upsert.Bind(4, UpToNul(value.text));
+    }
+    upsert.Run();
+    return sqlite3_changes(connection.db()) > 0;
+}
+
+}  // namespace
+
+std::string RegistryTypeName(int type) {
+    switch (type) {
+        case kRegSz:
+            return "REG_SZ";
+        case kRegDword:
+            return "REG_DWORD";
+        default:
+            return "type " + std::to_string(type);
+    }
+}
+
+StoredValue RegistryStore::String(std::string_view text) {
+    StoredValue value;
+    value.type = kRegSz;
+    value.text = std::string(UpToNul(text));
+    return value;
+}
+
+StoredValue RegistryStore::Dword(std::int32_t data) {
+    StoredValue value;
+    value.type = kRegDword;
+    value.dword = data;
+    return value;
+}
+
+bool RegistryStore::KeyExists(std::string_view keyPath) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    return OpenExisting(file_, connection) && SelectKeyExists(*connection, path);
+}
+
+std::optional<StoredValue> RegistryStore::QueryValue(std::string_view keyPath,
+                                                     std::string_view name) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    if (!OpenExisting(file_, connection)) return std::nullopt;
+    return SelectValue(*connection, path, name);
+}
+
+bool RegistryStore::SetValueIfKeyExists(std::string_view keyPath, std::string_view name,
+                                        const StoredValue& value) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    return OpenExisting(file_, connection) && UpsertValue(*connection, path, name, value);
+}
+
+void RegistryStore::DeleteKey(std::string_view keyPath) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    if (!OpenExisting(file_, connection)) return;
+    // Under NOCASE every path below `path` sorts in [path + "\", path + "]").
+    std::string first = path + "\\";
+    std::string last = path + "]";
+    connection->Begin(true);
+    for (const char* sql : {"DELETE FROM vals WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
+                            "DELETE FROM keys WHERE path = ?1 OR (path >= ?2 AND path < ?3)"}) {
+        Statement remove(*connection, sql);
+        remove.Bind(1, path).Bind(2, first).Bind(3, last);
+        remove.Run();
+    }
+    connection->Commit();
+}
+
+void RegistryStore::DeleteValue(std::string_view keyPath, std::string_view name) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    if (!OpenExisting(file_, connection)) return;
+    Statement remove(*connection, "DELETE FROM vals WHERE path = ?1 AND name = ?2");
+    remove.Bind(1, path).Bind(2, name);
+    remove.Run();
+}
+
+void RegistryStore::CreateKey(std::string_view keyPath) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    OpenCreating(file_, connection);
+    if (SelectKeyExists(*connection, path)) return;
+    connection->Begin(true);
+    InsertKeyAndParents(*connection, path);
+    connection->Commit();
+}
+
+std::optional<StoredValue> RegistryStore::CreateKeyAndQuery(std::string_view keyPath,
+                                                            std::string_view name) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    OpenCreating(file_, connection);
+    // Reading an existing key writes nothing, so a read-only store still answers.
+    connection->Begin(false);
+    if (SelectKeyExists(*connection, path)) {
+        std::optional<StoredValue> value = SelectValue(*connection, path, name);
+        connection->Commit();
+        return value;
+    }
+    connection->Commit();
+    connection->Begin(true);
+    InsertKeyAndParents(*connection, path);
+    std::optional<StoredValue> value = SelectValue(*connection, path, name);
+    connection->Commit();
+    return value;
+}
+
+void RegistryStore::CreateKeyAndSet(std::string_view keyPath, std::string_view name,
+                                    const StoredValue& value) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    std::optional<Connection> connection;
+    OpenCreating(file_, connection);
+    connection->Begin(true);
+    InsertKeyAndParents(*connection, path);
+    UpsertValue(*connection, path, name, value);
+    connection->Commit();
+}
+
+std::filesystem::path RegistryStorePath(const EnvironmentLookup& environment) {
+    std::filesystem::path base;
+    std::optional<std::string> config = environment("XDG_CONFIG_HOME");
+    if (config && !config->empty() && (*config)[0] == '/') {
+        base = *config;
+    } else {
+        std::optional<std::string> home = environment("HOME");
+        if (!home || home->empty() || (*home)[0] != '/') return {};
+        base = std::filesystem::path(*home) / ".config";
+    }
+    return base / "kestrine" / "registry.sqlite3";
+}
+
+std::filesystem::path RegistryStorePath() {
+    return RegistryStorePath([](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    });
+}
+
+void EnsureStoreFolder(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    struct stat info {};
+    if (folder.empty() || (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) return;
+    std::filesystem::path partial;
+    for (const std::filesystem::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            Fail(file,
+                 "cannot create folder " + Quoted(partial.string()) + ": " + std::strerror(errno));
+        }
+    }
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        Fail(file, "folder " + Quoted(folder.string()) + " is not a folder");
+    }
+}
+
+}  // namespace kestrine

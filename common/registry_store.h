@@ -1,0 +1,81 @@
+// The per-user settings store: registry-style keys and typed named values kept in
+// one SQLite database that both programs open for every single operation.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kestrine {
+
+// Registry value types as stored in vals.type.
+inline constexpr int kRegSz = 1;
+inline constexpr int kRegDword = 4;
+
+// "REG_SZ", "REG_DWORD", or "type N" for anything a tool may have stored.
+std::string RegistryTypeName(int type);
+
+// The store file cannot be opened, is not a usable database, or an operation on it
+// failed. Nothing stored is changed by the failed operation.
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct StoredValue {
+    int type = 0;
+    std::string text;                   // the data of a REG_SZ value
+    std::optional<std::int32_t> dword;  // the data of a REG_DWORD value, when it is one
+};
+
+// Key paths are names such as "Software\Tolvik soft\Kestrine\Positions"; trailing
+// backslashes are dropped. Key paths and value names compare without regard to ASCII
+// letter case. Each call is one short transaction on its own connection, so any
+// number of processes and threads may use the same file at once.
+class RegistryStore {
+  public:
+    explicit RegistryStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // Calls that never create the file, the schema or a key. A store file that does
+    // not exist reads as having no keys.
+    bool KeyExists(std::string_view keyPath) const;
+    std::optional<StoredValue> QueryValue(std::string_view keyPath, std::string_view name) const;
+    // Returns false, writing nothing, when the key does not exist.
+    bool SetValueIfKeyExists(std::string_view keyPath, std::string_view name,
+                             const StoredValue& value) const;
+    // Removes the key with its values and subkeys; an absent key is no error.
+    void DeleteKey(std::string_view keyPath) const;
+    void DeleteValue(std::string_view keyPath, std::string_view name) const;
+
+    // Calls that create the file, the schema, the key and its missing parents first.
+    void CreateKey(std::string_view keyPath) const;
+    std::optional<StoredValue> CreateKeyAndQuery(std::string_view keyPath,
+                                                 std::string_view name) const;
+    void CreateKeyAndSet(std::string_view keyPath, std::string_view name,
+                         const StoredValue& value) const;
+
+    static StoredValue String(std::string_view text);
+    static StoredValue Dword(std::int32_t value);
+
+  private:
+    std::filesystem::path file_;
+};
+
+// Where the store lives: $XDG_CONFIG_HOME/kestrine/registry.sqlite3, with
+// $HOME/.config standing in when XDG_CONFIG_HOME is unset, empty or relative.
+// Empty when neither gives an absolute folder.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+std::filesystem::path RegistryStorePath(const EnvironmentLookup& environment);
+std::filesystem::path RegistryStorePath();  // from the process environment
+
+// Creates the folder of `file` and its missing parents, new folders with mode 0700.
+// Throws StoreError when that is not possible.
+void EnsureStoreFolder(const std::filesystem::path& file);
+
+}  // namespace kestrine

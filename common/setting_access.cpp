@@ -1,0 +1,113 @@
+#include "common/setting_access.h"
+
+#include <optional>
+
+namespace kestrine {
+namespace {
+
+std::string WrongTypeMessage(std::string_view keyPath, std::string_view name, int storedType,
+                             int wantedType) {
+    std::string message = "value \"";
+    message += name;
+    message += "\" of key \"";
+    message += keyPath;
+    message += "\" is stored as " + RegistryTypeName(storedType) + ", not as " +
+               RegistryTypeName(wantedType);
+    return message;
+}
+
+// A DWORD whose data is not a 32-bit number cannot be read as one.
+std::int32_t DwordOf(std::string_view keyPath, std::string_view name, const StoredValue& value) {
+    if (value.type != kRegDword || !value.dword) {
+        throw WrongTypeError(keyPath, name, value.type, kRegDword);
+    }
+    return *value.dword;
+}
+
+}  // namespace
+
+WrongTypeError::WrongTypeError(std::string_view keyPath, std::string_view name, int storedType,
+                               int wantedType)
+    : StoreError(WrongTypeMessage(keyPath, name, storedType, wantedType)),
+      keyPath_(keyPath),
+      name_(name),
+      storedType_(storedType),
+      wantedType_(wantedType) {}
+
+std::string SettingAccess::SettingKeyPath(std::string_view subkey) {
+    std::string path(schema::kRootKey);
+    if (!subkey.empty()) {
+        path += '\\';
+        path += subkey;
+    }
+    return path;
+}
+
+std::string SettingAccess::ReadRegString(std::string_view keyPath, std::string_view name,
+                                         std::string_view defaultValue) const {
+    std::optional<StoredValue> value = store_.CreateKeyAndQuery(keyPath, name);
+    if (!value) return std::string(defaultValue);
+    if (value->type != kRegSz) throw WrongTypeError(keyPath, name, value->type, kRegSz);
+    return value->text;
+}
+
+std::int32_t SettingAccess::ReadRegInteger(std::string_view keyPath, std::string_view name,
+                                           std::int32_t defaultValue) const {
+    std::optional<StoredValue> value = store_.CreateKeyAndQuery(keyPath, name);
+    if (!value) return defaultValue;
+    return DwordOf(keyPath, name, *value);
+}
+
+bool SettingAccess::ReadRegBool(std::string_view keyPath, std::string_view name,
+                                bool defaultValue) const {
+    std::optional<StoredValue> value = store_.CreateKeyAndQuery(keyPath, name);
+    if (!value) return defaultValue;
+    return DwordOf(keyPath, name, *value) != 0;
+}
+
+void SettingAccess::WriteRegString(std::string_view keyPath, std::string_view name,
+                                   std::string_view value) const {
+    store_.CreateKeyAndSet(keyPath, name, RegistryStore::String(value));
+}
+
+void SettingAccess::WriteRegInteger(std::string_view keyPath, std::string_view name,
+                                    std::int32_t value) const {
+    store_.CreateKeyAndSet(keyPath, name, RegistryStore::Dword(value));
+}
+
+void SettingAccess::WriteRegBool(std::string_view keyPath, std::string_view name,
+                                 bool value) const {
+    store_.CreateKeyAndSet(keyPath, name, RegistryStore::Dword(value ? 1 : 0));
+}
+
+std::string SettingAccess::ReadSettingString(std::string_view subkey, std::string_view name,
+                                             std::string_view defaultValue) const {
+    return ReadRegString(SettingKeyPath(subkey), name, defaultValue);
+}
+
+std::int32_t SettingAccess::ReadSettingInteger(std::string_view subkey, std::string_view name,
+                                               std::int32_t defaultValue) const {
+    return ReadRegInteger(SettingKeyPath(subkey), name, defaultValue);
+}
+
+bool SettingAccess::ReadSettingBool(std::string_view subkey, std::string_view name,
+                                    bool defaultValue) const {
+    return ReadRegBool(SettingKeyPath(subkey), name, defaultValue);
+}
+
+void SettingAccess::WriteSettingString(std::string_view subkey, std::string_view name,
+                                       std::string_view value) const {
+    WriteRegString(SettingKeyPath(subkey), name, value);
+}
+
+void SettingAccess::WriteSettingInteger(std::string_view subkey, std::string_view name,
+                                        std::int32_t value) const {
+    WriteRegInteger(SettingKeyPath(subkey), name, value);
+}
+
+void SettingAccess::WriteSettingBool(std::string_view subkey, std::string_view name,
+                                     bool value) const {
+    WriteRegBool(SettingKeyPath(subkey), name, value);
+}
+
+}  // namespace kestrine

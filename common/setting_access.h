@@ -1,0 +1,79 @@
+// The settings program's accessors of the store. Every call creates its key (and
+// missing parents) when needed, does its one operation and returns; failures raise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/registry_store.h"
+#include "common/settings_schema.h"
+
+namespace kestrine {
+
+// A stored value has a registry type other than the one asked for.
+class WrongTypeError : public StoreError {
+  public:
+    WrongTypeError(std::string_view keyPath, std::string_view name, int storedType, int wantedType);
+    const std::string& keyPath() const { return keyPath_; }
+    const std::string& name() const { return name_; }
+    int storedType() const { return storedType_; }
+    int wantedType() const { return wantedType_; }
+
+  private:
+    std::string keyPath_;
+    std::string name_;
+    int storedType_;
+    int wantedType_;
+};
+
+class SettingAccess {
+  public:
+    explicit SettingAccess(std::filesystem::path storeFile) : store_(std::move(storeFile)) {}
+
+    // Any key; the default when the value does not exist (the key is left created).
+    std::string ReadRegString(std::string_view keyPath, std::string_view name,
+                              std::string_view defaultValue) const;
+    std::int32_t ReadRegInteger(std::string_view keyPath, std::string_view name,
+                                std::int32_t defaultValue) const;
+    // Any non-zero number reads as true.
+    bool ReadRegBool(std::string_view keyPath, std::string_view name, bool defaultValue) const;
+    void WriteRegString(std::string_view keyPath, std::string_view name,
+                        std::string_view value) const;
+    void WriteRegInteger(std::string_view keyPath, std::string_view name, std::int32_t value) const;
+    // Stored as the numbers 1 and 0.
+    void WriteRegBool(std::string_view keyPath, std::string_view name, bool value) const;
+
+    // The program's key plus `subkey`; an empty subkey addresses the key itself.
+    std::string ReadSettingString(std::string_view subkey, std::string_view name,
+                                  std::string_view defaultValue) const;
+    std::int32_t ReadSettingInteger(std::string_view subkey, std::string_view name,
+                                    std::int32_t defaultValue) const;
+    bool ReadSettingBool(std::string_view subkey, std::string_view name, bool defaultValue) const;
+    void WriteSettingString(std::string_view subkey, std::string_view name,
+                            std::string_view value) const;
+    void WriteSettingInteger(std::string_view subkey, std::string_view name,
+                             std::int32_t value) const;
+    void WriteSettingBool(std::string_view subkey, std::string_view name, bool value) const;
+
+    // Values of the program's key, read with the settings program's defaults.
+    std::string Read(const schema::StringValue& value) const {
+        return ReadSettingString("", value.name, value.uiDefault);
+    }
+    std::int32_t Read(const schema::IntegerValue& value) const {
+        return ReadSettingInteger("", value.name, value.uiDefault);
+    }
+    bool Read(const schema::BoolValue& value) const {
+        return ReadSettingBool("", value.name, value.uiDefault);
+    }
+
+    const RegistryStore& store() const { return store_; }
+
+    // "Software\Tolvik soft\Kestrine\" + subkey, without the trailing backslash.
+    static std::string SettingKeyPath(std::string_view subkey);
+
+  private:
+    RegistryStore store_;
+};
+
+}  // namespace kestrine

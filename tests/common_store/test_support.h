@@ -1,0 +1,45 @@
+// Real folders, real tools and real processes for the store and list tests.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrine::testing {
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;  // standard output
+};
+// Runs a program found on PATH with an argument vector (no shell).
+ToolResult RunTool(const std::vector<std::string>& argv);
+
+// Runs SQL on `database` with the sqlite3 command-line tool; fails the test on error.
+std::string Sqlite(const std::filesystem::path& database, const std::string& sql);
+
+// Runs `body` in a child process that has no root rights (uid/gid 65534 when the
+// tests run as root), so file permissions apply. `body` returns "" for success or
+// a failure message, which comes back here.
+std::string RunUnprivileged(const std::function<std::string()>& body);
+// Lets the unprivileged user into `folder` and the folders leading to it.
+void OpenToEveryone(const std::filesystem::path& folder);
+
+std::string ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace kestrine::testing
