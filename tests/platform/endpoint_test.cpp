@@ -262,7 +262,8 @@ TEST(CommandEndpoint, OtherUsersAreRefused) {
         std::strcpy(address.sun_path, server.Path().c_str());
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(11);
         auto frame = protocol::EncodeRequest({protocol::WM_CLOSE, 0, 0});
-        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != 12) _exit(12);
+        // The server may drop the connection before the frame is even sent.
+        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != 12) _exit(0);
         char answer[8];
         _exit(recv(fd, answer, sizeof answer, 0) > 0 ? 13 : 0);  // closed or reset
     }
