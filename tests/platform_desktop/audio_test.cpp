@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/audio.h"
+
+namespace kestrine::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A short mono 16-bit tone as a RIFF/WAVE file.
+void WriteTone(const fs::path& path, int milliseconds) {
+    const std::uint32_t rate = 22050;
+    const std::uint32_t samples = rate * static_cast<std::uint32_t>(milliseconds) / 1000;
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + samples * 2);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(samples * 2);
+    for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>((i % 50) * 600));
+}
+
+class AudioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kestrine-audio-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        // The disk driver writes the mixed samples to a file instead of a device.
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (dir_ / "out.raw").c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(AudioTest, PlaysOnceAndEnds) {
+    WriteTone(dir_ / "tone.wav", 300);
+    auto audio = CreateSdlMixerAudio();
+    ASSERT_TRUE(audio->load());
+    ASSERT_TRUE(audio->hasInit());
+    ASSERT_TRUE(audio->init());
+    ASSERT_TRUE(audio->hasPlayback());
+    const auto stream = audio->createStream((dir_ / "tone.wav").string());
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(audio->play(stream));
+    EXPECT_EQ(audio->isActive(stream), 1);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = audio->isActive(stream) != 1;
+    }
+    EXPECT_TRUE(ended);
+    audio->release();
+    EXPECT_FALSE(audio->isLoaded());
+    EXPECT_GT(fs::file_size(dir_ / "out.raw"), 0u);
+}
+
+TEST_F(AudioTest, StopEndsAtOnceAndBadFilesDoNotPlay) {
+    WriteTone(dir_ / "long.wav", 5000);
+    std::ofstream(dir_ / "junk.wav") << "not a sound";
+    auto audio = CreateSdlMixerAudio();
+    ASSERT_TRUE(audio->load() && audio->init());
+    EXPECT_EQ(audio->createStream((dir_ / "junk.wav").string()), 0u);
+    const auto stream = audio->createStream((dir_ / "long.wav").string());
+    ASSERT_TRUE(audio->play(stream));
+    audio->stop(stream);
+    EXPECT_NE(audio->isActive(stream), 1);
+    audio->release();
+}
+
+TEST_F(AudioTest, MissingLibraryDoesNotLoad) {
+    auto audio = CreateSdlMixerAudio("libkestrine-no-such-mixer.so.0");
+    EXPECT_FALSE(audio->load());
+    EXPECT_FALSE(audio->isLoaded());
+    EXPECT_FALSE(audio->hasInit());
+}
+
+}  // namespace
+}  // namespace kestrine::platform
