@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
-#include "platform/atomic_file.h"
+#include "common/atomic_file.h"
 #include "platform/desktop_entry.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -72,6 +73,7 @@ bool AutoStartEntry(AutoStartMode mode, const std::string& command) {
                 return unlink(path.c_str()) == 0 || errno == ENOENT;
         }
     } catch (const PlatformError&) {
+    } catch (const std::system_error&) {
     }
     return false;
 }

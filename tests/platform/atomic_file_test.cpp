@@ -1,4 +1,4 @@
-#include "platform/atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,10 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/error.h"
 #include "test_support.h"
 
-namespace kestrine::platform {
+namespace kestrine {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,21 +24,13 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
     stat(path.c_str(), &info);
     return info.st_mode & 07777;
 }
 
-TEST(AtomicFile, ReadersSeeTheOldOrTheNewWholeFile) {
+TEST(AtomicFileInUse, ReadersSeeTheOldOrTheNewWholeFile) {
     testing::IsolatedHome home;
     const std::string path = home.Root() + "/list.lst";
     const std::string a(200000, 'a'), b(70000, 'b');
@@ -69,60 +60,18 @@ TEST(AtomicFile, ReadersSeeTheOldOrTheNewWholeFile) {
     EXPECT_TRUE(last == a || last == b) << last.size() << " bytes";
 }
 
-TEST(AtomicFile, PermissionsOfNewAndReplacedFiles) {
+TEST(AtomicFileInUse, NewFilesFollowTheUmask) {
     testing::IsolatedHome home;
     mode_t saved = umask(022);
     const std::string fresh = home.Root() + "/fresh";
-    WriteFileAtomically(fresh, "one", 0666);
-    EXPECT_EQ(ModeOf(fresh), 0644u) << "the umask applies to a new file";
+    WriteFileAtomically(fresh, "one");
+    EXPECT_EQ(ModeOf(fresh), 0644u);
+    umask(077);
+    WriteFileAtomically(fresh + "2", "one");
+    EXPECT_EQ(ModeOf(fresh + "2"), 0600u);
 
-    const std::string kept = home.Root() + "/kept";
-    WriteFileAtomically(kept, "one", 0600);
-    chmod(kept.c_str(), 0640);
-    WriteFileAtomically(kept, "two", 0600);
-    EXPECT_EQ(ModeOf(kept), 0640u) << "a replaced file keeps its permissions";
-    EXPECT_EQ(ReadAll(kept), "two");
     umask(saved);
 }
 
-TEST(AtomicFile, FailureLeavesTheOldStateAndNoTemporaryFile) {
-    testing::IsolatedHome home;
-    const std::string folder = home.Root() + "/folder";
-    fs::create_directories(folder + "/in-the-way");
-    WriteFileAtomically(folder + "/old", "old text");
-    auto before = FolderEntries(folder);
-
-    struct Case {
-        const char* name;
-        std::string path;
-    };
-    const Case cases[] = {
-        {"target is a folder", folder + "/in-the-way"},
-        {"missing folder", folder + "/missing/file"},
-    };
-    for (const Case& c : cases) {
-        try {
-            WriteFileAtomically(c.path, "new text");
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const PlatformError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos)
-                << c.name << ": the error names the file: " << e.what();
-        }
-        EXPECT_EQ(FolderEntries(folder), before) << c.name;
-    }
-    EXPECT_EQ(ReadAll(folder + "/old"), "old text");
-    EXPECT_TRUE(fs::is_directory(folder + "/in-the-way"));
-}
-
-TEST(AtomicFile, EmptyAndBinaryContentRoundTrip) {
-    testing::IsolatedHome home;
-    const std::string path = home.Root() + "/bytes";
-    std::string binary("\0\r\n\xFF\x80 text", 10);
-    for (const std::string& content : {std::string(), binary, std::string(1 << 20, 'x')}) {
-        WriteFileAtomically(path, content);
-        EXPECT_EQ(ReadAll(path), content) << content.size() << " bytes";
-    }
-}
-
 }  // namespace
-}  // namespace kestrine::platform
+}  // namespace kestrine

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/atomic_file.h"
+#include "common/atomic_file.h"
 #include "platform/desktop_entry.h"
 #include "test_support.h"
 
