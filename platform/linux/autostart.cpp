@@ -31,8 +31,10 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
 bool QueryEntry(const std::string& path, const std::string& command) {
     std::optional<std::string> text = ReadSmallFile(path);
     if (!text) return false;
-    // A hidden entry counts as deleted, as desktops treat it.
-    if (DesktopEntryValue(*text, "Hidden") == "true") return false;
+    // A hidden or switched-off entry does not start anything, as desktops treat it.
+    if (DesktopEntryValue(*text, "Hidden") == "true" ||
+        DesktopEntryValue(*text, "X-GNOME-Autostart-enabled") == "false")
+        return false;
     std::optional<std::string> exec = DesktopEntryValue(*text, "Exec");
     if (!exec) return false;
     std::optional<std::vector<std::string>> arguments = ParseExecValue(*exec);

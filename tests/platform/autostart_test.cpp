@@ -86,6 +86,8 @@ TEST(AutoStart, QueryOfEntriesWrittenByOthers) {
          "# made by hand\n[Other]\nExec=/x\n[Desktop Entry]\nExec=/opt/k/kestrine\n", true},
         {"with an argument", "[Desktop Entry]\nExec=/opt/k/kestrine -next\n", false},
         {"hidden", "[Desktop Entry]\nExec=/opt/k/kestrine\nHidden=true\n", false},
+        {"switched off", "[Desktop Entry]\nExec=/opt/k/kestrine\nX-GNOME-Autostart-enabled=false\n",
+         false},
         {"only in another group", "[Desktop Action x]\nExec=/opt/k/kestrine\n", false},
         {"no Exec", "[Desktop Entry]\nName=K\n", false},
         {"unclosed quote", "[Desktop Entry]\nExec=\"/opt/k/kestrine\n", false},

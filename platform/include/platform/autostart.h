@@ -7,7 +7,7 @@ namespace kestrine::platform {
 
 enum class AutoStartMode { Query = 0, Write = 1, Remove = 2 };
 
-// Query: true when the entry exists, is not hidden, and its Exec= command is
+// Query: true when the entry exists, is neither hidden nor switched off, and its Exec= command is
 // exactly `command` (letter case counts). Write: makes the entry start
 // `command` (a program path, run without a shell). Remove: deletes the entry.
 // Write and Remove answer whether they succeeded; a command that a desktop
