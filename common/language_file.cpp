@@ -1,0 +1,141 @@
+#include "common/language_file.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "common/text1251.h"
+
+namespace kestrine {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> SplitLines(std::string_view text, LineEnds ends) {
+    std::vector<std::string> lines;
+    std::string current;
+    bool pending = false;  // something (even an empty line) awaits its line end
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool lineEnd = c == '\r' || (c == '\n' && ends == LineEnds::CrLfCrOrLf);
+        if (!lineEnd) {
+            current += c;
+            pending = true;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lines.push_back(std::move(current));
+        current.clear();
+        pending = false;
+    }
+    if (pending) lines.push_back(std::move(current));
+    return lines;
+}
+
+std::vector<std::string> KeepLanguageLines(std::vector<std::string> lines) {
+    std::vector<std::string> kept;
+    kept.reserve(lines.size());
+    for (auto& line : lines) {
+        if (line.size() < 2 || line.starts_with("//")) continue;
+        kept.push_back(std::move(line));
+    }
+    return kept;
+}
+
+std::optional<std::string> ReadFileBytes(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+namespace {
+
+bool IsLanguageFileName(std::string_view name) {
+    constexpr std::string_view ext = ".lng";
+    return name.size() > ext.size() && SameTextAscii(name.substr(name.size() - ext.size()), ext);
+}
+
+}  // namespace
+
+std::vector<std::string> ListLanguageFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return names;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc)) continue;
+        std::string name = it->path().filename().string();
+        if (IsLanguageFileName(name)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+int CountLanguageFiles(const fs::path& folder) {
+    return static_cast<int>(ListLanguageFiles(folder).size());
+}
+
+bool UnpackDefaultLanguage(const fs::path& folder, std::span<const unsigned char> bytes) {
+    std::error_code ec;
+    if (bytes.empty() || !fs::is_directory(folder, ec)) return false;
+    const fs::path target = folder / kDefaultLanguageFile;
+    fs::path temp = target;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string_view> LineKey(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return line.substr(0, eq);
+}
+
+std::string_view LineValue(std::string_view line) {
+    const std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? std::string_view{} : line.substr(eq + 1);
+}
+
+std::optional<LanguageHeader> ReadLanguageHeader(const fs::path& file) {
+    const auto bytes = ReadFileBytes(file);
+    if (!bytes) return std::nullopt;
+    const auto lines = SplitLines(*bytes, LineEnds::CrLfCrOrLf);
+    auto header = [&](std::string_view key) -> std::string {
+        for (const auto& line : lines) {
+            const auto k = LineKey(line);
+            if (k && SameText1251(*k, key)) return std::string(LineValue(line));
+        }
+        return {};
+    };
+    return LanguageHeader{
+        .fileName = file.filename().string(),
+        .englishName = header("EnglishName"),
+        .selfName = header("SelfName"),
+        .translateBy = header("TranslateBy"),
+        .feedBack = header("FeedBack"),
+    };
+}
+
+}  // namespace kestrine
