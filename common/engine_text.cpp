@@ -6,14 +6,17 @@
 namespace kestrine {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Appender {
     std::string& out;
     std::size_t limit;
     bool full() const { return limit != 0 && out.size() >= limit; }
     void add(std::string_view text) {
-        if (limit != 0 && out.size() + text.size() > limit) text = text.substr(0, limit - out.size());
+        if (limit != 0 && out.size() + text.size() > limit)
+            text = text.substr(0, limit - out.size());
         out.append(text);
     }
     void add(std::size_t count, char c) {
@@ -37,7 +40,8 @@ std::string FillTemplate(std::string_view pattern, std::span<const std::string> 
             continue;
         }
         bool left = false, zero = false;
-        while (i < pattern.size() && (pattern[i] == '-' || pattern[i] == '#' || pattern[i] == '0')) {
+        while (i < pattern.size() &&
+               (pattern[i] == '-' || pattern[i] == '#' || pattern[i] == '0')) {
             left |= pattern[i] == '-';
             zero |= pattern[i] == '0';
             ++i;

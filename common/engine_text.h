@@ -22,7 +22,7 @@ std::string FillTemplate(std::string_view pattern, std::span<const std::string> 
 inline constexpr std::size_t kEngineTextLimit = 1024;
 
 class EngineTextTable {
-public:
+  public:
     EngineTextTable() = default;
     explicit EngineTextTable(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
@@ -36,7 +36,7 @@ public:
 
     const std::vector<std::string>& Lines() const { return lines_; }
 
-private:
+  private:
     std::string RawText(std::string_view key) const;
     std::vector<std::string> lines_;
 };

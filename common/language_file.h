@@ -35,7 +35,8 @@ int CountLanguageFiles(const std::filesystem::path& folder);
 
 // Writes bytes as folder/"Russian.lng" (atomically); false on any failure, an empty
 // payload or a missing folder included.
-bool UnpackDefaultLanguage(const std::filesystem::path& folder, std::span<const unsigned char> bytes);
+bool UnpackDefaultLanguage(const std::filesystem::path& folder,
+                           std::span<const unsigned char> bytes);
 
 // The part of a message line before its first "=", or nullopt without one.
 std::optional<std::string_view> LineKey(std::string_view line);

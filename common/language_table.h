@@ -26,7 +26,7 @@ struct ComponentText {
 std::optional<ComponentText> ParseComponentLine(std::string_view line, std::string_view prefix);
 
 class LanguageTable {
-public:
+  public:
     LanguageTable() = default;
     explicit LanguageTable(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
@@ -43,7 +43,7 @@ public:
 
     const std::vector<std::string>& Lines() const { return lines_; }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 

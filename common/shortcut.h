@@ -14,7 +14,8 @@ namespace kestrine {
 inline constexpr std::uint32_t kShortCutShift = 0x2000;
 inline constexpr std::uint32_t kShortCutCtrl = 0x4000;
 inline constexpr std::uint32_t kShortCutAlt = 0x8000;
-inline constexpr std::uint32_t kShortCutModifierBits = kShortCutShift | kShortCutCtrl | kShortCutAlt;
+inline constexpr std::uint32_t kShortCutModifierBits =
+    kShortCutShift | kShortCutCtrl | kShortCutAlt;
 
 struct Modifiers {
     bool shift = false;

@@ -1,1 +1,135 @@
+#include "common/language_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace kestrine {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::TempFolder;
+
+TEST(SplitLines, LineEndsOfBothPrograms) {
+    struct Case {
+        std::string text;
+        Lines settings, engine;
+    } cases[] = {
+        {"", {}, {}},
+        {"a", {"a"}, {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}, {"a", "b"}},
+        {"a\rb", {"a", "b"}, {"a", "b"}},
+        {"a\nb\n", {"a", "b"}, {"a\nb\n"}},  // the engine keeps a lone LF inside the line
+        {"a\r\n\r\nb", {"a", "", "b"}, {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}, {"a\n", "b"}},
+        {"\r\n", {""}, {""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitLines(c.text, LineEnds::CrLfCrOrLf), c.settings) << c.text;
+        EXPECT_EQ(SplitLines(c.text, LineEnds::CrLfOrCr), c.engine) << c.text;
+    }
+}
+
+TEST(KeepLanguageLines, DropsCommentsAndShortLinesOnly) {
+    const Lines in = {"// comment", "//",     "",  "x",    "ab",  "  // not a comment",
+                      "; kept",     "# kept", "/", "/x=1", "//a", "//b",
+                      "k=v"};
+    const Lines want = {"ab", "  // not a comment", "; kept", "# kept", "/x=1", "k=v"};
+    EXPECT_EQ(KeepLanguageLines(in), want);
+}
+
+TEST(LineKeyAndValue, SplitAtTheFirstEqualsSignWithoutTrimming) {
+    struct Case {
+        std::string line;
+        bool hasKey;
+        std::string key, value;
+    } cases[] = {
+        {"Key=Value", true, "Key", "Value"}, {"Key = Value", true, "Key ", " Value"},
+        {"A=b=c", true, "A", "b=c"},         {"=v", true, "", "v"},
+        {"NoEquals", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto key = LineKey(c.line);
+        ASSERT_EQ(key.has_value(), c.hasKey) << c.line;
+        if (key) {
+            EXPECT_EQ(*key, c.key) << c.line;
+        }
+        EXPECT_EQ(LineValue(c.line), c.value) << c.line;
+    }
+}
+
+TEST(LanguageFolder, CountsOnlyPlainLngFiles) {
+    TempFolder folder;
+    folder.Write("Russian.lng", "x");
+    folder.Write("English.LNG", "x");
+    folder.Write("notes.txt", "x");
+    folder.Write(".lng", "x");
+    folder.Write("Old.lng.bak", "x");
+    std::filesystem::create_directory(folder.path() / "Sub.lng");
+    std::filesystem::create_directory(folder.path() / "nested");
+    folder.Write("nested/Deep.lng", "x");
+
+    auto names = ListLanguageFiles(folder.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"English.LNG", "Russian.lng"}));
+    EXPECT_EQ(CountLanguageFiles(folder.path()), 2);
+    EXPECT_EQ(CountLanguageFiles(folder.path() / "missing"), 0);
+}
+
+TEST(UnpackDefaultLanguage, WritesTheBytesOrFailsCleanly) {
+    const std::vector<unsigned char> bytes = {'A', '=', 0xC0, '\r', '\n'};
+    {
+        TempFolder folder;
+        ASSERT_TRUE(UnpackDefaultLanguage(folder.path(), bytes));
+        EXPECT_EQ(ReadFileBytes(folder.path() / "Russian.lng"), std::string("A=\xC0\r\n"));
+        EXPECT_EQ(CountLanguageFiles(folder.path()), 1);  // no temporary file left behind
+    }
+    {
+        TempFolder folder;
+        EXPECT_FALSE(UnpackDefaultLanguage(folder.path(), {}));
+        EXPECT_FALSE(UnpackDefaultLanguage(folder.path() / "missing", bytes));
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+        EXPECT_EQ(CountLanguageFiles(folder.path()), 0);
+    }
+    if (geteuid() != 0) {  // root writes through any mode
+        TempFolder folder;
+        chmod(folder.path().c_str(), 0500);
+        EXPECT_FALSE(UnpackDefaultLanguage(folder.path(), bytes));
+        chmod(folder.path().c_str(), 0700);
+    }
+}
+
+TEST(ReadLanguageHeader, TakesTheFirstMatchingLineAnywhereInTheFile) {
+    TempFolder folder;
+    const auto file = folder.Write("Test.lng",
+                                   "// header\r\n"
+                                   "Some=Thing\r\n"
+                                   "englishname=Test%Br%Language\r\n"
+                                   "EnglishName=Second\r\n"
+                                   "SelfName=Self=Name\n"
+                                   "FeedBack=someone@example.org");
+    const auto header = ReadLanguageHeader(file);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->fileName, "Test.lng");
+    EXPECT_EQ(header->englishName, "Test%Br%Language");
+    EXPECT_EQ(header->selfName, "Self=Name");
+    EXPECT_EQ(header->translateBy, "");
+    EXPECT_EQ(header->feedBack, "someone@example.org");
+
+    const auto bom = ReadLanguageHeader(folder.Write("Bom.lng",
+                                                     "\xEF\xBB\xBF"
+                                                     "EnglishName=X\r\n"));
+    ASSERT_TRUE(bom);
+    EXPECT_EQ(bom->englishName, "");  // the byte-order mark belongs to the first key
+    EXPECT_FALSE(ReadLanguageHeader(folder.path() / "Missing.lng"));
+}
+
+}  // namespace
+}  // namespace kestrine
