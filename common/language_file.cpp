@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/atomic_file.h"
 #include "common/text1251.h"
 
 namespace kestrine {
@@ -85,23 +86,11 @@ int CountLanguageFiles(const fs::path& folder) {
 bool UnpackDefaultLanguage(const fs::path& folder, std::span<const unsigned char> bytes) {
     std::error_code ec;
     if (bytes.empty() || !fs::is_directory(folder, ec)) return false;
-    const fs::path target = folder / kDefaultLanguageFile;
-    fs::path temp = target;
-    temp += ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    try {
+        WriteFileAtomically(
+            folder / kDefaultLanguageFile,
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::system_error&) {
         return false;
     }
     return true;
