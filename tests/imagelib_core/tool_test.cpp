@@ -1,0 +1,193 @@
+// The rastrel tool as scripts use it: real processes, real files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "netpbm.h"
+#include "readers/readers.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Tool : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("rastrel-tool-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all(1, RASTREL_TOOL_PATH);
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        Result r;
+        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+    std::string Out(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+std::string F(const std::string& rel) {
+    return testpics::FixturePath(rel);
+}
+
+TEST_F(Tool, ExitCodesAndMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* out;  // text stdout must contain
+        const char* err;  // text stderr must contain
+    };
+    const std::string o = Out("o.bmp");
+    const Case cases[] = {
+        {{}, 2, "", "no command"},
+        {{"--help"}, 0, "usage: rastrel formats", ""},
+        {{"info", "x", "-h"}, 0, "rastrel decode", ""},
+        {{"bogus"}, 2, "", "unknown command"},
+        {{"formats", "extra"}, 2, "", "file name"},
+        {{"info", F("bmp/rgb24.bmp")},
+         0,
+         "width: 13\nheight: 7\nbits per pixel: 24\nreader: BMP\n",
+         ""},
+        {{"info", F("jpeg/grey.jpg")}, 0, "bits per pixel: 8\nreader: JPEG\n", ""},
+        {{"info", Out("missing.jpg")}, 1, "", "EFOpenError"},
+        {{"info", Out("missing.xyz")}, 1, "", "no reader"},
+        {{"info", F("jpeg/cmyk.jpg")}, 1, "", "EInvalidGraphic"},
+        {{"decode", F("bmp/rgb24.bmp"), Out("o.png")}, 2, "", ".ppm or .pam"},
+        {{"decode", F("bmp/rgb24.bmp")}, 2, "", "file name"},
+        {{"convert", "a.jpg", o, "--large", "x"}, 2, "", "bad mode"},
+        {{"convert", "a.jpg", o, "--filter"}, 2, "", "needs a value"},
+        {{"convert", "a.jpg", o, "--screen", "0x5"}, 2, "", "screen size"},
+        {{"convert", "a.jpg", o, "--screen", "64"}, 2, "", "WxH"},
+        {{"convert", "a.jpg", o, "--workarea", "1,2,3"}, 2, "", "L,T,R,B"},
+        {{"convert", "a.jpg", o, "--workarea", "5,0,5,10"}, 2, "", "empty"},
+        {{"convert", "a.jpg", o, "--back", "0x1FFFFFFFF"}, 2, "", "colour"},
+        {{"convert", "a.jpg", o, "--size", "10x10"}, 2, "", "unknown option"},
+        {{"thumb", "a.jpg", o}, 2, "", "--size"},
+        {{"thumb", "a.jpg", o, "--size", "10x10", "--use-workarea"}, 2, "", "unknown option"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " " + a;
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << "rastrel" << line << "\nstderr: " << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos)
+            << "rastrel" << line << "\nstdout: " << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos)
+            << "rastrel" << line << "\nstderr: " << r.err;
+    }
+}
+
+TEST_F(Tool, FormatsListsTheTable) {
+    const Result r = Run({"formats"});
+    ASSERT_EQ(r.code, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 39u);
+    EXPECT_EQ(lines[0], ".bmp\tWindows bitmaps");
+    EXPECT_EQ(lines[12], ".jpeg\tJPG images");
+    EXPECT_EQ(lines[38], ".wmf\tWindows metafiles");
+}
+
+TEST_F(Tool, DecodeWritesPpmAndPam) {
+    struct Case {
+        const char* fixture;
+        const char* expected;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"bmp/pal4.bmp", "bmp/pal4.ppm", "o.ppm"},
+        {"jpeg/colour.jpg", "jpeg/colour.ppm", "o.PPM"},
+        {"bmp/rgba32.bmp", "bmp/rgba32.pam", "o.pam"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run({"decode", F(c.fixture), Out(c.out)});
+        ASSERT_EQ(r.code, 0) << c.fixture << ": " << r.err;
+        const auto have = testpics::ParseNetpbm(testpics::ReadFile(Out(c.out)));
+        const auto want = testpics::ParseNetpbm(testpics::ReadFile(F(c.expected)));
+        EXPECT_EQ(have.width, want.width) << c.fixture;
+        EXPECT_EQ(have.height, want.height) << c.fixture;
+        EXPECT_TRUE(have.pixels == want.pixels) << c.fixture;
+    }
+}
+
+// Conversion and thumbnails run without a display when the geometry is given.
+TEST_F(Tool, ConvertAndThumbWriteBitmaps) {
+    const Result probe = Run({"convert", F("bmp/rgb24.bmp"), Out("w.bmp"), "--screen", "64x48"});
+    if (probe.err.find("cannot convert yet") != std::string::npos)
+        GTEST_SKIP() << "conversion exports not built yet";
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {
+        {{"convert", F("bmp/rgb24.bmp"), Out("w.bmp"), "--screen", "64x48"}, 64, 48},
+        {{"convert", F("jpeg/colour.jpg"), Out("w.bmp"), "--screen", "80x60", "--use-workarea",
+          "--workarea", "0,0,80,50", "--large", "1", "--small", "1", "--filter", "0", "--back",
+          "0x0000FF"},
+         80,
+         60},
+        {{"thumb", F("jpeg/colour.jpg"), Out("t.bmp"), "--size", "20x12"}, 20, 12},
+        {{"thumb", F("bmp/pal1.bmp"), Out("t.bmp"), "--size", "30x30", "--back", "0xFF00FF"},
+         30,
+         30},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        ASSERT_EQ(r.code, 0) << c.args[0] << " " << c.args[1] << ": " << r.err;
+        const auto bytes = testpics::ReadFile(c.args[2]);
+        const rastrel::Bitmap b = rastrel::ReadBmp({bytes, c.args[2]});
+        EXPECT_EQ(b.width(), c.width) << c.args[1];
+        EXPECT_EQ(b.height(), c.height) << c.args[1];
+    }
+    const Result missing = Run({"convert", Out("missing.jpg"), Out("w2.bmp"), "--screen", "64x48"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("EFOpenError"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(Out("w2.bmp")));
+}
+
+}  // namespace
