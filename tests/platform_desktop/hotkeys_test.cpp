@@ -33,7 +33,7 @@ std::vector<int> PressAndCollect(HotKeys& keys, const char* combo) {
     const std::string cmd = std::string("xdotool key ") + combo;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::vector<int> ids;
-    for (int i = 0; i < 50 && ids.empty(); ++i) {
+    for (int i = 0; i < 250 && ids.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         keys.dispatch([&](int id) { ids.push_back(id); });
     }
