@@ -96,6 +96,14 @@ bool UnpackDefaultLanguage(const fs::path& folder, std::span<const unsigned char
     return true;
 }
 
+fs::path LanguageFolder(const fs::path& programFolder) {
+    return programFolder / "Languages";
+}
+
+bool EnsureLanguageFile(const fs::path& folder, std::span<const unsigned char> bytes) {
+    return CountLanguageFiles(folder) > 0 || UnpackDefaultLanguage(folder, bytes);
+}
+
 std::optional<std::string_view> LineKey(std::string_view line) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;

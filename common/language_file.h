@@ -38,6 +38,13 @@ int CountLanguageFiles(const std::filesystem::path& folder);
 bool UnpackDefaultLanguage(const std::filesystem::path& folder,
                            std::span<const unsigned char> bytes);
 
+// ProgramFolder + "Languages".
+std::filesystem::path LanguageFolder(const std::filesystem::path& programFolder);
+
+// What both programs do first: when the folder holds no language file, unpack the
+// built-in one. False only when there is none and it could not be written.
+bool EnsureLanguageFile(const std::filesystem::path& folder, std::span<const unsigned char> bytes);
+
 // The part of a message line before its first "=", or nullopt without one.
 std::optional<std::string_view> LineKey(std::string_view line);
 // Everything after the first "=" (empty when there is none).

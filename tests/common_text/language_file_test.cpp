@@ -106,6 +106,22 @@ TEST(UnpackDefaultLanguage, WritesTheBytesOrFailsCleanly) {
     }
 }
 
+TEST(EnsureLanguageFile, UnpacksOnlyIntoAFolderWithoutLanguageFiles) {
+    const std::vector<unsigned char> bytes = {'A', '=', '1'};
+    TempFolder program;
+    const auto folder = LanguageFolder(program.path());
+    EXPECT_EQ(folder, program.path() / "Languages");
+    EXPECT_FALSE(EnsureLanguageFile(folder, bytes));  // no folder to write into
+    std::filesystem::create_directory(folder);
+    program.Write("Languages/English.lng", "B=2");
+    EXPECT_TRUE(EnsureLanguageFile(folder, bytes));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Russian.lng"));
+    std::filesystem::remove(folder / "English.lng");
+    EXPECT_FALSE(EnsureLanguageFile(folder, {}));  // a build without the built-in file
+    EXPECT_TRUE(EnsureLanguageFile(folder, bytes));
+    EXPECT_EQ(ReadFileBytes(folder / "Russian.lng"), std::string("A=1"));
+}
+
 TEST(ReadLanguageHeader, TakesTheFirstMatchingLineAnywhereInTheFile) {
     TempFolder folder;
     const auto file = folder.Write("Test.lng",
