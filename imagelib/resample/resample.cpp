@@ -1,0 +1,75 @@
+#include "resample/resample.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "resample/passes.h"
+
+namespace rastrel {
+namespace {
+
+unsigned ThreadLimit() {
+    if (const char* text = std::getenv("RASTREL_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 1) return static_cast<unsigned>(std::min(n, 256L));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Threads pay off from a few million multiply-adds on.
+unsigned ChooseThreads(const AxisWeights& across, const AxisWeights& down) {
+    const double perRow = double(across.weights.size());
+    const double perColumn = double(down.weights.size());
+    const double work = perRow * across.sourceLength + perColumn * across.targetLength;
+    const auto wanted = static_cast<unsigned>(std::clamp(work / 2.0e6, 1.0, 256.0));
+    return std::min(wanted, ThreadLimit());
+}
+
+}  // namespace
+
+Bgr24View ViewOf(Bitmap& bgr24) {
+    return {bgr24.data(), bgr24.width(), bgr24.height(),
+            static_cast<std::ptrdiff_t>(bgr24.stride())};
+}
+
+bool HasAvx2Path() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+void ResampleTwoPass(const Bitmap& source, const Bgr24View& target, FilterIndex filter,
+                     float radius, const ResampleOptions& options) {
+    if (source.empty() || target.width == 0 || target.height == 0) return;
+    if (radius == 0.0f) radius = DefaultRadius(filter);
+    const AxisWeights across = ComputeAxisWeights(source.width(), target.width, filter, radius);
+    const AxisWeights down = ComputeAxisWeights(source.height(), target.height, filter, radius);
+    using Path = ResampleOptions::Path;
+    Path path = options.path;
+    if (path == Path::Auto) path = HasAvx2Path() ? Path::Avx2 : Path::Portable;
+    if (path == Path::Avx2 && !HasAvx2Path()) path = Path::Portable;
+    if (path == Path::Scalar) {
+        resample_detail::ResampleScalar(source, target, across, down);
+        return;
+    }
+    const unsigned threads = options.threads != 0 ? options.threads : ChooseThreads(across, down);
+    resample_detail::ResampleFast(source, target, across, down, path == Path::Avx2, threads);
+}
+
+Bitmap ResizeBitmapTo(const Bitmap& source, std::uint32_t newWidth, std::uint32_t newHeight,
+                      FilterIndex filter, float radius, const ResampleOptions& options) {
+    Bitmap target(newWidth, newHeight, PixelFormat::Bgr24);
+    if (source.empty()) {
+        std::memset(target.data(), 0xFF, target.byteSize());
+        return target;
+    }
+    ResampleTwoPass(source, ViewOf(target), filter, radius, options);
+    return target;
+}
+
+}  // namespace rastrel

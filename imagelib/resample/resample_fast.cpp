@@ -1,0 +1,158 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/checked.h"
+#include "resample/passes.h"
+#include "resample/source_rows.h"
+
+namespace rastrel::resample_detail {
+namespace {
+
+PackedRowTaps PackRowTaps(const AxisWeights& axis) {
+    PackedRowTaps packed;
+    packed.count = axis.targetLength;
+    std::uint32_t widest = 0;
+    for (std::uint32_t i = 0; i < axis.targetLength; ++i) widest = std::max(widest, axis.size(i));
+    packed.taps = (widest + 3) & ~3u;
+    packed.start.resize(axis.targetLength);
+    packed.total.resize(axis.targetLength);
+    packed.divisor.resize(axis.targetLength);
+    packed.weights.assign(MulOrThrow(axis.targetLength, packed.taps, "bitmap"), 0);
+    for (std::uint32_t i = 0; i < axis.targetLength; ++i) {
+        const std::int32_t sign = axis.total[i] < 0 ? -1 : 1;
+        packed.start[i] = static_cast<std::uint32_t>(axis.left[i] - axis.minLeft);
+        for (std::uint32_t k = 0; k < axis.size(i); ++k)
+            packed.weights[std::size_t{i} * packed.taps + k] =
+                static_cast<std::int16_t>(sign * axis.weights[axis.offset[i] + k]);
+        packed.total[i] = sign * axis.total[i];
+        packed.divisor[i] = packed.total[i] != 0 ? packed.total[i] : 256.0;
+    }
+    return packed;
+}
+
+// The vertical windows as contributor lists (mirrored rows, zero weights
+// dropped), padded to an even count and sign-folded as the horizontal ones.
+struct PackedColumnTaps {
+    std::vector<std::uint32_t> begin;
+    std::vector<std::uint32_t> rows;
+    std::vector<std::int16_t> weights;
+    std::vector<std::int32_t> total;
+};
+
+PackedColumnTaps PackColumnTaps(const AxisWeights& axis) {
+    const ContributorList list = MakeContributorList(axis);
+    PackedColumnTaps packed;
+    packed.total.resize(axis.targetLength);
+    for (std::uint32_t j = 0; j < axis.targetLength; ++j) {
+        packed.begin.push_back(static_cast<std::uint32_t>(packed.rows.size()));
+        const std::int32_t sign = axis.total[j] < 0 ? -1 : 1;
+        std::uint32_t last = 0;
+        for (std::uint32_t k = list.begin[j]; k < list.begin[j + 1]; ++k) {
+            packed.rows.push_back(list.items[k].position);
+            packed.weights.push_back(static_cast<std::int16_t>(sign * list.items[k].weight));
+            last = list.items[k].position;
+        }
+        if ((list.begin[j + 1] - list.begin[j]) % 2 != 0) {
+            packed.rows.push_back(last);
+            packed.weights.push_back(0);
+        }
+        packed.total[j] = sign * axis.total[j];
+    }
+    packed.begin.push_back(static_cast<std::uint32_t>(packed.rows.size()));
+    return packed;
+}
+
+// Fills the extended row: position e stands for source position minLeft + e.
+void ExtendRow(const std::uint8_t* row, std::uint32_t sw, std::int32_t minLeft, std::uint32_t span,
+               std::uint8_t* ext) {
+    const std::int64_t innerBegin = std::clamp<std::int64_t>(-std::int64_t{minLeft}, 0, span);
+    const std::int64_t innerEnd =
+        std::clamp<std::int64_t>(std::int64_t{sw} - minLeft, innerBegin, span);
+    for (std::int64_t e = 0; e < innerBegin; ++e)
+        std::memcpy(ext + 3 * e, row + 3 * std::size_t{MirrorPosition(minLeft + e, sw)}, 3);
+    std::memcpy(ext + 3 * innerBegin, row + 3 * (minLeft + innerBegin),
+                static_cast<std::size_t>(3 * (innerEnd - innerBegin)));
+    for (std::int64_t e = innerEnd; e < span; ++e)
+        std::memcpy(ext + 3 * e, row + 3 * std::size_t{MirrorPosition(minLeft + e, sw)}, 3);
+}
+
+}  // namespace
+
+void HorizontalRowPortable(const std::uint8_t* ext, const PackedRowTaps& taps, std::uint8_t* out) {
+    for (std::uint32_t i = 0; i < taps.count; ++i) {
+        const std::uint8_t* p = ext + 3 * std::size_t{taps.start[i]};
+        const std::int16_t* w = taps.weights.data() + std::size_t{i} * taps.taps;
+        std::int32_t b = 0, g = 0, r = 0;
+        for (std::uint32_t k = 0; k < taps.taps; ++k) {
+            b += w[k] * p[3 * k];
+            g += w[k] * p[3 * k + 1];
+            r += w[k] * p[3 * k + 2];
+        }
+        out[3 * std::size_t{i}] = FinishChannel(b, taps.total[i]);
+        out[3 * std::size_t{i} + 1] = FinishChannel(g, taps.total[i]);
+        out[3 * std::size_t{i} + 2] = FinishChannel(r, taps.total[i]);
+    }
+}
+
+void VerticalRowPortable(const ColumnTaps& taps, std::uint8_t* out, std::size_t bytes) {
+    for (std::size_t x = 0; x < bytes; ++x) {
+        std::int32_t sum = 0;
+        for (std::uint32_t k = 0; k < taps.count; ++k) sum += taps.weights[k] * taps.rows[k][x];
+        out[x] = FinishChannel(sum, taps.total);
+    }
+}
+
+void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeights& across,
+                  const AxisWeights& down, bool avx2, unsigned threads) {
+    const std::uint32_t sw = source.width(), sh = source.height();
+    const std::uint32_t tw = target.width, th = target.height;
+
+    // The work image keeps 32 spare bytes a row for the kernels' wide reads.
+    const std::size_t rowBytes = MulOrThrow(tw, 3, "bitmap");
+    const std::size_t workStride = (rowBytes + 32 + 31) & ~std::size_t{31};
+    const std::size_t workBytes = AddOrThrow(MulOrThrow(workStride, sh, "bitmap"), 32, "bitmap");
+    if (workBytes > kMaxPixelBytes) ThrowTooLarge("bitmap");
+    auto work = std::make_unique_for_overwrite<std::uint8_t[]>(workBytes);
+
+    {
+        const PackedRowTaps taps = PackRowTaps(across);
+        const auto span = static_cast<std::uint32_t>(across.maxRight - across.minLeft + 1);
+        std::uint32_t lastStart = 0;
+        for (std::uint32_t s : taps.start) lastStart = std::max(lastStart, s);
+        const std::size_t extPixels =
+            std::max<std::size_t>(span, std::size_t{lastStart} + taps.taps) + 8;
+        auto horizontal = avx2 ? HorizontalRowAvx2 : HorizontalRowPortable;
+        ParallelFor(sh, threads, [&](std::uint32_t begin, std::uint32_t end) {
+            // Line buffers of this thread; zeroed once, so padding reads zeros.
+            std::vector<std::uint8_t> ext(extPixels * 3 + 32, 0);
+            std::vector<std::uint8_t> scratch(std::size_t{sw} * 3);
+            for (std::uint32_t k = begin; k < end; ++k) {
+                const std::uint8_t* row = RowAsBgr24(source, k, scratch.data());
+                ExtendRow(row, sw, across.minLeft, span, ext.data());
+                std::uint8_t* out = work.get() + std::size_t{k} * workStride;
+                horizontal(ext.data(), taps, out);
+                std::memset(out + rowBytes, 0, workStride - rowBytes);
+            }
+        });
+    }
+
+    const PackedColumnTaps columns = PackColumnTaps(down);
+    auto vertical = avx2 ? VerticalRowAvx2 : VerticalRowPortable;
+    ParallelFor(th, threads, [&](std::uint32_t begin, std::uint32_t end) {
+        std::vector<const std::uint8_t*> rows;
+        for (std::uint32_t j = begin; j < end; ++j) {
+            const std::uint32_t first = columns.begin[j];
+            const std::uint32_t count = columns.begin[j + 1] - first;
+            rows.resize(count);
+            for (std::uint32_t k = 0; k < count; ++k)
+                rows[k] = work.get() + std::size_t{columns.rows[first + k]} * workStride;
+            const std::int32_t total = columns.total[j];
+            const ColumnTaps taps{rows.data(), columns.weights.data() + first, count, total,
+                                  total != 0 ? double(total) : 256.0};
+            vertical(taps, target.row(j), rowBytes);
+        }
+    });
+}
+
+}  // namespace rastrel::resample_detail

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "resample/contributors.h"
+#include "resample/resample.h"
+
+namespace rastrel {
+namespace {
+
+using enum FilterIndex;
+using Path = ResampleOptions::Path;
+
+constexpr FilterIndex kAllFilters[] = {FilterBox,    FilterTriangle, FilterHermite, FilterBell,
+                                       FilterSpline, FilterLanczos,  FilterMitchell};
+
+Bitmap Noise(std::uint32_t w, std::uint32_t h, PixelFormat format, unsigned seed) {
+    Bitmap b(w, h, format);
+    std::mt19937 rng(seed);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < Bitmap::RowBytes(w, format); ++x)
+            b.row(y)[x] = static_cast<std::uint8_t>(rng());
+    return b;
+}
+
+Bitmap Filled(std::uint32_t w, std::uint32_t h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    Bitmap bmp(w, h, PixelFormat::Bgr24);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            bmp.row(y)[3 * x] = b;
+            bmp.row(y)[3 * x + 1] = g;
+            bmp.row(y)[3 * x + 2] = r;
+        }
+    return bmp;
+}
+
+// Index of the first differing pixel (rows * width + column), or -1.
+long FirstDifference(const Bitmap& a, const Bitmap& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return -2;
+    for (std::uint32_t y = 0; y < a.height(); ++y)
+        for (std::uint32_t x = 0; x < a.width(); ++x)
+            if (PixelAt(a, x, y) != PixelAt(b, x, y)) return long(y) * a.width() + x;
+    return -1;
+}
+
+Bitmap Resize(const Bitmap& src, std::uint32_t w, std::uint32_t h, FilterIndex f, Path path,
+              unsigned threads = 1) {
+    return ResizeBitmapTo(src, w, h, f, 0.0f, {path, threads});
+}
+
+TEST(Resample, IdentityKernelsReproduceTheImage) {
+    const Bitmap src = Noise(17, 11, PixelFormat::Bgr24, 1);
+    for (FilterIndex f : {FilterBox, FilterTriangle, FilterHermite, FilterLanczos})
+        for (Path p : {Path::Scalar, Path::Portable, Path::Avx2})
+            EXPECT_EQ(FirstDifference(Resize(src, 17, 11, f, p), src), -1)
+                << "filter " << int(f) << " path " << int(p);
+}
+
+TEST(Resample, ConstantStaysConstant) {
+    const Bitmap src = Filled(37, 23, 10, 128, 250);
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{37, 23}, {100, 7}, {5, 60}, {1, 1}};
+    for (FilterIndex f : kAllFilters)
+        for (auto [w, h] : sizes)
+            EXPECT_EQ(
+                FirstDifference(Resize(src, w, h, f, Path::Scalar), Filled(w, h, 10, 128, 250)), -1)
+                << "filter " << int(f) << " to " << w << "x" << h;
+}
+
+TEST(Resample, EdgesMirrorDifferently) {
+    // One row 10, 20, ..., 90 with the bell kernel (weights 32, 192, 32): the left
+    // neighbour of pixel 0 is pixel 1, the right neighbour of the last pixel is itself.
+    Bitmap src(9, 1, PixelFormat::Bgr24);
+    for (std::uint32_t x = 0; x < 9; ++x)
+        src.row(0)[3 * x] = static_cast<std::uint8_t>(10 * (x + 1));
+    for (Path p : {Path::Scalar, Path::Portable, Path::Avx2}) {
+        const Bitmap out = Resize(src, 9, 1, FilterBell, p);
+        EXPECT_EQ(out.row(0)[0], (32 * 20 + 192 * 10 + 32 * 20) / 256) << "path " << int(p);
+        EXPECT_EQ(out.row(0)[3 * 8], (32 * 80 + 192 * 90 + 32 * 90) / 256) << "path " << int(p);
+        EXPECT_EQ(out.row(0)[3 * 4], 50) << "path " << int(p);
+    }
+}
+
+TEST(Resample, TriangleTwoByTwoToFourByFour) {
+    Bitmap src(2, 2, PixelFormat::Bgr24);
+    src.row(0)[0] = 0;
+    src.row(0)[3] = 255;
+    src.row(1)[0] = 0;
+    src.row(1)[3] = 255;
+    const Bitmap out = Resize(src, 4, 4, FilterTriangle, Path::Scalar);
+    // Column 1: (171 * 0 + 85 * 255) / 256; column 2 mirrors it.
+    const std::uint8_t want[] = {0, 84, 170, 255};
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(out.row(y)[3 * x], want[x]) << "at " << x << "," << y;
+}
+
+TEST(Resample, OnePixelLines) {
+    // A single column enlarged: every target pixel sees only that source pixel.
+    Bitmap column = Filled(1, 3, 7, 7, 7);
+    column.row(1)[0] = 200;
+    const Bitmap wide = Resize(column, 25, 3, FilterLanczos, Path::Scalar);
+    for (std::uint32_t x = 0; x < 25; ++x) EXPECT_EQ(wide.row(1)[3 * x], 200) << "at " << x;
+    // Reduced to one pixel: ScaleX = 1/SW, a weighted mean of the whole line.
+    const Bitmap src = Filled(8, 1, 100, 100, 100);
+    const Bitmap one = Resize(src, 1, 1, FilterTriangle, Path::Scalar);
+    EXPECT_EQ(one.row(0)[0], 100);
+}
+
+TEST(Resample, NegativeLobesAreClampedEachPass) {
+    // A hard step enlarged with Lanczos rings below 0 and above 255.
+    Bitmap src(8, 1, PixelFormat::Bgr24);
+    for (std::uint32_t x = 4; x < 8; ++x) src.row(0)[3 * x] = 255;
+    const AxisWeights axis = ComputeAxisWeights(8, 29, FilterLanczos, 3.0f);
+    const ContributorList list = MakeContributorList(axis);
+    bool sawBelow = false, sawAbove = false;
+    for (Path p : {Path::Scalar, Path::Portable, Path::Avx2}) {
+        const Bitmap out = Resize(src, 29, 1, FilterLanczos, p);
+        for (std::uint32_t i = 0; i < 29; ++i) {
+            std::int32_t sum = 0, total = 0;
+            for (std::uint32_t k = list.begin[i]; k < list.begin[i + 1]; ++k) {
+                sum += list.items[k].weight * src.row(0)[3 * list.items[k].position];
+                total += list.items[k].weight;
+            }
+            const std::int32_t raw = sum / total;
+            if (raw < 0) {
+                sawBelow = true;
+                EXPECT_EQ(out.row(0)[3 * i], 0) << "at " << i;
+            }
+            if (raw > 255) {
+                sawAbove = true;
+                EXPECT_EQ(out.row(0)[3 * i], 255) << "at " << i;
+            }
+        }
+    }
+    EXPECT_TRUE(sawBelow && sawAbove);
+}
+
+TEST(Resample, ExtremeReductionGivesBlack) {
+    const Bitmap src = Filled(1200, 1, 200, 200, 200);
+    const Bitmap out = Resize(src, 2, 1, FilterBox, Path::Scalar);
+    EXPECT_EQ(PixelAt(out, 0, 0), (PaletteEntry{0, 0, 0, 255}));
+}
+
+TEST(Resample, FastPathsEqualTheScalarPath) {
+    struct Case {
+        std::uint32_t sw, sh, tw, th;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        {64, 48, 64, 48, PixelFormat::Bgr24},   {64, 48, 200, 130, PixelFormat::Bgr24},
+        {301, 207, 37, 29, PixelFormat::Bgr24}, {301, 207, 5, 3, PixelFormat::Bgra32},
+        {3, 2, 50, 41, PixelFormat::Bgr24},     {1, 9, 13, 1, PixelFormat::Bgr24},
+        {1000, 3, 2, 3, PixelFormat::Bgr24},    {50, 40, 51, 39, PixelFormat::Indexed8},
+        {33, 17, 90, 8, PixelFormat::Rgb565},
+    };
+    unsigned seed = 7;
+    for (const Case& c : cases) {
+        const Bitmap src = Noise(c.sw, c.sh, c.format, seed++);
+        for (FilterIndex f : kAllFilters) {
+            const Bitmap want = Resize(src, c.tw, c.th, f, Path::Scalar);
+            for (Path p : {Path::Portable, Path::Avx2})
+                EXPECT_EQ(FirstDifference(Resize(src, c.tw, c.th, f, p, 1), want), -1)
+                    << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th << " filter " << int(f)
+                    << " path " << int(p);
+        }
+    }
+}
+
+TEST(Resample, ThreadedEqualsSingleThreaded) {
+    const Bitmap src = Noise(640, 480, PixelFormat::Bgr24, 99);
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{173, 97}, {1280, 1024}};
+    for (auto [w, h] : sizes) {
+        const Bitmap single = Resize(src, w, h, FilterLanczos, Path::Avx2, 1);
+        for (unsigned threads : {2u, 7u, 16u})
+            EXPECT_EQ(
+                FirstDifference(Resize(src, w, h, FilterLanczos, Path::Avx2, threads), single), -1)
+                << w << "x" << h << " on " << threads << " threads";
+    }
+}
+
+TEST(Resample, EmptySourceGivesWhiteAndZeroTargetNothing) {
+    const Bitmap white = ResizeBitmapTo(Bitmap(), 3, 2, FilterLanczos);
+    EXPECT_EQ(PixelAt(white, 2, 1), (PaletteEntry{255, 255, 255, 255}));
+    const Bitmap none = ResizeBitmapTo(Filled(4, 4, 1, 2, 3), 0, 5, FilterLanczos);
+    EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+}  // namespace rastrel
