@@ -10,10 +10,9 @@ namespace rastrel {
 
 Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
                        const ScreenGeometry& screen) {
-    const Rect area = options.useWorkArea
-                          ? screen.workArea
-                          : Rect{0, 0, static_cast<std::int32_t>(screen.width),
-                                 static_cast<std::int32_t>(screen.height)};
+    const Rect area = options.useWorkArea ? screen.workArea
+                                          : Rect{0, 0, static_cast<std::int32_t>(screen.width),
+                                                 static_cast<std::int32_t>(screen.height)};
     const std::optional<ViewType> mode =
         ChooseViewType(picture.width(), picture.height(), area.width(), area.height(),
                        options.largeViewType, options.smallViewType);
@@ -31,14 +30,15 @@ Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
 
 std::optional<Bitmap> ConvertToWallpaper(const std::string& fileName,
                                          const WallpaperOptions& options,
-                                         const ScreenGeometry& screen) {
+                                         const ScreenGeometry* screen) {
     std::optional<Bitmap> picture = LoadPicture(fileName);
     if (!picture) return std::nullopt;
-    return RenderWallpaper(std::move(*picture), options, screen);
+    return RenderWallpaper(std::move(*picture), options,
+                           screen ? *screen : CurrentScreenGeometry());
 }
 
 bool ConvertToWallpaperFile(const std::string& fileName, const std::string& outFileName,
-                            const WallpaperOptions& options, const ScreenGeometry& screen) {
+                            const WallpaperOptions& options, const ScreenGeometry* screen) {
     std::optional<Bitmap> canvas = ConvertToWallpaper(fileName, options, screen);
     if (!canvas) return false;
     WriteBmpFile(*canvas, outFileName);

@@ -25,13 +25,15 @@ Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
                        const ScreenGeometry& screen);
 
 // ConvertToWallpaper: nullopt when no reader is bound to the file's extension;
-// errors of reading and painting propagate.
+// errors of reading and painting propagate. Without `screen` the current
+// geometry is asked for once the picture has loaded.
 std::optional<Bitmap> ConvertToWallpaper(const std::string& fileName,
                                          const WallpaperOptions& options,
-                                         const ScreenGeometry& screen);
+                                         const ScreenGeometry* screen = nullptr);
 
 // ConvertToWallpaperEx: false (nothing written) when no reader is bound.
 bool ConvertToWallpaperFile(const std::string& fileName, const std::string& outFileName,
-                            const WallpaperOptions& options, const ScreenGeometry& screen);
+                            const WallpaperOptions& options,
+                            const ScreenGeometry* screen = nullptr);
 
 }  // namespace rastrel

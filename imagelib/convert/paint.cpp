@@ -97,7 +97,9 @@ Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap pictu
     const Bitmap* copy = &picture;
     if (placement.resample) {
         const auto f = FilterFromArgument(filter);
-        if (!f) throw Error("EInvalidArgument", "Unknown resampling filter " + std::to_string(filter & 0xFF));
+        if (!f)
+            throw Error("EInvalidArgument",
+                        "Unknown resampling filter " + std::to_string(filter & 0xFF));
         if (placement.copyW > kMaxDimension || placement.copyH > kMaxDimension)
             ThrowTooLarge("bitmap");
         resampled = ResizeBitmapTo(picture, static_cast<std::uint32_t>(placement.copyW),

@@ -51,9 +51,9 @@ ScreenGeometry GeometryFromOutput(const Rect& output, std::optional<Rect> workAr
     g.height = static_cast<std::uint32_t>(std::max<std::int64_t>(0, output.height()));
     Rect area = output;
     if (workArea) {
-        const Rect clipped{std::max(workArea->left, output.left), std::max(workArea->top, output.top),
-                           std::min(workArea->right, output.right),
-                           std::min(workArea->bottom, output.bottom)};
+        const Rect clipped{
+            std::max(workArea->left, output.left), std::max(workArea->top, output.top),
+            std::min(workArea->right, output.right), std::min(workArea->bottom, output.bottom)};
         if (clipped.width() > 0 && clipped.height() > 0) area = clipped;
     }
     g.workArea = {area.left - output.left, area.top - output.top, area.right - output.left,
@@ -77,8 +77,9 @@ ScreenGeometry CurrentScreenGeometry() {
     if (areaText && *areaText) {
         area = ParseWorkArea(areaText);
         if (!area)
-            throw Error("EDisplayError", std::string("RASTREL_WORKAREA is not left,top,right,bottom: \"") +
-                                             areaText + "\"");
+            throw Error(
+                "EDisplayError",
+                std::string("RASTREL_WORKAREA is not left,top,right,bottom: \"") + areaText + "\"");
     }
     ScreenGeometry g;
     if (sizeText && *sizeText) {
@@ -88,7 +89,8 @@ ScreenGeometry CurrentScreenGeometry() {
                         std::string("RASTREL_SCREEN is not width x height: \"") + sizeText + "\"");
         g.width = size->first;
         g.height = size->second;
-        g.workArea = {0, 0, static_cast<std::int32_t>(g.width), static_cast<std::int32_t>(g.height)};
+        g.workArea = {0, 0, static_cast<std::int32_t>(g.width),
+                      static_cast<std::int32_t>(g.height)};
     } else {
         g = QueryDisplayGeometry();
     }

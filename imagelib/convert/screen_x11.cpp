@@ -47,7 +47,8 @@ std::optional<Rect> PrimaryRect(xcb_connection_t* c, xcb_window_t root) {
     if (!ext || !ext->present) return std::nullopt;
     Reply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
-    if (!version || (version->major_version == 1 && version->minor_version < 3)) return std::nullopt;
+    if (!version || (version->major_version == 1 && version->minor_version < 3))
+        return std::nullopt;
     Reply<xcb_randr_get_output_primary_reply_t> primary(
         xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, root), nullptr));
     if (primary)
@@ -102,16 +103,16 @@ ScreenGeometry QueryDisplayGeometry() {
     Connection conn{xcb_connect(nullptr, &screenNumber)};
     if (xcb_connection_has_error(conn.c)) {
         const char* name = std::getenv("DISPLAY");
-        throw Error("EDisplayError",
-                    std::string("Cannot open the X display \"") + (name ? name : "") +
-                        "\" to learn the screen size");
+        throw Error("EDisplayError", std::string("Cannot open the X display \"") +
+                                         (name ? name : "") + "\" to learn the screen size");
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn.c));
     for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
     if (it.rem == 0) throw Error("EDisplayError", "The X display has no such screen");
     const xcb_screen_t* screen = it.data;
-    const Rect output = PrimaryRect(conn.c, screen->root)
-                            .value_or(Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels});
+    const Rect output =
+        PrimaryRect(conn.c, screen->root)
+            .value_or(Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels});
     return GeometryFromOutput(output, WorkArea(conn.c, screen->root));
 }
 

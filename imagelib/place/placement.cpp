@@ -5,8 +5,12 @@
 
 namespace rastrel {
 
-std::int64_t Nearest(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
-std::int64_t Trunc(double v) { return static_cast<std::int64_t>(std::trunc(v)); }
+std::int64_t Nearest(double v) {
+    return static_cast<std::int64_t>(std::nearbyint(v));
+}
+std::int64_t Trunc(double v) {
+    return static_cast<std::int64_t>(std::trunc(v));
+}
 
 std::optional<ViewType> ChooseViewType(std::int64_t picW, std::int64_t picH, std::int64_t areaW,
                                        std::int64_t areaH, std::int32_t largeViewType,

@@ -26,7 +26,9 @@ struct Rect {
 
 // Integer division truncating toward zero; rounding to nearest with halves to
 // the even neighbour; truncation toward zero.
-inline std::int64_t Div(std::int64_t a, std::int64_t b) { return a / b; }
+inline std::int64_t Div(std::int64_t a, std::int64_t b) {
+    return a / b;
+}
 std::int64_t Nearest(double v);
 std::int64_t Trunc(double v);
 

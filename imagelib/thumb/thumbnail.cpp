@@ -22,7 +22,9 @@ Bitmap StretchThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
                         std::int32_t filter) {
     CheckSize(width, height);
     const auto f = FilterFromArgument(filter);
-    if (!f) throw Error("EInvalidArgument", "Unknown resampling filter " + std::to_string(filter & 0xFF));
+    if (!f)
+        throw Error("EInvalidArgument",
+                    "Unknown resampling filter " + std::to_string(filter & 0xFF));
     return ResizeBitmapTo(picture, static_cast<std::uint32_t>(width),
                           static_cast<std::uint32_t>(height), *f);
 }
@@ -35,9 +37,9 @@ Bitmap PlaceThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
     const std::optional<ViewType> mode = ChooseViewType(picture.width(), picture.height(), width,
                                                         height, largeViewType, smallViewType);
     if (!mode) return NewCanvas(w, h);
-    const Placement placement = PlanPlacement(*mode, picture.width(), picture.height(),
-                                              Rect{0, 0, width, height}, false,
-                                              PlacementStyle::Thumbnail);
+    const Placement placement =
+        PlanPlacement(*mode, picture.width(), picture.height(), Rect{0, 0, width, height}, false,
+                      PlacementStyle::Thumbnail);
     return PaintPlacement(w, h, std::move(picture), placement, filter, backColor);
 }
 

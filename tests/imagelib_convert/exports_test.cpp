@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rastrel.h"
+
+namespace {
+
+const char* kPicture = "tests/imagelib_convert/fixtures/picture_4x3.bmp";  // made by ImageMagick
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fixture's pixels, top row first, as blue, green, red.
+const std::uint8_t kFixture[3][4][3] = {
+    {{0x40, 0x80, 0xC0}, {0x30, 0x20, 0x10}, {0x30, 0x20, 0x10}, {0x30, 0x20, 0x10}},
+    {{0x30, 0x20, 0x10}, {0x80, 0xFF, 0x00}, {0x30, 0x20, 0x10}, {0x30, 0x20, 0x10}},
+    {{0x30, 0x20, 0x10}, {0x30, 0x20, 0x10}, {0x30, 0x20, 0x10}, {0xFF, 0xFF, 0xFF}},
+};
+
+// The whole BMP file expected for the fixture centred at (left, top) on a
+// w x h green canvas.
+std::vector<std::uint8_t> ExpectedFile(std::uint32_t w, std::uint32_t h, int left, int top) {
+    std::vector<std::uint8_t> f;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const std::uint32_t image = w * h * 4;
+    f = {'B', 'M'};
+    put32(54 + image);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(w);
+    put32(h);
+    put32(1 | (32 << 16));
+    put32(0);
+    put32(image);
+    for (int i = 0; i < 4; ++i) put32(0);
+    for (int y = int(h) - 1; y >= 0; --y)
+        for (int x = 0; x < int(w); ++x) {
+            const int px = x - left, py = y - top;
+            if (px >= 0 && px < 4 && py >= 0 && py < 3)
+                f.insert(f.end(), kFixture[py][px], kFixture[py][px] + 3);
+            else
+                f.insert(f.end(), {0x00, 0xFF, 0x00});
+            f.push_back(0xFF);
+        }
+    return f;
+}
+
+TEST(ConvertToWallpaperEx, WritesTheCanvasOfTheGivenGeometry) {
+    struct Case {
+        const char* workArea;  // nullptr: not set
+        std::int32_t useWorkArea;
+        int left, top;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 2, 1},     // (8 - 4) div 2, (6 - 3) div 2
+        {"0,0,8,4", -1, 2, 0},  // a bar over the two bottom rows
+        {"0,0,8,4", 0, 2, 1},   // the option off: the work area is not used
+    };
+    setenv("RASTREL_SCREEN", "8x6", 1);
+    const std::string out = ::testing::TempDir() + "rastrel_wallpaper.bmp";
+    for (const Case& c : cases) {
+        if (c.workArea)
+            setenv("RASTREL_WORKAREA", c.workArea, 1);
+        else
+            unsetenv("RASTREL_WORKAREA");
+        std::remove(out.c_str());
+        // Small picture: the small mode (centre) applies; green is 0x0000FF00.
+        ASSERT_EQ(ConvertToWallpaperEx(kPicture, out.c_str(), 6, 0, 5, 0x0000FF00, c.useWorkArea),
+                  -1)
+            << GetLastErrorClass() << ": " << GetLastErrorMessage();
+        EXPECT_EQ(FileBytes(out), ExpectedFile(8, 6, c.left, c.top))
+            << "work area " << (c.workArea ? c.workArea : "none") << " option " << c.useWorkArea;
+    }
+    unsetenv("RASTREL_WORKAREA");
+    unsetenv("RASTREL_SCREEN");
+}
+
+TEST(ConvertToWallpaperEx, FailuresWriteNothing) {
+    setenv("RASTREL_SCREEN", "8x6", 1);
+    const std::string out = ::testing::TempDir() + "rastrel_not_written.bmp";
+    std::remove(out.c_str());
+    struct Case {
+        const char* what;
+        const char* file;
+        std::int32_t large;
+        const char* errorClass;  // "" for a plain false
+    };
+    const Case cases[] = {
+        {"unregistered extension", "picture.xyz", 6, ""},
+        {"missing file", "tests/imagelib_convert/fixtures/none.bmp", 6, "EFOpenError"},
+        {"negative mode", kPicture, -1, "EInvalidArgument"},
+    };
+    for (const Case& c : cases) {
+        // The picture is large on a 4 x 3 screen, so the large mode applies.
+        setenv("RASTREL_SCREEN", "4x3", 1);
+        EXPECT_EQ(ConvertToWallpaperEx(c.file, out.c_str(), c.large, 0, 5, 0, 0), 0) << c.what;
+        EXPECT_STREQ(GetLastErrorClass(), c.errorClass) << c.what << ": " << GetLastErrorMessage();
+        EXPECT_TRUE(FileBytes(out).empty()) << c.what;
+    }
+    unsetenv("RASTREL_SCREEN");
+}
+
+TEST(ConvertToWallpaper, HandsOutTheCanvas) {
+    setenv("RASTREL_SCREEN", "8x6", 1);
+    BitmapHandle canvas = nullptr;
+    ASSERT_EQ(ConvertToWallpaper(kPicture, 6, 0, 5, 0x0000FF00, 0, &canvas), -1);
+    int32_t w = 0, h = 0, bits = 0;
+    ASSERT_EQ(GetBitmapInfo(canvas, &w, &h, &bits), 1);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 6);
+    EXPECT_EQ(bits, 32);
+    FreeBitmap(canvas);
+    unsetenv("RASTREL_SCREEN");
+}
+
+TEST(Thumbnails, OwnershipAndNullHandles) {
+    // GetThumbnailEx: a null handle is refused and left alone.
+    BitmapHandle none = nullptr;
+    EXPECT_EQ(GetThumbnailEx(&none, 20, 10, 6, 0, 1, 0), 0);
+    EXPECT_EQ(none, nullptr);
+    // GetThumbnail: a null handle is an empty picture, giving a white 24-bit image.
+    ASSERT_EQ(GetThumbnail(&none, 5, 4, 1), 1);
+    int32_t w = 0, h = 0, bits = 0;
+    ASSERT_EQ(GetBitmapInfo(none, &w, &h, &bits), 1);
+    EXPECT_EQ((std::vector<int32_t>{w, h, bits}), (std::vector<int32_t>{5, 4, 24}));
+    // GetThumbnailEx takes the handle over and hands out the canvas.
+    ASSERT_EQ(GetThumbnailEx(&none, 20, 10, 6, 0, 1, 0), 1);
+    ASSERT_EQ(GetBitmapInfo(none, &w, &h, &bits), 1);
+    EXPECT_EQ((std::vector<int32_t>{w, h, bits}), (std::vector<int32_t>{20, 10, 32}));
+    // A failing GetThumbnail (unknown filter) still releases the picture.
+    EXPECT_EQ(GetThumbnail(&none, 5, 4, 9), 0);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(Thumbnails, LoadThumbnailEx) {
+    BitmapHandle t = reinterpret_cast<BitmapHandle>(&t);  // overwritten with null first
+    EXPECT_EQ(LoadThumbnailEx("picture.xyz", 20, 10, 6, 0, 1, 0, &t), 0);
+    EXPECT_EQ(t, nullptr);
+    ASSERT_EQ(LoadThumbnailEx(kPicture, 8, 6, 6, 0, 1, 0x00FF0000, &t), 1);
+    std::vector<std::uint8_t> pixels(8 * 6 * 4);
+    ASSERT_EQ(CopyBitmapPixels(t, pixels.data(), 32), 1);
+    // Small: centred at (2, 1) at its own size on blue.
+    EXPECT_EQ(pixels[0], 0xFF);
+    EXPECT_EQ(pixels[(1 * 8 + 2) * 4 + 2], 0xC0);
+    FreeBitmap(t);
+    EXPECT_EQ(LoadThumbnailEx("tests/imagelib_convert/fixtures/none.bmp", 8, 6, 6, 0, 1, 0, &t), 0);
+    EXPECT_STREQ(GetLastErrorClass(), "EFOpenError");
+    EXPECT_EQ(t, nullptr);
+}
+
+}  // namespace

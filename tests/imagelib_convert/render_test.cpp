@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "convert/bmp_writer.h"
+#include "convert/convert.h"
+#include "convert/paint.h"
+#include "core/byte_reader.h"
+#include "core/errors.h"
+#include "test_pictures.h"
+
+namespace rastrel {
+namespace {
+
+using namespace rastrel::testing;
+
+ScreenGeometry Screen(std::uint32_t w, std::uint32_t h, Rect work = {}) {
+    if (work == Rect{}) work = {0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+    return {w, h, work};
+}
+
+WallpaperOptions Mode(std::int32_t large, std::int32_t small, bool workArea = false) {
+    return {large, small, 1, kBlueArg, workArea};
+}
+
+TEST(RenderWallpaper, TaskBarRowsKeepTheBackground) {
+    const ScreenGeometry screen = Screen(1280, 1024, {0, 0, 1280, 984});
+    const Bitmap with = RenderWallpaper(Solid(640, 480, kRed), Mode(1, 1, true), screen);
+    ASSERT_EQ(with.width(), 1280u);
+    ASSERT_EQ(with.height(), 1024u);
+    EXPECT_EQ(RowsNotOf(with, 0, 984, kRed), "");
+    EXPECT_EQ(RowsNotOf(with, 984, 1024, kBlue), "");
+    const Bitmap without = RenderWallpaper(Solid(640, 480, kRed), Mode(1, 1, false), screen);
+    EXPECT_EQ(RowsNotOf(without, 0, 1024, kRed), "");
+}
+
+TEST(RenderWallpaper, CanvasIsTheScreenNotTheArea) {
+    const Bitmap canvas =
+        RenderWallpaper(Solid(10, 10, kRed), Mode(0, 0, true), Screen(64, 48, {0, 8, 64, 48}));
+    EXPECT_EQ(canvas.width(), 64u);
+    EXPECT_EQ(canvas.height(), 48u);
+    EXPECT_EQ(canvas.format(), PixelFormat::Bgra32);
+    // Centred in the area below the 8 rows of a bar docked at the top.
+    EXPECT_EQ(PixelAt(canvas, 27, 23), kRed);
+    EXPECT_EQ(PixelAt(canvas, 27, 22), kBlue);
+    EXPECT_EQ(PixelAt(canvas, 27, 32), kRed);
+    EXPECT_EQ(PixelAt(canvas, 27, 33), kBlue);
+}
+
+TEST(RenderWallpaper, OddOverhangCutsTwoLeftAndThreeRight) {
+    const Bitmap canvas = RenderWallpaper(Coordinates(69, 10), Mode(0, 0), Screen(64, 10));
+    EXPECT_EQ(PixelAt(canvas, 0, 0).blue, 2);
+    EXPECT_EQ(PixelAt(canvas, 63, 0).blue, 65);
+}
+
+TEST(RenderWallpaper, SmartTileLeavesAStripOfBackground) {
+    const Bitmap canvas = RenderWallpaper(Solid(300, 300, kRed), Mode(6, 3), Screen(1024, 768));
+    EXPECT_EQ(PixelAt(canvas, 1022, 767), kRed);
+    for (std::uint32_t y : {0u, 400u, 767u}) EXPECT_EQ(PixelAt(canvas, 1023, y), kBlue);
+}
+
+TEST(RenderWallpaper, TileCopiesRunPastTheAreaIntoTheBar) {
+    // Tiles of 30 rows from the area's top: the bar rows 40..47 get tile rows too.
+    const Bitmap canvas =
+        RenderWallpaper(Coordinates(20, 30), Mode(2, 2, true), Screen(64, 48, {0, 0, 64, 40}));
+    EXPECT_EQ(PixelAt(canvas, 45, 47).blue, 5);
+    EXPECT_EQ(PixelAt(canvas, 45, 47).green, 17);
+}
+
+TEST(RenderWallpaper, ZeroHeightAfterScalingShowsOnlyTheBackground) {
+    for (std::int32_t mode : {4, 6}) {
+        const Bitmap canvas =
+            RenderWallpaper(Solid(5000, 2, kRed), Mode(mode, mode), Screen(1024, 768));
+        EXPECT_EQ(RowsNotOf(canvas, 0, 768, kBlue), "") << "mode " << mode;
+    }
+}
+
+TEST(RenderWallpaper, PalettePictureIsCopiedAsColours) {
+    Bitmap pic(2, 1, PixelFormat::Indexed8);
+    pic.palette()[0] = {1, 2, 3, 0};
+    pic.palette()[1] = {9, 8, 7, 0};
+    pic.row(0)[1] = 1;
+    const Bitmap canvas = RenderWallpaper(std::move(pic), Mode(0, 0), Screen(4, 1));
+    EXPECT_EQ(PixelAt(canvas, 1, 0), (PaletteEntry{1, 2, 3, 255}));
+    EXPECT_EQ(PixelAt(canvas, 2, 0), (PaletteEntry{9, 8, 7, 255}));
+}
+
+TEST(RenderWallpaper, EmptyPictureGivesTheBackground) {
+    for (std::int32_t mode = 0; mode < 7; ++mode) {
+        const Bitmap canvas = RenderWallpaper(Bitmap(), Mode(mode, mode), Screen(16, 8));
+        EXPECT_EQ(RowsNotOf(canvas, 0, 8, kBlue), "") << "mode " << mode;
+    }
+}
+
+TEST(RenderWallpaper, RefusedArguments) {
+    struct Case {
+        const char* what;
+        WallpaperOptions options;
+    };
+    const Case cases[] = {
+        {"negative large mode", {-1, 0, 1, 0, false}},
+        {"negative small mode", {0, -3, 1, 0, false}},
+        {"unknown filter when resampling", {1, 1, 7, 0, false}},
+    };
+    for (const Case& c : cases) {
+        try {
+            // 8 x 8 is small on 16 x 16, and large on 8 x 8.
+            const Bitmap a = RenderWallpaper(Solid(8, 8, kRed), c.options, Screen(16, 16));
+            const Bitmap b = RenderWallpaper(Solid(8, 8, kRed), c.options, Screen(8, 8));
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.className(), "EInvalidArgument") << c.what;
+        }
+    }
+    // A filter is only needed where the picture is resampled.
+    EXPECT_NO_THROW(RenderWallpaper(Solid(8, 8, kRed), {0, 0, 200, 0, false}, Screen(16, 16)));
+}
+
+TEST(ResolveColor, PlainAndSystemColours) {
+    struct Case {
+        std::uint32_t value;
+        PaletteEntry want;
+    };
+    const Case cases[] = {
+        {0x00000000, {0, 0, 0, 255}},       {0x00123456, {0x12, 0x34, 0x56, 255}},
+        {0xFF000005, {255, 255, 255, 255}}, {0xFF00000D, {255, 153, 51, 255}},
+        {0xFF0000FF, {0, 0, 0, 255}},       {0x1FFFFFFF, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveColor(static_cast<std::int32_t>(c.value)), c.want) << std::hex << c.value;
+}
+
+TEST(WriteBmpFile, PlainThirtyTwoBitRowsBottomUp) {
+    Bitmap canvas = NewCanvas(2, 2);
+    canvas.row(0)[0] = 0x11;  // top-left blue
+    canvas.row(1)[4] = 0x22;  // bottom-right blue
+    const std::string path = ::testing::TempDir() + "rastrel_writer.bmp";
+    WriteBmpFile(canvas, path);
+    const std::vector<std::uint8_t> file = ReadWholeFile(path);
+    const std::
+        vector<std::uint8_t>
+            want =
+                {
+                    'B',  'M',  70,   0,    0,    0,    0,    0,    0, 0,
+                    54,   0,    0,    0,  // file header
+                    40,   0,    0,    0,    2,    0,    0,    0,    2, 0,
+                    0,    0,    1,    0,    32,   0,    0,    0,    0, 0,  // info header
+                    16,   0,    0,    0,    0,    0,    0,    0,    0, 0,
+                    0,    0,    0,    0,    0,    0,    0,    0,    0, 0,
+                    0xFF, 0xFF, 0xFF, 0xFF, 0x22, 0xFF, 0xFF, 0xFF,  // bottom row
+                    0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // top row
+                };
+    EXPECT_EQ(file, want);
+}
+
+TEST(WriteBmpFile, UnwritablePlaceIsACreateErrorAndLeavesNothing) {
+    const std::string dir = ::testing::TempDir() + "rastrel_missing_dir/";
+    try {
+        WriteBmpFile(NewCanvas(2, 2), dir + "out.bmp");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.className(), "EFCreateError");
+        EXPECT_NE(std::string(e.what()).find("out.bmp"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace rastrel
