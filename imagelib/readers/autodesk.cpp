@@ -2,51 +2,59 @@
 // 0x9119 described in the Animator file format notes). Tolerated on purpose: the
 // depth, compression and position fields are not checked; palette values above
 // 63 are scaled like the others, wrapping in their byte.
+#include "readers/graphic_ex.h"
 #include "readers/reader_support.h"
-#include "readers/readers.h"
 
 namespace rastrel {
 namespace {
 
 const char* const kFormat = "Autodesk";
 
-class TAutodeskGraphic {
+class TAutodeskGraphic : public TGraphicExGraphic {
   public:
-    explicit TAutodeskGraphic(const ReadSource& src) : in_(src.data) {}
+    TAutodeskGraphic() : TGraphicExGraphic(kFormat) {}
 
-    Bitmap Load() {
-        ReadImageProperties();
-        if (width_ == 0 || height_ == 0) return {};
-        std::vector<PaletteEntry> palette(256);
-        for (auto& e : palette) {
-            const auto r = in_.u8(), g = in_.u8(), b = in_.u8();
-            e = {static_cast<std::uint8_t>(b * 4), static_cast<std::uint8_t>(g * 4),
-                 static_cast<std::uint8_t>(r * 4), 0};
-        }
-        RequireData(in_, MulOrThrow(width_, height_, kFormat), 1);
-        Bitmap bmp(width_, height_, PixelFormat::Indexed8, kFormat);
-        bmp.palette() = std::move(palette);
-        for (std::uint32_t y = 0; y < height_; ++y) in_.read(bmp.row(y), width_);
-        return bmp;
-    }
-
-  private:
-    void ReadImageProperties() {
-        if (in_.size() < 32 || in_.u16le() != 0x9119)
-            throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
+    bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
+        in_ = ByteReader(data);
+        if (in_.size() < 32 || in_.u16le() != 0x9119) return false;
         width_ = in_.u16le();
         height_ = in_.u16le();
         in_.seek(32);
+        auto& p = FImageProperties;
+        p = {};
+        p.Width = width_;
+        p.Height = height_;
+        p.Scheme = ColorScheme::Indexed;
+        p.BitsPerSample = p.BitsPerPixel = 8;
+        p.SamplesPerPixel = 1;
+        p.Compression = CompressionType::None;
+        return true;
     }
 
-    ByteReader in_;
+  protected:
+    void DecodeImage(const ReadSource&) override {
+        if (width_ == 0 || height_ == 0) return;
+        // Three 6-bit values an entry, each scaled by 4.
+        std::vector<std::uint8_t> map(768);
+        in_.read(map.data(), map.size());
+        for (auto& v : map) v = static_cast<std::uint8_t>(v * 4);
+        RequireData(in_, MulOrThrow(width_, height_, kFormat), 1);
+        AllocateImage(width_, height_, PixelFormat::Indexed8);
+        FImage.palette() = FColorManager.ColorPalette(map, 256, PaletteLayout::RGB);
+        for (std::uint32_t y = 0; y < height_; ++y) in_.read(FImage.row(y), width_);
+    }
+
+  private:
+    ByteReader in_{{}};
     std::uint32_t width_ = 0, height_ = 0;
 };
 
 }  // namespace
 
 Bitmap ReadAutodesk(const ReadSource& src) {
-    return TAutodeskGraphic(src).Load();
+    TAutodeskGraphic reader;
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
 }
 
 }  // namespace rastrel

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "readers/graphic_ex.h"
 #include "readers/reader_support.h"
-#include "readers/readers.h"
 
 namespace rastrel {
 namespace {
@@ -46,25 +46,40 @@ std::string CompanionPalette(const std::string& path) {
     return {};
 }
 
-class TCUTGraphic {
+class TCUTGraphic : public TGraphicExGraphic {
   public:
-    explicit TCUTGraphic(const ReadSource& src) : in_(src.data), path_(src.path) {}
+    TCUTGraphic() : TGraphicExGraphic(kFormat) {}
 
-    Bitmap Load() {
+    // Any header is taken.
+    bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
+        in_ = ByteReader(data);
         width_ = in_.u16le();
         height_ = in_.u16le();
         in_.skip(2);
-        if (width_ == 0 || height_ == 0) return {};
+        auto& p = FImageProperties;
+        p = {};
+        p.Width = static_cast<std::uint32_t>(width_);
+        p.Height = static_cast<std::uint32_t>(height_);
+        p.Scheme = ColorScheme::Indexed;
+        p.BitsPerSample = p.BitsPerPixel = 8;
+        p.SamplesPerPixel = 1;
+        p.Compression = CompressionType::RLE;
+        return true;
+    }
+
+  protected:
+    void DecodeImage(const ReadSource& src) override {
+        if (width_ == 0 || height_ == 0) return;
         // Each row takes its count word and its end byte at least.
         RequireData(in_, std::size_t{height_} * 3, 1);
-        std::vector<PaletteEntry> palette = GreyPalette(8);
-        if (const std::string pal = CompanionPalette(path_); !pal.empty())
+        std::vector<PaletteEntry> palette = FColorManager.GreyscalePalette(8);
+        if (const std::string pal = CompanionPalette(src.path); !pal.empty())
             palette = ReadHaloPalette(ReadWholeFile(pal));
 
-        Bitmap bmp(width_, height_, PixelFormat::Indexed8, kFormat);
-        bmp.palette() = std::move(palette);
-        for (std::uint32_t y = 0; y < height_; ++y) DecodeRow(bmp.row(y));
-        return bmp;
+        AllocateImage(static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_),
+                      PixelFormat::Indexed8);
+        FImage.palette() = std::move(palette);
+        for (std::uint32_t y = 0; y < height_; ++y) DecodeRow(FImage.row(y));
     }
 
   private:
@@ -89,15 +104,16 @@ class TCUTGraphic {
         }
     }
 
-    ByteReader in_;
-    std::string path_;
+    ByteReader in_{{}};
     std::size_t width_ = 0, height_ = 0;
 };
 
 }  // namespace
 
 Bitmap ReadCut(const ReadSource& src) {
-    return TCUTGraphic(src).Load();
+    TCUTGraphic reader;
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
 }
 
 }  // namespace rastrel

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "readers/graphic_ex.h"
 #include "readers/reader_support.h"
-#include "readers/readers.h"
 
 namespace rastrel {
 namespace {
@@ -33,38 +33,12 @@ constexpr std::array<std::array<std::uint8_t, 3>, 16> kSystemPalette = {{
     {255, 255, 255},
 }};
 
-PaletteEntry Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return {b, g, r, 0};
-}
-
-class TPCXGraphic {
+class TPCXGraphic : public TGraphicExGraphic {
   public:
-    explicit TPCXGraphic(const ReadSource& src) : in_(src.data) {}
+    TPCXGraphic() : TGraphicExGraphic(kFormat) {}
 
-    Bitmap Load() {
-        if (!ReadImageProperties()) return {};
-        const PixelFormat format = TargetFormat();
-        // Each row of every plane must hold its pixels; the counted bytes per line
-        // are what the file stores (padding included).
-        const std::size_t neededLine = (std::size_t{width_} * bits_ + 7) / 8;
-        if (bytesPerLine_ < neededLine) throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
-        const std::size_t scanBytes = std::size_t{bytesPerLine_} * planes_;
-        const std::size_t total = MulOrThrow(scanBytes, height_, kFormat);
-        // A run of up to 63 bytes takes two bytes of the file.
-        RequireData(in_, rle_ ? total / 63 * 2 : total, 1);
-
-        Bitmap bmp(width_, height_, format, kFormat);
-        std::vector<std::uint8_t> scan(scanBytes);
-        for (std::uint32_t y = 0; y < height_; ++y) {
-            ReadScanLine(scan);
-            StoreRow(scan, bmp.row(y));
-        }
-        SetPalette(bmp);
-        return bmp;
-    }
-
-  private:
-    bool ReadImageProperties() {
+    bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
+        in_ = ByteReader(data);
         const std::uint8_t maker = in_.u8();
         if (maker != 10 && maker != 205) return false;
         in_.seek(0);
@@ -75,16 +49,66 @@ class TPCXGraphic {
         rle_ = h.u8() == 1;
         bits_ = h.u8();
         const std::uint16_t xMin = h.u16le(), yMin = h.u16le(), xMax = h.u16le(), yMax = h.u16le();
-        if (xMax < xMin || yMax < yMin) throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
+        if (xMax < xMin || yMax < yMin) Fail(GraphicErrorKind::InvalidImage);
         width_ = std::uint32_t{xMax} - xMin + 1u;
         height_ = std::uint32_t{yMax} - yMin + 1u;
+        const double xDpi = h.u16le(), yDpi = h.u16le();
         h.seek(65);
         planes_ = h.u8();
         bytesPerLine_ = h.u16le();
         paletteInfo_ = h.u16le();
+        auto& p = FImageProperties;
+        p = {};
+        p.Version = version_;
+        p.Width = width_;
+        p.Height = height_;
+        p.BitsPerSample = bits_;
+        p.SamplesPerPixel = planes_;
+        p.BitsPerPixel = std::uint32_t{bits_} * planes_;
+        p.Scheme = planes_ == 3 ? ColorScheme::RGB : ColorScheme::Indexed;
+        p.Compression = rle_ ? CompressionType::RLE : CompressionType::None;
+        p.XResolution = xDpi;
+        p.YResolution = yDpi;
         return true;
     }
 
+    // A wrong first byte leaves the picture empty instead of failing.
+    void LoadFromSource(const ReadSource& src) override {
+        FImage = Bitmap();
+        try {
+            if (ReadImageProperties(src.data, 0)) DecodeImage(src);
+        } catch (...) {
+            FImage = Bitmap();
+            throw;
+        }
+    }
+
+  protected:
+    void DecodeImage(const ReadSource&) override {
+        const PixelFormat format = TargetFormat();
+        // Each row of every plane must hold its pixels; the counted bytes per line
+        // are what the file stores (padding included).
+        const std::size_t neededLine = (std::size_t{width_} * bits_ + 7) / 8;
+        if (bytesPerLine_ < neededLine) throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
+        const std::size_t scanBytes = std::size_t{bytesPerLine_} * planes_;
+        const std::size_t total = MulOrThrow(scanBytes, height_, kFormat);
+        // A run of up to 63 bytes takes two bytes of the file.
+        RequireData(in_, rle_ ? total / 63 * 2 : total, 1);
+
+        AllocateImage(width_, height_, format);
+        if (planes_ == 3) {
+            FColorManager.SetSource(ColorScheme::RGB, 8, 3);
+            FColorManager.SetTarget(ColorScheme::BGR);
+        }
+        std::vector<std::uint8_t> scan(scanBytes);
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            ReadScanLine(scan);
+            StoreRow(scan, FImage.row(y));
+        }
+        SetPalette(FImage);
+    }
+
+  private:
     PixelFormat TargetFormat() const {
         if (planes_ == 1 && bits_ == 1) return PixelFormat::Indexed1;
         if (planes_ == 1 && (bits_ == 2 || bits_ == 4)) return PixelFormat::Indexed4;
@@ -118,14 +142,12 @@ class TPCXGraphic {
         }
     }
 
-    void StoreRow(const std::vector<std::uint8_t>& scan, std::uint8_t* row) const {
+    void StoreRow(const std::vector<std::uint8_t>& scan, std::uint8_t* row) {
         const std::size_t line = bytesPerLine_;
         if (planes_ == 3) {
-            for (std::size_t x = 0; x < width_; ++x) {
-                row[3 * x + 2] = scan[x];
-                row[3 * x + 1] = scan[line + x];
-                row[3 * x] = scan[2 * line + x];
-            }
+            const std::uint8_t* planes[3] = {scan.data(), scan.data() + line,
+                                             scan.data() + 2 * line};
+            FColorManager.ConvertPlanar(planes, row, width_);
         } else if (planes_ == 4) {
             for (std::size_t x = 0; x < width_; ++x) {
                 unsigned index = 0;
@@ -147,30 +169,25 @@ class TPCXGraphic {
         auto& pal = bmp.palette();
         switch (bmp.format()) {
             case PixelFormat::Indexed1:
-                pal = {Rgb(0, 0, 0), Rgb(255, 255, 255)};
+                pal = FColorManager.GreyscalePalette(1);
                 break;
             case PixelFormat::Indexed4:
                 if (version_ == 3) {
-                    pal.clear();
-                    for (const auto& c : kSystemPalette) pal.push_back(Rgb(c[0], c[1], c[2]));
+                    pal = FColorManager.ColorPalette({&kSystemPalette[0][0], 48}, 16,
+                                                     PaletteLayout::RGB);
                 } else if (paletteInfo_ == 2) {
-                    pal = GreyPalette(bits_ == 2 ? 2 : 4);
+                    pal = FColorManager.GreyscalePalette(bits_ == 2 ? 2 : 4);
                     pal.resize(16);
                 } else {
-                    pal.assign(16, PaletteEntry{});
-                    for (std::size_t i = 0; i < 16; ++i)
-                        pal[i] = Rgb(header_[16 + 3 * i], header_[17 + 3 * i], header_[18 + 3 * i]);
+                    pal =
+                        FColorManager.ColorPalette(header_.subspan(16, 48), 16, PaletteLayout::RGB);
                 }
                 break;
             case PixelFormat::Indexed8: {
                 const auto data = in_.data();
-                pal = GreyPalette(8);
-                if (paletteInfo_ != 2 && data.size() >= 128 + 769 &&
-                    data[data.size() - 769] == 12) {
-                    const std::uint8_t* p = data.data() + data.size() - 768;
-                    for (std::size_t i = 0; i < 256; ++i)
-                        pal[i] = Rgb(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-                }
+                pal = FColorManager.GreyscalePalette(8);
+                if (paletteInfo_ != 2 && data.size() >= 128 + 769 && data[data.size() - 769] == 12)
+                    pal = FColorManager.ColorPalette(data.last(768), 256, PaletteLayout::RGB);
                 break;
             }
             default:
@@ -178,7 +195,7 @@ class TPCXGraphic {
         }
     }
 
-    ByteReader in_;
+    ByteReader in_{{}};
     std::span<const std::uint8_t> header_;
     std::uint8_t version_ = 0, bits_ = 0, planes_ = 0;
     bool rle_ = false;
@@ -191,7 +208,9 @@ class TPCXGraphic {
 }  // namespace
 
 Bitmap ReadPcx(const ReadSource& src) {
-    return TPCXGraphic(src).Load();
+    TPCXGraphic reader;
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
 }
 
 }  // namespace rastrel

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "readers/graphic_ex.h"
 #include "readers/reader_support.h"
-#include "readers/readers.h"
 
 namespace rastrel {
 namespace {
@@ -23,12 +23,42 @@ bool IsDigit(std::uint8_t c) {
     return c >= '0' && c <= '9';
 }
 
-class TPPMGraphic {
+class TPPMGraphic : public TGraphicExGraphic {
   public:
-    explicit TPPMGraphic(const ReadSource& src) : data_(src.data) {}
+    TPPMGraphic() : TGraphicExGraphic(kFormat) {}
 
-    Bitmap Load() {
-        ReadImageProperties();
+    bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
+        data_ = data;
+        if (data_.size() < 2 || data_[0] != 'P' || data_[1] < '1' || data_[1] > '6') return false;
+        const int magic = data_[1] - '0';
+        binary_ = magic >= 4;
+        kind_ = (magic - 1) % 3 + 1;  // 1 bitmap, 2 grey, 3 colour
+        pos_ = 2;
+        const std::uint64_t w = NextNumber(), h = NextNumber();
+        if (w == 0 || h == 0 || w > kMaxDimension || h > kMaxDimension)
+            Fail(GraphicErrorKind::InvalidImage);
+        width_ = static_cast<std::uint32_t>(w);
+        height_ = static_cast<std::uint32_t>(h);
+        if (kind_ != 1) wide_ = NextNumber() > 255 && binary_;
+        if (binary_) {
+            if (pos_ >= data_.size()) EndOfFile();
+            ++pos_;  // the single separator before the raster
+        }
+        auto& p = FImageProperties;
+        p = {};
+        p.Width = width_;
+        p.Height = height_;
+        p.Scheme = kind_ == 3 ? ColorScheme::RGB : ColorScheme::Grey;
+        p.BitsPerSample = kind_ == 1 ? 1 : wide_ ? 16 : 8;
+        p.SamplesPerPixel = kind_ == 3 ? 3 : 1;
+        p.BitsPerPixel = p.BitsPerSample * p.SamplesPerPixel;
+        p.Compression = CompressionType::None;
+        if (kind_ == 1) p.Options |= ioMinIsWhite;
+        return true;
+    }
+
+  protected:
+    void DecodeImage(const ReadSource&) override {
         const std::size_t samples = kind_ == 3 ? 3 : 1;
         const std::size_t values =
             MulOrThrow(MulOrThrow(width_, height_, kFormat), samples, kFormat);
@@ -45,38 +75,27 @@ class TPPMGraphic {
         const PixelFormat format = kind_ == 1   ? PixelFormat::Indexed1
                                    : kind_ == 2 ? PixelFormat::Indexed8
                                                 : PixelFormat::Bgr24;
-        Bitmap bmp(width_, height_, format, kFormat);
-        if (kind_ == 1) bmp.palette() = GreyPalette(1, true);  // 1 means black
-        for (std::uint32_t y = 0; y < height_; ++y) {
-            std::uint8_t* row = bmp.row(y);
-            if (kind_ == 1)
-                ReadBitRow(row);
-            else
-                ReadSampleRow(row, samples);
+        AllocateImage(width_, height_, format);
+        if (kind_ == 1) FImage.palette() = FColorManager.GreyscalePalette(1, true);  // 1 is black
+        if (kind_ != 1) {
+            FColorManager.SetSource(kind_ == 3 ? ColorScheme::RGB : ColorScheme::Grey,
+                                    wide_ ? 16 : 8, static_cast<int>(samples));
+            FColorManager.SetTarget(kind_ == 3 ? ColorScheme::BGR : ColorScheme::Grey, 8);
         }
-        return bmp;
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            std::uint8_t* row = FImage.row(y);
+            if (kind_ == 1) {
+                ReadBitRow(row);
+            } else if (binary_) {
+                FColorManager.ConvertRow(data_.data() + pos_, row, width_);
+                pos_ += FColorManager.SourceRowBytes(width_);
+            } else {
+                ReadSampleRow(row, samples);
+            }
+        }
     }
 
   private:
-    void ReadImageProperties() {
-        if (data_.size() < 2 || data_[0] != 'P' || data_[1] < '1' || data_[1] > '6')
-            throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
-        const int magic = data_[1] - '0';
-        binary_ = magic >= 4;
-        kind_ = (magic - 1) % 3 + 1;  // 1 bitmap, 2 grey, 3 colour
-        pos_ = 2;
-        const std::uint64_t w = NextNumber(), h = NextNumber();
-        if (w == 0 || h == 0 || w > kMaxDimension || h > kMaxDimension)
-            throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
-        width_ = static_cast<std::uint32_t>(w);
-        height_ = static_cast<std::uint32_t>(h);
-        if (kind_ != 1) wide_ = NextNumber() > 255 && binary_;
-        if (binary_) {
-            if (pos_ >= data_.size()) EndOfFile();
-            ++pos_;  // the single separator before the raster
-        }
-    }
-
     std::uint8_t Byte() {
         if (pos_ >= data_.size()) EndOfFile();
         return data_[pos_++];
@@ -124,14 +143,8 @@ class TPPMGraphic {
     }
 
     std::uint8_t Sample() {
-        if (!binary_) {
-            NextNumber();
-            return lowByte_;
-        }
-        if (!wide_) return data_[pos_++];
-        const unsigned v = (unsigned{data_[pos_]} << 8) | data_[pos_ + 1];
-        pos_ += 2;
-        return Reduce16(v);
+        NextNumber();
+        return lowByte_;
     }
 
     void ReadSampleRow(std::uint8_t* row, std::size_t samples) {
@@ -157,7 +170,9 @@ class TPPMGraphic {
 }  // namespace
 
 Bitmap ReadPpm(const ReadSource& src) {
-    return TPPMGraphic(src).Load();
+    TPPMGraphic reader;
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
 }
 
 }  // namespace rastrel

@@ -4,10 +4,9 @@
 // lengths unread, a PackBits row may run long (the excess is dropped) or end early
 // (the rest stays black), channels beyond the ones a mode needs are ignored.
 #include <algorithm>
-#include <cmath>
 
+#include "readers/graphic_ex.h"
 #include "readers/reader_support.h"
-#include "readers/readers.h"
 
 namespace rastrel {
 namespace {
@@ -25,90 +24,14 @@ enum PsdMode : std::uint16_t {
     kLab = 9,
 };
 
-std::uint8_t Clamp255(double v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-}
-
-// Photoshop stores CMYK with 255 meaning no ink.
-void CmykToBgr(const std::uint8_t* c, std::uint8_t* out) {
-    const unsigned k = c[3];
-    out[2] = static_cast<std::uint8_t>(c[0] * k / 255u);
-    out[1] = static_cast<std::uint8_t>(c[1] * k / 255u);
-    out[0] = static_cast<std::uint8_t>(c[2] * k / 255u);
-}
-
-// L* 0..255 for 0..100, a* and b* offset by 128; D65 white, sRGB primaries.
-void LabToBgr(const std::uint8_t* c, std::uint8_t* out) {
-    const double l = c[0] * 100.0 / 255.0, a = c[1] - 128.0, b = c[2] - 128.0;
-    const double fy = (l + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
-    auto inv = [](double t) {
-        return t > 6.0 / 29.0 ? t * t * t : 3.0 * (6.0 / 29.0) * (6.0 / 29.0) * (t - 4.0 / 29.0);
-    };
-    const double x = 0.95047 * inv(fx), y = inv(fy), z = 1.08883 * inv(fz);
-    auto gamma = [](double v) {
-        return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    };
-    out[2] = Clamp255(255.0 * gamma(3.2406 * x - 1.5372 * y - 0.4986 * z));
-    out[1] = Clamp255(255.0 * gamma(-0.9689 * x + 1.8758 * y + 0.0415 * z));
-    out[0] = Clamp255(255.0 * gamma(0.0557 * x - 0.2040 * y + 1.0570 * z));
-}
-
-class TPSDGraphic {
+class TPSDGraphic : public TGraphicExGraphic {
   public:
-    explicit TPSDGraphic(const ReadSource& src) : in_(src.data) {}
+    TPSDGraphic() : TGraphicExGraphic(kFormat) {}
 
-    Bitmap Load() {
-        ReadImageProperties();
-        if (width_ == 0 || height_ == 0) return {};
-        const PixelFormat format = TargetFormat();
-        std::vector<PaletteEntry> palette = ReadColorModeData();
-        in_.skip(in_.u32be());  // image resources
-        in_.skip(in_.u32be());  // layer and mask information
-
-        const std::uint16_t compression = in_.u16be();
-        if (compression > 1)
-            throw GraphicError(GraphicErrorKind::UnsupportedFeature, kFormat, "compression");
-        rowBytes_ =
-            depth_ == 1 ? (std::size_t{width_} + 7) / 8 : MulOrThrow(width_, depth_ / 8, kFormat);
-        const std::size_t used = ChannelsUsed();
-        const std::size_t rows = MulOrThrow(height_, channels_, kFormat);
-        if (compression == 1) {
-            RequireData(in_, MulOrThrow(rows, 2, kFormat), 1);
-            rowLengths_.resize(rows);
-            for (auto& n : rowLengths_) n = in_.u16be();
-        } else {
-            RequireData(in_, MulOrThrow(MulOrThrow(rowBytes_, height_, kFormat), used, kFormat), 1);
-        }
-
-        // Planes are stored one after another; the picture is built from all of them.
-        std::vector<std::vector<std::uint8_t>> planes(used);
-        const std::size_t plane = MulOrThrow(width_, height_, kFormat);
-        MulOrThrow(plane, used, kFormat);
-        if (plane * used > kMaxPixelBytes) ThrowTooLarge(kFormat);
-        Bitmap bmp(width_, height_, format, kFormat);
-        std::vector<std::uint8_t> raw(rowBytes_);
-        for (std::size_t c = 0; c < used; ++c) {
-            planes[c].resize(format == PixelFormat::Indexed1 ? 0 : plane);
-            for (std::uint32_t y = 0; y < height_; ++y) {
-                ReadRow(raw, compression == 1 ? rowLengths_[c * height_ + y] : 0, compression == 1);
-                if (format == PixelFormat::Indexed1) {
-                    std::copy(raw.begin(), raw.end(), bmp.row(y));
-                    continue;
-                }
-                std::uint8_t* dst = planes[c].data() + std::size_t{y} * width_;
-                for (std::size_t x = 0; x < width_; ++x)
-                    dst[x] = depth_ == 16 ? Reduce16((unsigned{raw[2 * x]} << 8) | raw[2 * x + 1])
-                                          : raw[x];
-            }
-        }
-        Compose(bmp, planes, palette);
-        return bmp;
-    }
-
-  private:
-    void ReadImageProperties() {
+    bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
+        in_ = ByteReader(data);
         if (in_.size() < 26 || in_.u32be() != 0x38425053 /* 8BPS */ || in_.u16be() != 1)
-            throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
+            return false;
         in_.skip(6);
         channels_ = in_.u16be();
         height_ = in_.u32be();
@@ -117,9 +40,102 @@ class TPSDGraphic {
         mode_ = in_.u16be();
         if (channels_ == 0 || (depth_ != 1 && depth_ != 8 && depth_ != 16) ||
             width_ > kMaxDimension || height_ > kMaxDimension)
-            throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
+            return false;
+        auto& p = FImageProperties;
+        p = {};
+        p.Version = 1;
+        p.Width = width_;
+        p.Height = height_;
+        p.BitsPerSample = depth_;
+        p.SamplesPerPixel = channels_;
+        p.BitsPerPixel = std::uint32_t{depth_} * channels_;
+        switch (mode_) {
+            case kBitmap:
+                p.Scheme = ColorScheme::Grey;
+                p.Options |= ioMinIsWhite;
+                break;
+            case kGrey:
+            case kDuotone:
+                p.Scheme = ColorScheme::Grey;
+                break;
+            case kIndexed:
+                p.Scheme = ColorScheme::Indexed;
+                break;
+            case kCmyk:
+                p.Scheme = ColorScheme::CMYK;
+                break;
+            case kLab:
+                p.Scheme = ColorScheme::CIELab;
+                break;
+            default:
+                p.Scheme = channels_ > 3 ? ColorScheme::RGBA : ColorScheme::RGB;
+                p.HasAlpha = channels_ > 3;
+                break;
+        }
+        return true;
     }
 
+  protected:
+    void DecodeImage(const ReadSource&) override {
+        if (width_ == 0 || height_ == 0) return;
+        const PixelFormat format = TargetFormat();
+        const std::vector<PaletteEntry> palette = ReadColorModeData();
+        in_.skip(in_.u32be());  // image resources
+        in_.skip(in_.u32be());  // layer and mask information
+
+        const std::uint16_t compression = in_.u16be();
+        if (compression > 1) Fail(GraphicErrorKind::UnsupportedFeature, "compression");
+        FImageProperties.Compression =
+            compression == 1 ? CompressionType::PackedBits : CompressionType::None;
+        rowBytes_ =
+            depth_ == 1 ? (std::size_t{width_} + 7) / 8 : MulOrThrow(width_, depth_ / 8, kFormat);
+        const std::size_t used = ChannelsUsed();
+        const std::size_t rows = MulOrThrow(height_, channels_, kFormat);
+        const std::size_t plane = MulOrThrow(rowBytes_, height_, kFormat);
+        if (compression == 1) {
+            RequireData(in_, MulOrThrow(rows, 2, kFormat), 1);
+            rowLengths_.resize(rows);
+            for (auto& n : rowLengths_) n = in_.u16be();
+        } else {
+            RequireData(in_, MulOrThrow(plane, used, kFormat), 1);
+        }
+        if (MulOrThrow(plane, used, kFormat) > kMaxPixelBytes) ThrowTooLarge(kFormat);
+
+        SetUpConverter(used);
+        AllocateImage(width_, height_, format);
+        // Channels are stored one after another, so all of them are read before
+        // the rows are converted.
+        std::vector<std::vector<std::uint8_t>> planes(used);
+        for (std::size_t c = 0; c < used; ++c) {
+            planes[c].resize(plane);
+            for (std::uint32_t y = 0; y < height_; ++y) {
+                std::uint8_t* row = planes[c].data() + std::size_t{y} * rowBytes_;
+                if (compression == 1)
+                    UnpackRow(row, rowLengths_[c * height_ + y]);
+                else
+                    in_.read(row, rowBytes_);
+                Normalise(c, row);
+            }
+        }
+
+        if (format == PixelFormat::Indexed1) {
+            FImage.palette() = FColorManager.GreyscalePalette(1, true);  // white is 0
+            for (std::uint32_t y = 0; y < height_; ++y)
+                std::copy_n(planes[0].begin() + static_cast<std::ptrdiff_t>(y * rowBytes_),
+                            rowBytes_, FImage.row(y));
+            return;
+        }
+        if (format == PixelFormat::Indexed8)
+            FImage.palette() = mode_ == kIndexed ? palette : FColorManager.GreyscalePalette(8);
+        std::vector<const std::uint8_t*> rowPlanes(used);
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            for (std::size_t c = 0; c < used; ++c)
+                rowPlanes[c] = planes[c].data() + std::size_t{y} * rowBytes_;
+            FColorManager.ConvertPlanar(rowPlanes, FImage.row(y), width_);
+        }
+    }
+
+  private:
     PixelFormat TargetFormat() const {
         switch (mode_) {
             case kBitmap:
@@ -143,7 +159,7 @@ class TPSDGraphic {
             default:
                 break;
         }
-        throw GraphicError(GraphicErrorKind::InvalidColorFormat, kFormat);
+        Fail(GraphicErrorKind::InvalidColorFormat);
     }
 
     std::size_t ChannelsUsed() const {
@@ -160,80 +176,81 @@ class TPSDGraphic {
         }
     }
 
+    void SetUpConverter(std::size_t used) {
+        if (depth_ == 1) return;
+        const int bits = depth_;
+        switch (mode_) {
+            case kCmyk:
+                FColorManager.SetSource(ColorScheme::CMYK, bits, 4);
+                FColorManager.SetTarget(ColorScheme::BGR);
+                break;
+            case kLab:
+                FColorManager.SetSource(ColorScheme::CIELab, bits, 3);
+                FColorManager.SetTarget(ColorScheme::BGR);
+                break;
+            case kRgb:
+            case kMultichannel:
+                FColorManager.SetSource(used == 4 ? ColorScheme::RGBA : ColorScheme::RGB, bits,
+                                        static_cast<int>(used));
+                FColorManager.SetTarget(used == 4 ? ColorScheme::BGRA : ColorScheme::BGR);
+                break;
+            default:
+                FColorManager.SetSource(
+                    mode_ == kIndexed ? ColorScheme::Indexed : ColorScheme::Grey, bits, 1);
+                FColorManager.SetTarget(
+                    mode_ == kIndexed ? ColorScheme::Indexed : ColorScheme::Grey, 8);
+                break;
+        }
+    }
+
+    // Photoshop keeps CMYK as 255 for no ink and a*, b* offset by half their range;
+    // the converter wants ink amounts and signed values.
+    void Normalise(std::size_t channel, std::uint8_t* row) const {
+        if (mode_ == kCmyk) {
+            for (std::size_t i = 0; i < rowBytes_; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+        } else if (mode_ == kLab && channel > 0) {
+            const std::size_t step = depth_ / 8;
+            for (std::size_t i = 0; i < rowBytes_; i += step) row[i] ^= 0x80;
+        }
+    }
+
     // The indexed colour table: all red values, then all green, then all blue.
     std::vector<PaletteEntry> ReadColorModeData() {
         const std::uint32_t length = in_.u32be();
         const auto table = in_.bytes(length);
-        std::vector<PaletteEntry> palette;
-        if (mode_ != kIndexed) return palette;
+        if (mode_ != kIndexed) return {};
         const std::size_t n = std::min<std::size_t>(length / 3, 256);
-        palette.assign(256, PaletteEntry{});
-        for (std::size_t i = 0; i < n; ++i)
-            palette[i] = {table[2 * (length / 3) + i], table[length / 3 + i], table[i], 0};
+        std::vector<PaletteEntry> palette(256);
+        if (n == 0) return palette;
+        // Planar with `length / 3` entries a plane; only the first 256 are used.
+        std::vector<std::uint8_t> map(3 * n);
+        for (std::size_t c = 0; c < 3; ++c)
+            std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(c * (length / 3)), n,
+                        map.begin() + static_cast<std::ptrdiff_t>(c * n));
+        const auto entries = FColorManager.ColorPalette(map, n, PaletteLayout::Planar);
+        std::copy(entries.begin(), entries.end(), palette.begin());
         return palette;
     }
 
-    void ReadRow(std::vector<std::uint8_t>& out, std::size_t length, bool packed) {
-        if (!packed) {
-            in_.read(out.data(), out.size());
-            return;
-        }
-        std::fill(out.begin(), out.end(), 0);
+    // One PackBits row; a row that runs long is cut, one that ends early stays black.
+    void UnpackRow(std::uint8_t* out, std::size_t length) {
+        std::fill_n(out, rowBytes_, 0);
         ByteReader row(in_.bytes(length));
         std::size_t x = 0;
         while (!row.atEnd()) {
             const auto n = static_cast<std::int8_t>(row.u8());
             if (n == -128) continue;
             if (n >= 0) {
-                const auto lit = row.bytes(static_cast<std::size_t>(n) + 1);
-                for (std::uint8_t v : lit)
-                    if (x < out.size()) out[x++] = v;
+                for (std::uint8_t v : row.bytes(static_cast<std::size_t>(n) + 1))
+                    if (x < rowBytes_) out[x++] = v;
             } else {
                 const std::uint8_t v = row.u8();
-                for (int i = 0; i < 1 - n && x < out.size(); ++i) out[x++] = v;
+                for (int i = 0; i < 1 - n && x < rowBytes_; ++i) out[x++] = v;
             }
         }
     }
 
-    void Compose(Bitmap& bmp, const std::vector<std::vector<std::uint8_t>>& planes,
-                 std::vector<PaletteEntry>& palette) const {
-        switch (bmp.format()) {
-            case PixelFormat::Indexed1:
-                bmp.palette() = GreyPalette(1, true);  // white is 0
-                return;
-            case PixelFormat::Indexed8:
-                bmp.palette() = mode_ == kIndexed ? std::move(palette) : GreyPalette(8);
-                for (std::uint32_t y = 0; y < height_; ++y)
-                    std::copy_n(
-                        planes[0].begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * width_),
-                        width_, bmp.row(y));
-                return;
-            default:
-                break;
-        }
-        const std::size_t bpp = bmp.format() == PixelFormat::Bgra32 ? 4 : 3;
-        for (std::uint32_t y = 0; y < height_; ++y) {
-            std::uint8_t* row = bmp.row(y);
-            for (std::size_t x = 0; x < width_; ++x) {
-                const std::size_t i = std::size_t{y} * width_ + x;
-                std::uint8_t s[4] = {};
-                for (std::size_t c = 0; c < planes.size(); ++c) s[c] = planes[c][i];
-                std::uint8_t* px = row + x * bpp;
-                if (mode_ == kCmyk) {
-                    CmykToBgr(s, px);
-                } else if (mode_ == kLab) {
-                    LabToBgr(s, px);
-                } else {
-                    px[0] = s[2];
-                    px[1] = s[1];
-                    px[2] = s[0];
-                    if (bpp == 4) px[3] = s[3];
-                }
-            }
-        }
-    }
-
-    ByteReader in_;
+    ByteReader in_{{}};
     std::uint16_t channels_ = 0, depth_ = 0, mode_ = 0;
     std::uint32_t width_ = 0, height_ = 0;
     std::size_t rowBytes_ = 0;
@@ -243,7 +260,9 @@ class TPSDGraphic {
 }  // namespace
 
 Bitmap ReadPsd(const ReadSource& src) {
-    return TPSDGraphic(src).Load();
+    TPSDGraphic reader;
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
 }
 
 }  // namespace rastrel

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "readers/graphic_ex.h"
 #include "readers/reader_support.h"
-#include "readers/readers.h"
 
 namespace rastrel {
 namespace {
@@ -22,47 +22,13 @@ struct TargaHeader {
     std::uint8_t pixelBits = 0, descriptor = 0;
 };
 
-class TTargaGraphic {
+class TTargaGraphic : public TGraphicExGraphic {
   public:
-    explicit TTargaGraphic(const ReadSource& src) : in_(src.data) {}
+    TTargaGraphic() : TGraphicExGraphic(kFormat) {}
 
-    Bitmap Load() {
-        ReadImageProperties();
-        if (h_.imageType == 0 || h_.width == 0 || h_.height == 0) return {};
-        const PixelFormat format = TargetFormat();
-        const std::size_t bpp = (h_.pixelBits + 7u) / 8u;
-        in_.skip(h_.idLength);
-        std::vector<PaletteEntry> palette = ReadColorMap();
-
-        const std::size_t pixels = std::size_t{h_.width} * h_.height;
-        // A run packet holds at most 128 pixels in 1 + bpp bytes.
-        RequireData(in_, rle_ ? pixels / 128 * (1 + bpp) : MulOrThrow(pixels, bpp, kFormat), 1);
-
-        Bitmap bmp(h_.width, h_.height, format, kFormat);
-        if (format == PixelFormat::Indexed8) {
-            if (h_.imageType == 1 || h_.imageType == 9) {
-                palette.resize(256);
-                bmp.palette() = palette;
-            } else {
-                bmp.palette() = GreyPalette(8);
-            }
-        }
-        const bool topDown = (h_.descriptor & 0x20) != 0;
-        const std::size_t rowBytes = std::size_t{h_.width} * bpp;
-        for (std::uint32_t y = 0; y < h_.height; ++y) {
-            std::uint8_t* row = bmp.row(topDown ? y : h_.height - 1 - y);
-            if (rle_)
-                DecodeRleRow(row, bpp);
-            else
-                in_.read(row, rowBytes);
-            if (bpp == 2)
-                for (std::size_t x = 0; x < h_.width; ++x) row[2 * x + 1] &= 0x7F;
-        }
-        return bmp;
-    }
-
-  private:
-    void ReadImageProperties() {
+    // Any header is taken; only a file shorter than one fails here.
+    bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
+        in_ = ByteReader(data);
         h_.idLength = in_.u8();
         h_.colorMapType = in_.u8();
         h_.imageType = in_.u8();
@@ -75,8 +41,56 @@ class TTargaGraphic {
         h_.pixelBits = in_.u8();
         h_.descriptor = in_.u8();
         rle_ = h_.imageType >= 9;
+        auto& p = FImageProperties;
+        p = {};
+        p.Width = h_.width;
+        p.Height = h_.height;
+        p.BitsPerPixel = h_.pixelBits;
+        p.Compression = rle_ ? CompressionType::RLE : CompressionType::None;
+        p.HasAlpha = h_.pixelBits == 32;
+        const unsigned base = h_.imageType & 7u;
+        p.Scheme = base == 1    ? ColorScheme::Indexed
+                   : base == 3  ? ColorScheme::Grey
+                   : p.HasAlpha ? ColorScheme::BGRA
+                                : ColorScheme::BGR;
+        return true;
     }
 
+  protected:
+    void DecodeImage(const ReadSource&) override {
+        if (h_.imageType == 0 || h_.width == 0 || h_.height == 0) return;
+        const PixelFormat format = TargetFormat();
+        const std::size_t bpp = (h_.pixelBits + 7u) / 8u;
+        in_.skip(h_.idLength);
+        std::vector<PaletteEntry> palette = ReadColorMap();
+
+        const std::size_t pixels = std::size_t{h_.width} * h_.height;
+        // A run packet holds at most 128 pixels in 1 + bpp bytes.
+        RequireData(in_, rle_ ? pixels / 128 * (1 + bpp) : MulOrThrow(pixels, bpp, kFormat), 1);
+
+        AllocateImage(h_.width, h_.height, format);
+        if (format == PixelFormat::Indexed8) {
+            if (h_.imageType == 1 || h_.imageType == 9) {
+                palette.resize(256);
+                FImage.palette() = palette;
+            } else {
+                FImage.palette() = FColorManager.GreyscalePalette(8);
+            }
+        }
+        const bool topDown = (h_.descriptor & 0x20) != 0;
+        const std::size_t rowBytes = std::size_t{h_.width} * bpp;
+        for (std::uint32_t y = 0; y < h_.height; ++y) {
+            std::uint8_t* row = FImage.row(topDown ? y : h_.height - 1 - y);
+            if (rle_)
+                DecodeRleRow(row, bpp);
+            else
+                in_.read(row, rowBytes);
+            if (bpp == 2)
+                for (std::size_t x = 0; x < h_.width; ++x) row[2 * x + 1] &= 0x7F;
+        }
+    }
+
+  private:
     PixelFormat TargetFormat() const {
         const unsigned base = h_.imageType & 7u;
         if ((h_.imageType & ~8u) > 3 || base == 0)
@@ -153,7 +167,7 @@ class TTargaGraphic {
         }
     }
 
-    ByteReader in_;
+    ByteReader in_{{}};
     TargaHeader h_;
     bool rle_ = false;
     std::size_t pendingCount_ = 0;
@@ -164,7 +178,9 @@ class TTargaGraphic {
 }  // namespace
 
 Bitmap ReadTarga(const ReadSource& src) {
-    return TTargaGraphic(src).Load();
+    TTargaGraphic reader;
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
 }
 
 }  // namespace rastrel
