@@ -29,7 +29,7 @@ namespace rastrel {
 
 // Option flags of TImageProperties::Options.
 enum ImageOption : std::uint32_t {
-    ioByteSwapped = 1u << 0,   // multi-byte samples are little-endian
+    ioByteSwapped = 1u << 0,   // multi-byte values are big-endian (swapped for this host)
     ioTiled = 1u << 1,         // TIFF tiles instead of strips
     ioMinIsWhite = 1u << 2,    // grey data: 0 is white
     ioReversedBits = 1u << 3,  // bits are stored least significant first (fill order 2)

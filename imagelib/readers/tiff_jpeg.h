@@ -1,0 +1,37 @@
+// JPEG-compressed TIFF strips (compression 7) through libjpeg.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace rastrel::tiff {
+
+enum class JpegOutput { Grey, RGB, CMYK };
+
+class TJpegStripDecoder {
+  public:
+    // `tables`: the abbreviated table stream of tag 347 (may be empty).
+    // `photometricRgb`: the strips hold RGB rather than YCbCr components.
+    TJpegStripDecoder(std::span<const std::uint8_t> tables, JpegOutput output, bool photometricRgb);
+    ~TJpegStripDecoder();
+    TJpegStripDecoder(const TJpegStripDecoder&) = delete;
+    TJpegStripDecoder& operator=(const TJpegStripDecoder&) = delete;
+
+    // Decodes one strip into rows of `width` pixels of Components() bytes each,
+    // `rows` rows at most. Returns the number of rows written; false-y (0) and
+    // ok() false when libjpeg reported an error.
+    std::size_t Decode(std::span<const std::uint8_t> strip, std::uint8_t* out, std::uint32_t width,
+                       std::uint32_t rows);
+    bool ok() const { return ok_; }
+    int Components() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    JpegOutput output_;
+    bool ok_ = true;
+};
+
+}  // namespace rastrel::tiff
