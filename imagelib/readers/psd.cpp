@@ -96,6 +96,8 @@ class TPSDGraphic : public TGraphicExGraphic {
             RequireData(in_, MulOrThrow(rows, 2, kFormat), 1);
             rowLengths_.resize(rows);
             for (auto& n : rowLengths_) n = in_.u16be();
+            // A PackBits packet gives at most 128 bytes for two.
+            RequireData(in_, MulOrThrow(plane, used, kFormat) / 64, 1);
         } else {
             RequireData(in_, MulOrThrow(plane, used, kFormat), 1);
         }

@@ -270,10 +270,14 @@ class TPSPGraphic : public TGraphicExGraphic {
                                    : p.BitsPerSample == 1 ? PixelFormat::Indexed1
                                    : p.BitsPerSample == 4 ? PixelFormat::Indexed4
                                                           : PixelFormat::Indexed8;
+        const std::size_t count = colour ? (alpha ? 4u : 3u) : 1u;
+        const std::size_t layerBytes =
+            MulOrThrow(MulOrThrow(width, height, FFormatText), count, FFormatText);
+        if (layerBytes > kMaxPixelBytes) ThrowTooLarge(FFormatText);
         AllocateImage(p.Width, p.Height, format);
         std::vector<std::vector<std::uint8_t>> data;
         std::size_t stride[4] = {};
-        for (std::size_t c = 0; c < (colour ? (alpha ? 4u : 3u) : 1u); ++c)
+        for (std::size_t c = 0; c < count; ++c)
             data.push_back(Expand(*planes[c], width, height, stride[c]));
 
         if (!colour) {

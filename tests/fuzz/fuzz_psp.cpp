@@ -1,0 +1,14 @@
+// Feeds arbitrary bytes to the Paint Shop Pro reader; any outcome but a library error is a finding.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/errors.h"
+#include "readers/readers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        rastrel::ReadPsp({{data, size}, ""});
+    } catch (const rastrel::Error&) {
+    }
+    return 0;
+}
