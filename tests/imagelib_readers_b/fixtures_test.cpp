@@ -38,6 +38,7 @@ const std::vector<FixtureCase> kFixtures = {
     {"pcx/im_pal8.pcx", rastrel::ReadPcx, PixelFormat::Indexed8},
     {"pcx/pal4_planes4.pcx", rastrel::ReadPcx, PixelFormat::Indexed4},
     {"pcx/pal4_packed.pcx", rastrel::ReadPcx, PixelFormat::Indexed4},
+    {"pcx/pal2_packed.pcx", rastrel::ReadPcx, PixelFormat::Indexed4},
     {"pcx/mono.pcx", rastrel::ReadPcx, PixelFormat::Indexed1},
     {"ppm/p1.pbm", rastrel::ReadPpm, PixelFormat::Indexed1},
     {"ppm/p4.pbm", rastrel::ReadPpm, PixelFormat::Indexed1},
