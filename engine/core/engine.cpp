@@ -1,0 +1,177 @@
+#include "engine/core/engine.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/core/guard.h"
+#include "engine/core/image_library.h"
+#include "engine/core/names.h"
+#include "engine/core/statistics.h"
+
+namespace kestrine::engine {
+namespace {
+
+// The folders above the bitmap and the log are made on demand, private to
+// the user.
+void makeParentFolders(const std::string& file) {
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
+         slash = file.find('/', slash + 1))
+        mkdir(file.substr(0, slash).c_str(), 0700);
+}
+
+}  // namespace
+
+Engine::Engine(EngineServices services, EnginePaths paths, EngineHooks hooks)
+    : services_(services),
+      paths_(std::move(paths)),
+      hooks_(std::move(hooks)),
+      scheduler_(services_.settings, services_.texts, services_.clock, services_.intervalTimer,
+                 services_.pauseTimer,
+                 Scheduler::Hooks{[this](ChangeDirection d) { changeWallpaper(d); },
+                                  [this](const std::string& text) {
+                                      if (hooks_.countdown) hooks_.countdown(text);
+                                  }}) {}
+
+void Engine::countStart() { incrementCounter(services_.settings, names::kExecCount); }
+
+void Engine::reloadSettings(bool restart) {
+    if (hooks_.applyPriority) hooks_.applyPriority(services_.settings.readInteger(names::kCorePriority, 5));
+    if (hooks_.registerHotKeys) hooks_.registerHotKeys();
+    if (restart) scheduler_.restartSchedule();
+}
+
+void Engine::changeWallpaper(ChangeDirection direction) {
+    scheduler_.holdForChange();
+    std::optional<int32_t> index = services_.list.stepIndex(direction);
+    if (!index) return;
+    if (std::optional<std::string> path = services_.list.resolve(*index)) applyWallpaper(*path);
+    scheduler_.resumeAfterChange();
+    if (hooks_.refreshInfoWindow) hooks_.refreshInfoWindow();
+    incrementCounter(services_.settings, names::kChangesCount);
+    if (services_.settings.readBool(names::kCloseAfterChange, false) && hooks_.postClose)
+        hooks_.postClose();
+}
+
+void Engine::applyWallpaper(const std::string& path) {
+    SettingsStore& settings = services_.settings;
+    const Texts& texts = services_.texts;
+
+    std::string foreground = services_.foreground.path();
+    if (std::optional<std::string> entry =
+            guardedEntry(settings.readString(names::kApplications, ""), foreground)) {
+        LocalDateTime when = localDateTimeNow();
+        makeParentFolders(paths_.log);
+        if (!appendLogLine(paths_.log, abortLogLine(texts, when.date, when.time, foreground)))
+            std::fprintf(stderr, "kestrine: cannot write %s\n", paths_.log.c_str());
+        lastChangeTick_ = services_.clock.nowMs();
+        return;
+    }
+
+    ConvertRequest request;
+    request.image = path;
+    request.bitmap = paths_.bitmap;
+    request.largeViewType = settings.readInteger(names::kLargeViewType, 6);
+    request.smallViewType = settings.readInteger(names::kSmallViewType, 6);
+    request.filter = settings.readInteger(names::kFilter, 5);
+    request.backColor = settings.readInteger(names::kBackColor, 0);
+    request.useWorkArea = settings.readBool(names::kTaskBarSize, true);
+    makeParentFolders(paths_.bitmap);
+
+    std::string detail;
+    switch (convertWithLibrary(paths_.library, request, detail)) {
+        case ConvertOutcome::LibraryMissing:
+            notifyUser(texts.text("UnableToLoad"), texts.format("LoadCoreError", {kImageLibraryFile}),
+                       IconKind::Error);
+            if (!detail.empty()) std::fprintf(stderr, "kestrine: %s\n", detail.c_str());
+            return;
+        case ConvertOutcome::ExportMissing:
+            notifyUser(texts.text("UnableToLoad"),
+                       texts.format("LoadConvToWallError", {kImageLibraryFile}), IconKind::Error);
+            return;
+        case ConvertOutcome::Failed:
+            std::fprintf(stderr, "kestrine: %s: %s\n", path.c_str(), detail.c_str());
+            return;
+        case ConvertOutcome::Written:
+            break;
+    }
+
+    settings.writeString(names::kCurrent, path);
+    settings.writeDesktopInteger(names::kTileWallpaper, 0);
+    settings.writeDesktopInteger(names::kWallpaperStyle, 0);
+    settings.writeDesktopString(names::kWallpaper, paths_.bitmap);
+    bool shown = services_.wallpaper.apply(paths_.bitmap);
+    lastChangeTick_ = services_.clock.nowMs();
+    // A desktop that refused the bitmap has not changed; saying so would be false.
+    if (shown)
+        notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
+    else
+        std::fprintf(stderr, "kestrine: the %s desktop did not take %s\n",
+                     services_.wallpaper.name(), paths_.bitmap.c_str());
+
+    if (settings.readBool(names::kPlaySound, false) && hooks_.playSound)
+        hooks_.playSound(settings.readString(names::kSoundFile, ""));
+}
+
+void Engine::notifyUser(const std::string& title, const std::string& text, IconKind kind) {
+    if (!services_.settings.readBool(names::kShowBaloons, true)) return;
+    services_.balloons.showBalloon(title.empty() ? "Kestrine" : "Kestrine - " + title, text, kind);
+}
+
+void Engine::handleCommand(uint32_t command) {
+    switch (command) {
+        case kCommandPrevWall:
+            changeWallpaper(ChangeDirection::Previous);
+            break;
+        case kCommandNextWall:
+            changeWallpaper(ChangeDirection::Next);
+            break;
+        case kCommandShowUi:
+            if (hooks_.showSettingsProgram) hooks_.showSettingsProgram();
+            break;
+        default:
+            break;
+    }
+}
+
+int64_t Engine::handleRequest(uint32_t message, uint32_t wParam, uint32_t) {
+    switch (message) {
+        case kMessageCommand:
+            handleCommand(wParam);
+            return 0;
+        case kMessageUptime:
+            return int64_t(uint32_t(uint64_t(services_.clock.nowMs() - startTick_)));
+        case kMessageReload:
+            reloadSettings(true);
+            return 0;
+        case kMessageClose:
+            if (hooks_.postClose) hooks_.postClose();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void Engine::accountWorkTime() {
+    int64_t now = services_.clock.nowMs();
+    addWorkTime(services_.settings, now - workCountedTo_);
+    workCountedTo_ = now;
+}
+
+void Engine::close() { accountWorkTime(); }
+
+void Engine::endSession() { accountWorkTime(); }
+
+std::string Engine::statisticsText() {
+    LocalDateTime when = localDateTimeNow();
+    StatisticsMoment m{services_.clock.nowMs(), startTick_, lastChangeTick_, when.date, when.time};
+    return kestrine::engine::statisticsText(services_.settings, services_.texts, m);
+}
+
+std::string Engine::remainingTimeText(int64_t now) {
+    return kestrine::engine::remainingTimeText(services_.settings, services_.texts,
+                                               lastChangeTick_, now);
+}
+
+}  // namespace kestrine::engine

@@ -1,0 +1,97 @@
+// The engine's logic behind its window: the change pipeline, the scheduler,
+// the requests of other programs, the statistics and the balloons. All of it
+// runs on the program's one thread; a change runs to its end inside the
+// handler that asked for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/ports.h"
+#include "engine/core/scheduler.h"
+#include "platform/foreground_app.h"
+#include "platform/wallpaper_setter.h"
+
+namespace kestrine::engine {
+
+// Messages and commands other programs send, with their numbers.
+inline constexpr uint32_t kMessageClose = 16;
+inline constexpr uint32_t kMessageCommand = 32769;
+inline constexpr uint32_t kMessageUptime = 32770;
+inline constexpr uint32_t kMessageReload = 32771;
+inline constexpr uint32_t kCommandPrevWall = 23432;
+inline constexpr uint32_t kCommandNextWall = 23433;
+inline constexpr uint32_t kCommandShowUi = 23434;
+
+struct EnginePaths {
+    std::string library;  // the image library in the program folder
+    std::string bitmap;   // the wallpaper bitmap, rewritten at every change
+    std::string log;      // the change-abort log
+};
+
+struct EngineServices {
+    SettingsStore& settings;
+    const Texts& texts;
+    WallpaperList& list;
+    const Clock& clock;
+    Timer& intervalTimer;
+    Timer& pauseTimer;
+    BalloonSink& balloons;
+    platform::ForegroundApplication& foreground;
+    platform::WallpaperSetter& wallpaper;
+};
+
+// What the program does on the engine's behalf; any of them may be empty.
+struct EngineHooks {
+    std::function<void()> postClose;  // ends the loop once the current handler returns
+    std::function<void()> showSettingsProgram;
+    std::function<void(int32_t)> applyPriority;
+    std::function<void()> registerHotKeys;
+    std::function<void(const std::string&)> countdown;
+    std::function<void()> refreshInfoWindow;
+    std::function<void(const std::string&)> playSound;
+};
+
+class Engine {
+public:
+    Engine(EngineServices services, EnginePaths paths, EngineHooks hooks);
+
+    void takeStartTick() { startTick_ = workCountedTo_ = services_.clock.nowMs(); }
+    int64_t startTick() const { return startTick_; }
+    int64_t lastChangeTick() const { return lastChangeTick_; }
+
+    void countStart();
+    void reloadSettings(bool restart);
+    Scheduler& scheduler() { return scheduler_; }
+
+    void changeWallpaper(ChangeDirection direction);
+    void applyWallpaper(const std::string& path);
+    void notifyUser(const std::string& title, const std::string& text, IconKind kind);
+
+    // One request of another program; the answer is its result.
+    int64_t handleRequest(uint32_t message, uint32_t wParam, uint32_t lParam);
+    void handleCommand(uint32_t command);
+
+    // Both add the run time not yet counted to "WorkTime": at close, and at
+    // the end of the desktop session (which may be cancelled and followed by
+    // a close, so time is counted from the last accounting).
+    void close();
+    void endSession();
+
+    std::string statisticsText();
+    std::string remainingTimeText(int64_t now);
+
+private:
+    void accountWorkTime();
+
+    EngineServices services_;
+    EnginePaths paths_;
+    EngineHooks hooks_;
+    Scheduler scheduler_;
+    int64_t startTick_ = 0;
+    int64_t workCountedTo_ = 0;
+    int64_t lastChangeTick_ = 0;
+};
+
+}  // namespace kestrine::engine

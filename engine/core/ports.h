@@ -1,0 +1,77 @@
+// What the engine's logic needs from the world around it. The program wires
+// real implementations; the tests wire the same store and files with a clock
+// they control.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/types.h"
+
+namespace kestrine::engine {
+
+// The engine's view of the settings store: the program key for the five
+// accessors, and the desktop key for the wallpaper values written at a change.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual std::string readString(std::string_view name, std::string_view fallback) = 0;
+    virtual int32_t readInteger(std::string_view name, int32_t fallback) = 0;
+    virtual bool readBool(std::string_view name, bool fallback) = 0;
+    virtual void writeString(std::string_view name, std::string_view value) = 0;
+    virtual void writeInteger(std::string_view name, int32_t value) = 0;
+    virtual void writeDesktopString(std::string_view name, std::string_view value) = 0;
+    virtual void writeDesktopInteger(std::string_view name, int32_t value) = 0;
+};
+
+// Translated texts of the current language file.
+class Texts {
+public:
+    virtual ~Texts() = default;
+    virtual std::string text(std::string_view key) const = 0;
+    virtual std::string format(std::string_view key, const std::vector<std::string>& args) const = 0;
+    virtual std::string duration(int64_t ms) const = 0;
+};
+
+// The wallpaper list: position arithmetic and entry resolution, each of which
+// reports its own failures to the user.
+class WallpaperList {
+public:
+    virtual ~WallpaperList() = default;
+    // Computes and stores the next position; nullopt when the list is empty.
+    virtual std::optional<int32_t> stepIndex(ChangeDirection direction) = 0;
+    // The existing image file at `index` of the active list.
+    virtual std::optional<std::string> resolve(int32_t index) = 0;
+};
+
+// Where a balloon goes once the title rule and "ShowBaloons" have been applied.
+class BalloonSink {
+public:
+    virtual ~BalloonSink() = default;
+    virtual void showBalloon(const std::string& title, const std::string& text, IconKind kind) = 0;
+};
+
+// Milliseconds of a clock that never goes back.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t nowMs() const = 0;
+};
+
+// A repeating timer: stopped or running. Starting arms it for its full
+// interval from now; a tick does not stop it; setting the interval it already
+// has does nothing, a different one re-arms a running timer.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual bool running() const = 0;
+    virtual void setInterval(int32_t ms) = 0;
+    virtual int32_t interval() const = 0;
+};
+
+}  // namespace kestrine::engine

@@ -1,0 +1,97 @@
+#include "engine/core/scheduler.h"
+
+#include <utility>
+
+#include "engine/core/interval.h"
+#include "engine/core/names.h"
+
+namespace kestrine::engine {
+
+namespace {
+constexpr int32_t kCountdownMs = 500;
+}
+
+Scheduler::Scheduler(SettingsStore& settings, const Texts& texts, const Clock& clock,
+                     Timer& interval, Timer& pause, Hooks hooks)
+    : settings_(settings),
+      texts_(texts),
+      clock_(clock),
+      interval_(interval),
+      pause_(pause),
+      hooks_(std::move(hooks)) {}
+
+void Scheduler::begin() {
+    if (settings_.readBool(names::kUseTimeOut, false)) {
+        pause_.setInterval(pauseLengthMs(settings_.readInteger(names::kTimeOutValue, 60)));
+        pauseStartTick_ = clock_.nowMs();
+        pause_.start();
+        interval_.setInterval(kCountdownMs);
+        interval_.start();
+    } else {
+        runStartupChange();
+    }
+}
+
+void Scheduler::runStartupChange() {
+    if (settings_.readBool(names::kChangeOnStartup, true)) hooks_.change(ChangeDirection::Scheduled);
+    restartSchedule();
+}
+
+void Scheduler::restartSchedule() {
+    interval_.stop();
+    if (pause_.running()) {
+        // A reload during the pause leaves the countdown running; the pause's
+        // end restarts the schedule again.
+        interval_.setInterval(kCountdownMs);
+        interval_.start();
+        return;
+    }
+    int32_t type = settings_.readInteger(names::kIntervalType, 1);
+    if (type == 0) {
+        hooks_.change(ChangeDirection::Scheduled);
+        return;
+    }
+    std::optional<int32_t> ms =
+        changeIntervalMs(type, settings_.readInteger(names::kIntervalValue, 3));
+    if (!ms) return;
+    interval_.setInterval(*ms);
+    interval_.start();
+}
+
+void Scheduler::cancelPause() {
+    pause_.stop();
+    runStartupChange();
+}
+
+void Scheduler::onPauseTick() {
+    pause_.stop();
+    runStartupChange();
+}
+
+void Scheduler::onIntervalTick() {
+    if (pause_.running()) {
+        int64_t remaining = pauseStartTick_ + pause_.interval() - clock_.nowMs();
+        if (hooks_.countdown)
+            hooks_.countdown(texts_.format("TimeOut", {" " + texts_.duration(remaining)}));
+        return;
+    }
+    hooks_.change(ChangeDirection::Scheduled);
+}
+
+void Scheduler::holdForChange() {
+    int32_t type = settings_.readInteger(names::kIntervalType, 1);
+    if (type == 1 || type == 2) interval_.stop();
+}
+
+void Scheduler::resumeAfterChange() {
+    int32_t type = settings_.readInteger(names::kIntervalType, 1);
+    std::optional<int32_t> ms =
+        changeIntervalMs(type, settings_.readInteger(names::kIntervalValue, 3));
+    if (!ms) return;
+    // The timer may still hold the countdown length, or an interval from
+    // before the type was changed; it always restarts with the current one.
+    interval_.setInterval(pause_.running() ? kCountdownMs : *ms);
+    interval_.start();
+}
+
+}  // namespace kestrine::engine

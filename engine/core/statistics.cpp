@@ -1,0 +1,100 @@
+#include "engine/core/statistics.h"
+
+#include <ctime>
+#include <limits>
+
+#include "engine/core/interval.h"
+#include "engine/core/names.h"
+
+namespace kestrine::engine {
+
+void incrementCounter(SettingsStore& settings, const char* name) {
+    int32_t value = settings.readInteger(name, 0);
+    // The stored counter is a signed 32-bit number; it wraps as the store does.
+    settings.writeInteger(name, int32_t(uint32_t(value) + 1u));
+}
+
+int64_t parseWorkTime(const std::string& text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return 0;
+    uint64_t magnitude = 0;
+    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
+                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return 0;
+        uint64_t digit = uint64_t(c - '0');
+        if (magnitude > (limit - digit) / 10) return 0;
+        magnitude = magnitude * 10 + digit;
+    }
+    return negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+}
+
+void addWorkTime(SettingsStore& settings, int64_t runMs) {
+    int64_t total = parseWorkTime(settings.readString(names::kWorkTime, "0"));
+    int64_t sum = 0;
+    if (__builtin_add_overflow(total, runMs, &sum))
+        sum = runMs > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    settings.writeString(names::kWorkTime, std::to_string(sum));
+}
+
+std::string remainingTimeText(SettingsStore& settings, const Texts& texts,
+                              int64_t lastChangeTick, int64_t now) {
+    int32_t type = settings.readInteger(names::kIntervalType, 2);
+    std::optional<int32_t> interval =
+        changeIntervalMs(type, settings.readInteger(names::kIntervalValue, 3));
+    if (!interval) return {};
+    int64_t remaining = lastChangeTick + *interval - now;
+    if (remaining <= 0) return {};
+    return texts.text("RemainedTime") + ": " + texts.duration(remaining) + "\r\n\r\n";
+}
+
+std::string statisticsText(SettingsStore& settings, const Texts& texts,
+                           const StatisticsMoment& m) {
+    const std::string crlf = "\r\n";
+    int32_t changes = settings.readInteger(names::kChangesCount, 0);
+    int64_t run = m.now - m.startTick;
+    int64_t total = 0;
+    if (__builtin_add_overflow(parseWorkTime(settings.readString(names::kWorkTime, "0")), run,
+                               &total))
+        total = std::numeric_limits<int64_t>::max();
+    std::string s;
+    s += texts.text("CommonInfo") + crlf;
+    s += "- " + texts.text("Date") + ": " + m.date + crlf;
+    s += "- " + texts.text("Time") + ": " + m.time + crlf;
+    s += "- " + texts.text("WindowsTime") + ": " + texts.duration(m.now) + crlf;
+    s += crlf;
+    s += texts.text("RunTime") + ":" + crlf;
+    s += "- " + texts.text("CommonRunTime") + ": " + texts.duration(total) + crlf;
+    s += "- " + texts.text("CurrentRunTime") + ": " + texts.duration(run) + crlf;
+    s += crlf;
+    s += texts.text("ExecCount") + ": " + std::to_string(settings.readInteger(names::kExecCount, 0)) +
+         crlf;
+    s += texts.text("FilesCount") + ": " + std::to_string(settings.readInteger(names::kCount, 0)) +
+         crlf;
+    s += texts.text("ChangesCount") + ": " + std::to_string(changes) + crlf;
+    s += crlf;
+    s += remainingTimeText(settings, texts, m.lastChangeTick, m.now);
+    int64_t average = changes == 0 ? total : total / changes;
+    s += texts.text("AverageChangeTime") + " " + texts.duration(average);
+    return s;
+}
+
+LocalDateTime localDateTimeNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char date[128] = {};
+    char time[128] = {};
+    // The locale's own short date, whatever digits of the year it shows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+    std::strftime(date, sizeof date, "%x", &local);
+#pragma GCC diagnostic pop
+    std::strftime(time, sizeof time, "%X", &local);
+    return {date, time};
+}
+
+}  // namespace kestrine::engine

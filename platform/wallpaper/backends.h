@@ -1,0 +1,29 @@
+// The wallpaper backends and the text forms their helper programs take.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/wallpaper_setter.h"
+
+namespace kestrine::platform {
+
+// GSettings desktops differ only in schema, keys and whether the key holds a URI.
+enum class GSettingsFlavour { Gnome, Cinnamon, Mate };
+
+std::unique_ptr<WallpaperSetter> makeGSettingsSetter(ProgramRunner& runner,
+                                                     GSettingsFlavour flavour);
+std::unique_ptr<WallpaperSetter> makeXfceSetter(ProgramRunner& runner);
+std::unique_ptr<WallpaperSetter> makePlasmaSetter(ProgramRunner& runner);
+std::unique_ptr<WallpaperSetter> makeSwaySetter(ProgramRunner& runner);
+std::unique_ptr<WallpaperSetter> makeX11RootSetter();
+
+// "file://" URI of an absolute path, every byte outside the unreserved set
+// and "/" percent-encoded.
+std::string fileUri(const std::string& path);
+// A GVariant text-format string literal.
+std::string gvariantString(const std::string& text);
+// A JavaScript string literal.
+std::string scriptString(const std::string& text);
+
+}  // namespace kestrine::platform

@@ -1,0 +1,120 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/wallpaper/backends.h"
+
+namespace kestrine::platform {
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::vector<std::string> desktopNames(const std::string& value) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(':', start);
+        if (end == std::string::npos) end = value.size();
+        if (end > start) names.push_back(upper(value.substr(start, end - start)));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::string envOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+enum class Backend { None, Gnome, Cinnamon, Mate, Xfce, Plasma, Sway, X11 };
+
+Backend byName(const std::string& name) {
+    std::string n = upper(name);
+    if (n == "GNOME") return Backend::Gnome;
+    if (n == "CINNAMON") return Backend::Cinnamon;
+    if (n == "MATE") return Backend::Mate;
+    if (n == "XFCE") return Backend::Xfce;
+    if (n == "PLASMA" || n == "KDE") return Backend::Plasma;
+    if (n == "SWAY") return Backend::Sway;
+    if (n == "X11") return Backend::X11;
+    return Backend::None;
+}
+
+Backend fromDesktop(const DesktopEnvironment& env) {
+    for (const std::string& n : desktopNames(env.currentDesktop)) {
+        if (n == "GNOME" || n == "UNITY" || n == "BUDGIE" || n == "PANTHEON" || n == "UBUNTU" ||
+            n == "GNOME-CLASSIC" || n == "GNOME-FLASHBACK")
+            return Backend::Gnome;
+        if (n == "X-CINNAMON" || n == "CINNAMON") return Backend::Cinnamon;
+        if (n == "MATE") return Backend::Mate;
+        if (n == "XFCE") return Backend::Xfce;
+        if (n == "KDE") return Backend::Plasma;
+        if (n == "SWAY") return Backend::Sway;
+    }
+    if (env.haveSwaySocket) return Backend::Sway;
+    return Backend::None;
+}
+
+const char* helperOf(Backend b) {
+    switch (b) {
+        case Backend::Gnome:
+        case Backend::Cinnamon:
+        case Backend::Mate:
+            return "gsettings";
+        case Backend::Xfce:
+            return "xfconf-query";
+        case Backend::Plasma:
+            return "dbus-send";
+        case Backend::Sway:
+            return "swaymsg";
+        case Backend::None:
+        case Backend::X11:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DesktopEnvironment DesktopEnvironment::fromProcess() {
+    DesktopEnvironment env;
+    env.currentDesktop = envOr("XDG_CURRENT_DESKTOP");
+    env.forcedBackend = envOr("KESTRINE_WALLPAPER_BACKEND");
+    env.haveSwaySocket = !envOr("SWAYSOCK").empty();
+    env.haveDisplay = !envOr("DISPLAY").empty();
+    return env;
+}
+
+std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& env,
+                                                     ProgramRunner& runner) {
+    Backend b = byName(env.forcedBackend);
+    if (b == Backend::None) {
+        b = fromDesktop(env);
+        const char* helper = helperOf(b);
+        if (helper && !runner.available(helper)) b = Backend::None;
+    }
+    switch (b) {
+        case Backend::Gnome:
+            return makeGSettingsSetter(runner, GSettingsFlavour::Gnome);
+        case Backend::Cinnamon:
+            return makeGSettingsSetter(runner, GSettingsFlavour::Cinnamon);
+        case Backend::Mate:
+            return makeGSettingsSetter(runner, GSettingsFlavour::Mate);
+        case Backend::Xfce:
+            return makeXfceSetter(runner);
+        case Backend::Plasma:
+            return makePlasmaSetter(runner);
+        case Backend::Sway:
+            return makeSwaySetter(runner);
+        case Backend::None:
+        case Backend::X11:
+            break;
+    }
+    return makeX11RootSetter();
+}
+
+}  // namespace kestrine::platform
