@@ -19,9 +19,11 @@ public:
     const char* name() const override { return "fake"; }
     bool apply(const std::string& bitmapPath) override {
         applied.push_back(bitmapPath);
+        if (onApply) onApply();
         return succeed;
     }
     std::vector<std::string> applied;
+    std::function<void()> onApply;
     bool succeed = true;
 };
 

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/statistics.h"
+#include "tests/engine/rig.h"
+
+namespace kestrine::engine::test {
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Pipeline, SuccessfulChangeWritesEverythingAndSaysSo) {
+    EngineRig rig;
+    rig.store.writeInteger("TaskBarSize", 0);
+    rig.store.writeInteger("LargeViewType", 2);
+    rig.store.writeInteger("SmallViewType", 0);
+    rig.store.writeInteger("Filter", 1);
+    rig.store.writeInteger("BackColor", 0x00123456);
+    rig.texts.table["WallChanges"] = "Now: %s";
+    rig.clock.advanceTo(4'000);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+
+    std::string bitmap = rig.dir.path + "/data/Kestrine.bmp";
+    EXPECT_EQ(readFile(rig.dir.path + "/calls"),
+              "/pics/b.jpg|" + bitmap + "|2|0|1|1193046|0\n");
+    EXPECT_EQ(rig.wallpaper.applied, std::vector<std::string>{bitmap});
+    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/b.jpg");
+    EXPECT_EQ(std::get<int32_t>(rig.store.desktop["TileWallpaper"]), 0);
+    EXPECT_EQ(std::get<int32_t>(rig.store.desktop["WallpaperStyle"]), 0);
+    EXPECT_EQ(std::get<std::string>(rig.store.desktop["Wallpaper"]), bitmap);
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
+    EXPECT_EQ(rig.engine->lastChangeTick(), 4'000);
+    ASSERT_EQ(rig.balloons.shown.size(), 1u);
+    EXPECT_EQ(rig.balloons.shown[0].title, "Kestrine");
+    EXPECT_EQ(rig.balloons.shown[0].text, "Now: \"/pics/b.jpg\"");
+    EXPECT_EQ(rig.balloons.shown[0].kind, IconKind::Information);
+
+    rig.store.writeInteger("TaskBarSize", 1);
+    rig.engine->changeWallpaper(ChangeDirection::Previous);
+    EXPECT_NE(readFile(rig.dir.path + "/calls").find("/pics/a.jpg|" + bitmap + "|2|0|1|1193046|-1\n"),
+              std::string::npos)
+        << "the work-area flag is -1 for true";
+}
+
+TEST(Pipeline, FailuresTellTheUserAndStillCount) {
+    TempDir scratch;
+    struct Case {
+        const char* name;
+        std::string library;
+        std::string picture;
+        std::string wantTitle;  // empty: no balloon
+        std::string wantText;
+    };
+    const Case cases[] = {
+        {"library missing", scratch.path + "/librastrel.so", "/pics/a.jpg",
+         "Kestrine - <UnableToLoad>", "<LoadCoreError>|librastrel.so"},
+        {"export missing", NO_EXPORT_LIBRARY, "/pics/a.jpg", "Kestrine - <UnableToLoad>",
+         "<LoadConvToWallError>|librastrel.so"},
+        {"conversion failed", STAND_IN_LIBRARY, "/pics/unreadable.jpg", "", ""},
+    };
+    for (const Case& c : cases) {
+        EngineRig rig({c.picture}, c.library);
+        rig.store.writeString("Current", "/pics/before.jpg");
+        rig.clock.advanceTo(1'000);
+        rig.engine->changeWallpaper(ChangeDirection::Next);
+        if (c.wantTitle.empty()) {
+            EXPECT_TRUE(rig.balloons.shown.empty()) << c.name;
+        } else {
+            ASSERT_EQ(rig.balloons.shown.size(), 1u) << c.name;
+            EXPECT_EQ(rig.balloons.shown[0].title, c.wantTitle) << c.name;
+            EXPECT_EQ(rig.balloons.shown[0].text, c.wantText) << c.name;
+            EXPECT_EQ(rig.balloons.shown[0].kind, IconKind::Error) << c.name;
+        }
+        EXPECT_TRUE(rig.wallpaper.applied.empty()) << c.name;
+        EXPECT_EQ(rig.store.readString("Current", ""), "/pics/before.jpg") << c.name;
+        EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1) << c.name;
+        EXPECT_EQ(rig.engine->lastChangeTick(), 0) << c.name;
+        EXPECT_TRUE(rig.interval.running()) << c.name << ": the interval restarts";
+    }
+}
+
+TEST(Pipeline, LibraryRemovedThenRestored) {
+    TempDir folder;
+    std::string library = folder.path + "/librastrel.so";
+    EngineRig rig({"/pics/a.jpg"}, library);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    ASSERT_EQ(rig.balloons.shown.size(), 1u);
+    EXPECT_EQ(rig.balloons.shown[0].text, "<LoadCoreError>|librastrel.so");
+    std::filesystem::copy_file(STAND_IN_LIBRARY, library);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/a.jpg");
+}
+
+TEST(Pipeline, RefusedByTheDesktopIsNotReportedAsAChange) {
+    EngineRig rig;
+    rig.wallpaper.succeed = false;
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_TRUE(rig.balloons.shown.empty());
+    EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+}
+
+TEST(Pipeline, BalloonsOffSilencesEverything) {
+    EngineRig rig(Entries{});
+    rig.store.writeInteger("ShowBaloons", 256);  // only the low eight bits count
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    rig.list.entries = {"/pics/a.jpg"};
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_TRUE(rig.balloons.shown.empty());
+    EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+}
+
+TEST(Pipeline, GuardedApplicationSkipsTheChangeAndLogsOneLine) {
+    EngineRig rig;
+    rig.store.writeString("Applications", "/usr/bin/editor\r\n/opt/game/bin/game\r\n");
+    rig.texts.table["ChangeAbort"] = "change skipped for %s";
+    rig.foreground.current = "/opt/game/bin/game";
+    rig.clock.advanceTo(7'000);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+
+    EXPECT_TRUE(rig.wallpaper.applied.empty());
+    EXPECT_TRUE(rig.balloons.shown.empty());
+    EXPECT_EQ(rig.engine->lastChangeTick(), 7'000);
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
+    EXPECT_TRUE(rig.interval.running());
+    std::string log = readFile(rig.dir.path + "/data/Kestrine.log");
+    std::string tail = " - change skipped for \"/opt/game/bin/game\"\r\n";
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << "one line";
+    LocalDateTime now = localDateTimeNow();
+    EXPECT_EQ(log.rfind(now.date + " ", 0), 0u) << log;
+
+    rig.foreground.current = "/OPT/game/bin/game";  // letter case counts
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+}
+
+TEST(Pipeline, CloseAfterChangeAfterEveryAttemptWithAList) {
+    EngineRig rig(Entries{});
+    rig.store.writeInteger("CloseAfterChange", 1);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.closeRequests, 0) << "an empty list is no attempt";
+    rig.list.entries = {"/pics/unreadable.jpg"};
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.closeRequests, 1) << "a failed attempt closes too";
+}
+
+}  // namespace
+}  // namespace kestrine::engine::test
