@@ -13,18 +13,9 @@
 #include "engine/core/engine.h"
 #include "platform/fake/fake_desktop.h"
 #include "tests/engine/support.h"
+#include "tests/engine/temp_dir.h"
 
 namespace kestrine::engine::test {
-
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/kestrine-engine-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 using Entries = std::vector<std::string>;
 

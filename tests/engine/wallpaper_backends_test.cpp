@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/wallpaper/backends.h"
+#include "platform/wallpaper/bmp_pixels.h"
+#include "tests/engine/temp_dir.h"
+
+namespace kestrine::platform {
+namespace {
+
+using Argv = std::vector<std::string>;
+
+// Records every command; answers from a table of {command prefix → output},
+// or passes it on to a real runner.
+class RecordingRunner final : public ProgramRunner {
+public:
+    explicit RecordingRunner(ProgramRunner* real = nullptr) : real_(real) {}
+    ProgramResult run(const Argv& argv) override {
+        calls.push_back(argv);
+        if (real_) return real_->run(argv);
+        for (const auto& [prefix, output] : answers)
+            if (argv.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), argv.begin()))
+                return {true, 0, output};
+        return {true, 0, ""};
+    }
+    bool available(const std::string& program) override {
+        return real_ ? real_->available(program) : installed.count(program) > 0;
+    }
+    std::vector<Argv> calls;
+    std::vector<std::pair<Argv, std::string>> answers;
+    std::set<std::string> installed;
+
+private:
+    ProgramRunner* real_;
+};
+
+TEST(WallpaperTextForms, EscapeWhatTheirReadersWouldMisread) {
+    EXPECT_EQ(fileUri("/home/u/.local/share/kestrine/Kestrine.bmp"),
+              "file:///home/u/.local/share/kestrine/Kestrine.bmp");
+    EXPECT_EQ(fileUri("/a b/'x'\"%\xD0\x96"), "file:///a%20b/%27x%27%22%25%D0%96");
+    EXPECT_EQ(gvariantString("it's \\ ok"), "'it\\'s \\\\ ok'");
+    EXPECT_EQ(scriptString("a\"b\\c\n"), "\"a\\\"b\\\\c\\x0A\"");
+}
+
+TEST(WallpaperBackends, ArgumentVectors) {
+    const std::string bmp = "/home/u/.local/share/kestrine/Kestrine.bmp";
+    {
+        RecordingRunner r;
+        r.answers = {{{"xfconf-query", "-c", "xfce4-desktop", "-l"},
+                      "/backdrop/screen0/monitorVGA-1/workspace0/last-image\n"
+                      "/backdrop/screen0/monitorVGA-1/workspace0/image-style\n"
+                      "/backdrop/screen0/monitorHDMI-1/workspace1/last-image\n"}};
+        EXPECT_TRUE(makeXfceSetter(r)->apply(bmp));
+        std::vector<Argv> want = {
+            {"xfconf-query", "-c", "xfce4-desktop", "-l"},
+            {"xfconf-query", "-c", "xfce4-desktop", "-p",
+             "/backdrop/screen0/monitorVGA-1/workspace0/last-image"},
+            {"xfconf-query", "-c", "xfce4-desktop", "-p",
+             "/backdrop/screen0/monitorVGA-1/workspace0/last-image", "-s", bmp},
+            {"xfconf-query", "-c", "xfce4-desktop", "-p",
+             "/backdrop/screen0/monitorHDMI-1/workspace1/last-image"},
+            {"xfconf-query", "-c", "xfce4-desktop", "-p",
+             "/backdrop/screen0/monitorHDMI-1/workspace1/last-image", "-s", bmp},
+        };
+        EXPECT_EQ(r.calls, want);
+    }
+    {
+        RecordingRunner r;
+        r.answers = {{{"xfconf-query", "-c", "xfce4-desktop", "-p"}, bmp + "\n"},
+                     {{"xfconf-query", "-c", "xfce4-desktop", "-l"},
+                      "/backdrop/screen0/monitor0/workspace0/last-image\n"}};
+        EXPECT_TRUE(makeXfceSetter(r)->apply(bmp));
+        ASSERT_EQ(r.calls.size(), 4u);
+        EXPECT_EQ(r.calls[2], (Argv{"xfconf-query", "-c", "xfce4-desktop", "-p",
+                                    "/backdrop/screen0/monitor0/workspace0/last-image", "-s", ""}))
+            << "an unchanged image is cleared first so the desktop reloads it";
+    }
+    {
+        RecordingRunner r;
+        EXPECT_TRUE(makeSwaySetter(r)->apply("/home/u/my pictures/K.bmp"));
+        EXPECT_EQ(r.calls, (std::vector<Argv>{{"swaymsg", "output", "*", "bg",
+                                                "\"/home/u/my pictures/K.bmp\"", "stretch"}}));
+        EXPECT_FALSE(makeSwaySetter(r)->apply("/home/u/a\"; exit\"/K.bmp"));
+        EXPECT_EQ(r.calls.size(), 1u) << "a path sway's quoting cannot carry is never sent";
+    }
+    {
+        RecordingRunner r;
+        EXPECT_TRUE(makePlasmaSetter(r)->apply("/home/u/it\"s/K.bmp"));
+        ASSERT_EQ(r.calls.size(), 1u);
+        const Argv& a = r.calls[0];
+        ASSERT_EQ(a.size(), 8u);
+        EXPECT_EQ(Argv(a.begin(), a.end() - 1),
+                  (Argv{"dbus-send", "--session", "--type=method_call", "--print-reply",
+                        "--dest=org.kde.plasmashell", "/PlasmaShell",
+                        "org.kde.PlasmaShell.evaluateScript"}));
+        EXPECT_EQ(a[7].rfind("string:var all = desktops();", 0), 0u);
+        EXPECT_NE(a[7].find("d.writeConfig(\"Image\", \"file:///home/u/it%22s/K.bmp\");"),
+                  std::string::npos)
+            << a[7];
+    }
+}
+
+TEST(WallpaperBackends, FactoryPicksByDesktopAndWhatIsInstalled) {
+    struct Case {
+        const char* desktop;
+        const char* forced;
+        bool swaySocket;
+        std::set<std::string> installed;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"GNOME", "", false, {"gsettings"}, "gnome"},
+        {"ubuntu:GNOME", "", false, {"gsettings"}, "gnome"},
+        {"Budgie:GNOME", "", false, {"gsettings"}, "gnome"},
+        {"GNOME", "", false, {}, "x11"},
+        {"X-Cinnamon", "", false, {"gsettings"}, "cinnamon"},
+        {"MATE", "", false, {"gsettings"}, "mate"},
+        {"XFCE", "", false, {"xfconf-query"}, "xfce"},
+        {"KDE", "", false, {"dbus-send"}, "plasma"},
+        {"sway", "", false, {"swaymsg"}, "sway"},
+        {"", "", true, {"swaymsg"}, "sway"},
+        {"", "", false, {"gsettings", "swaymsg"}, "x11"},
+        {"LXQt", "", false, {"gsettings"}, "x11"},
+        {"GNOME", "x11", false, {"gsettings"}, "x11"},
+        {"", "xfce", false, {}, "xfce"},
+    };
+    for (const Case& c : cases) {
+        RecordingRunner r;
+        r.installed = c.installed;
+        DesktopEnvironment env{c.desktop, c.forced, c.swaySocket, true};
+        EXPECT_EQ(makeWallpaperSetter(env, r)->name(), c.want) << c.desktop << "/" << c.forced;
+    }
+}
+
+// The GNOME backend against real gsettings and the installed desktop schemas,
+// with a key file standing in for the user's settings database.
+TEST(WallpaperBackends, GnomeThroughRealGSettings) {
+    engine::test::TempDir home;
+    setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    auto real = makeProcessRunner();
+    if (!real->available("gsettings")) GTEST_SKIP() << "gsettings not installed";
+    RecordingRunner r(real.get());
+    auto gnome = makeGSettingsSetter(r, GSettingsFlavour::Gnome);
+    const std::string bmp = home.path + "/data dir/Kestrine.bmp";
+    const std::string uri = "'" + fileUri(bmp) + "'\n";
+    ASSERT_TRUE(gnome->apply(bmp));
+    auto get = [&](const char* key) {
+        return real->run({"gsettings", "get", "org.gnome.desktop.background", key}).output;
+    };
+    EXPECT_EQ(get("picture-uri"), uri);
+    EXPECT_EQ(get("picture-uri-dark"), uri);
+    EXPECT_EQ(get("picture-options"), "'stretched'\n");
+    auto clears = [&] {
+        int n = 0;
+        for (const Argv& a : r.calls)
+            if (a.size() == 5 && a[1] == "set" && a[4] == "''") ++n;
+        return n;
+    };
+    EXPECT_EQ(clears(), 0);
+    ASSERT_TRUE(gnome->apply(bmp));
+    EXPECT_EQ(clears(), 2) << "the same file again: both keys are cleared, then set";
+    EXPECT_EQ(get("picture-uri"), uri);
+    unsetenv("GSETTINGS_BACKEND");
+}
+
+TEST(BmpPixels, DecodesWhatTheLibraryWritesAndRefusesTheRest) {
+    // 2x2, 32-bit, bottom-up: blue, green / red, white (top row first once read).
+    auto file = [](int32_t height, uint16_t bpp, uint32_t compression, std::size_t cut) {
+        std::vector<uint8_t> d(54, 0);
+        d[0] = 'B';
+        d[1] = 'M';
+        auto put32 = [&](std::size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (8 * i));
+        };
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, 2);
+        put32(22, uint32_t(height));
+        d[26] = 1;
+        d[28] = uint8_t(bpp);
+        put32(30, compression);
+        std::vector<uint8_t> px = {0, 0, 255, 0, 255, 255, 255, 0,   // bottom: red, white
+                                   255, 0, 0, 0, 0, 255, 0, 0};      // top: blue, green
+        d.insert(d.end(), px.begin(), px.end());
+        d.resize(d.size() - cut);
+        return d;
+    };
+    std::string error;
+    auto ok = decodeBmp(file(2, 32, 0, 0), error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->rows, (std::vector<uint32_t>{0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF}));
+    struct Bad {
+        int32_t height;
+        uint16_t bpp;
+        uint32_t compression;
+        std::size_t cut;
+        const char* want;
+    };
+    const Bad bad[] = {{2, 32, 0, 1, "unexpected end of file"},
+                       {2, 8, 0, 0, "only uncompressed 24- and 32-bit bitmaps are shown"},
+                       {2, 32, 1, 0, "only uncompressed 24- and 32-bit bitmaps are shown"},
+                       {0, 32, 0, 0, "bitmap size out of range"},
+                       {100000, 32, 0, 0, "bitmap size out of range"}};
+    for (const Bad& b : bad) {
+        error.clear();
+        EXPECT_FALSE(decodeBmp(file(b.height, b.bpp, b.compression, b.cut), error));
+        EXPECT_EQ(error, b.want);
+    }
+    auto full = file(2, 32, 0, 0);
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        std::vector<uint8_t> prefix(full.begin(), full.begin() + long(n));
+        EXPECT_FALSE(decodeBmp(prefix, error)) << "prefix of " << n << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace kestrine::platform
