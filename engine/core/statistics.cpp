@@ -3,6 +3,7 @@
 #include <ctime>
 #include <limits>
 
+#include "common/engine_settings.h"
 #include "engine/core/interval.h"
 #include "engine/core/names.h"
 
@@ -14,26 +15,8 @@ void incrementCounter(SettingsStore& settings, const char* name) {
     settings.writeInteger(name, int32_t(uint32_t(value) + 1u));
 }
 
-int64_t parseWorkTime(const std::string& text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i == text.size()) return 0;
-    uint64_t magnitude = 0;
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                    : uint64_t(std::numeric_limits<int64_t>::max());
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9') return 0;
-        uint64_t digit = uint64_t(c - '0');
-        if (magnitude > (limit - digit) / 10) return 0;
-        magnitude = magnitude * 10 + digit;
-    }
-    return negative ? int64_t(0 - magnitude) : int64_t(magnitude);
-}
-
 void addWorkTime(SettingsStore& settings, int64_t runMs) {
-    int64_t total = parseWorkTime(settings.readString(names::kWorkTime, "0"));
+    int64_t total = ParseInt64Text(settings.readString(names::kWorkTime, "0"));
     int64_t sum = 0;
     if (__builtin_add_overflow(total, runMs, &sum))
         sum = runMs > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
@@ -57,7 +40,7 @@ std::string statisticsText(SettingsStore& settings, const Texts& texts,
     int32_t changes = settings.readInteger(names::kChangesCount, 0);
     int64_t run = m.now - m.startTick;
     int64_t total = 0;
-    if (__builtin_add_overflow(parseWorkTime(settings.readString(names::kWorkTime, "0")), run,
+    if (__builtin_add_overflow(ParseInt64Text(settings.readString(names::kWorkTime, "0")), run,
                                &total))
         total = std::numeric_limits<int64_t>::max();
     std::string s;

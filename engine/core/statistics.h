@@ -11,8 +11,6 @@ namespace kestrine::engine {
 // Read, add one, write back.
 void incrementCounter(SettingsStore& settings, const char* name);
 
-// "WorkTime" as a signed 64-bit decimal number; anything else counts as 0.
-int64_t parseWorkTime(const std::string& text);
 // Adds `runMs` to "WorkTime", held at the 64-bit limits rather than wrapping.
 void addWorkTime(SettingsStore& settings, int64_t runMs);
 

@@ -30,22 +30,26 @@ TEST(Pipeline, SuccessfulChangeWritesEverythingAndSaysSo) {
 
     std::string bitmap = rig.dir.path + "/data/Kestrine.bmp";
     EXPECT_EQ(readFile(rig.dir.path + "/calls"),
-              "/pics/b.jpg|" + bitmap + "|2|0|1|1193046|0\n");
+              rig.picture("b.jpg") + "|" + bitmap + "|2|0|1|1193046|0\n");
     EXPECT_EQ(rig.wallpaper.applied, std::vector<std::string>{bitmap});
-    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/b.jpg");
-    EXPECT_EQ(std::get<int32_t>(rig.store.desktop["TileWallpaper"]), 0);
-    EXPECT_EQ(std::get<int32_t>(rig.store.desktop["WallpaperStyle"]), 0);
-    EXPECT_EQ(std::get<std::string>(rig.store.desktop["Wallpaper"]), bitmap);
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("b.jpg"));
+    for (const char* name : {"TileWallpaper", "WallpaperStyle"}) {
+        std::optional<StoredValue> v = rig.desktopValue(name);
+        ASSERT_TRUE(v && v->type == kRegDword && v->dword == 0) << name;
+    }
+    std::optional<StoredValue> wallpaperValue = rig.desktopValue("Wallpaper");
+    ASSERT_TRUE(wallpaperValue && wallpaperValue->type == kRegSz);
+    EXPECT_EQ(wallpaperValue->text, bitmap);
     EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
     EXPECT_EQ(rig.engine->lastChangeTick(), 4'000);
     ASSERT_EQ(rig.balloons.shown.size(), 1u);
     EXPECT_EQ(rig.balloons.shown[0].title, "Kestrine");
-    EXPECT_EQ(rig.balloons.shown[0].text, "Now: \"/pics/b.jpg\"");
+    EXPECT_EQ(rig.balloons.shown[0].text, "Now: \"" + rig.picture("b.jpg") + "\"");
     EXPECT_EQ(rig.balloons.shown[0].kind, IconKind::Information);
 
     rig.store.writeInteger("TaskBarSize", 1);
     rig.engine->changeWallpaper(ChangeDirection::Previous);
-    EXPECT_NE(readFile(rig.dir.path + "/calls").find("/pics/a.jpg|" + bitmap + "|2|0|1|1193046|-1\n"),
+    EXPECT_NE(readFile(rig.dir.path + "/calls").find(rig.picture("a.jpg") + "|" + bitmap + "|2|0|1|1193046|-1\n"),
               std::string::npos)
         << "the work-area flag is -1 for true";
 }
@@ -60,11 +64,11 @@ TEST(Pipeline, FailuresTellTheUserAndStillCount) {
         std::string wantText;
     };
     const Case cases[] = {
-        {"library missing", scratch.path + "/librastrel.so", "/pics/a.jpg",
+        {"library missing", scratch.path + "/librastrel.so", "a.jpg",
          "Kestrine - <UnableToLoad>", "<LoadCoreError>|librastrel.so"},
-        {"export missing", NO_EXPORT_LIBRARY, "/pics/a.jpg", "Kestrine - <UnableToLoad>",
+        {"export missing", NO_EXPORT_LIBRARY, "a.jpg", "Kestrine - <UnableToLoad>",
          "<LoadConvToWallError>|librastrel.so"},
-        {"conversion failed", STAND_IN_LIBRARY, "/pics/unreadable.jpg", "", ""},
+        {"conversion failed", STAND_IN_LIBRARY, "unreadable.jpg", "", ""},
     };
     for (const Case& c : cases) {
         EngineRig rig({c.picture}, c.library);
@@ -90,14 +94,14 @@ TEST(Pipeline, FailuresTellTheUserAndStillCount) {
 TEST(Pipeline, LibraryRemovedThenRestored) {
     TempDir folder;
     std::string library = folder.path + "/librastrel.so";
-    EngineRig rig({"/pics/a.jpg"}, library);
+    EngineRig rig({"a.jpg"}, library);
     rig.engine->changeWallpaper(ChangeDirection::Next);
     ASSERT_EQ(rig.balloons.shown.size(), 1u);
     EXPECT_EQ(rig.balloons.shown[0].text, "<LoadCoreError>|librastrel.so");
     std::filesystem::copy_file(STAND_IN_LIBRARY, library);
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
-    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/a.jpg");
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("a.jpg"));
 }
 
 TEST(Pipeline, RefusedByTheDesktopIsNotReportedAsAChange) {
@@ -112,7 +116,7 @@ TEST(Pipeline, BalloonsOffSilencesEverything) {
     EngineRig rig(Entries{});
     rig.store.writeInteger("ShowBaloons", 256);  // only the low eight bits count
     rig.engine->changeWallpaper(ChangeDirection::Next);
-    rig.list.entries = {"/pics/a.jpg"};
+    rig.setEntries({"a.jpg"});
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_TRUE(rig.balloons.shown.empty());
     EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
@@ -149,7 +153,7 @@ TEST(Pipeline, CloseAfterChangeAfterEveryAttemptWithAList) {
     rig.store.writeInteger("CloseAfterChange", 1);
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_EQ(rig.closeRequests, 0) << "an empty list is no attempt";
-    rig.list.entries = {"/pics/unreadable.jpg"};
+    rig.setEntries({"unreadable.jpg"});
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_EQ(rig.closeRequests, 1) << "a failed attempt closes too";
 }

@@ -25,7 +25,7 @@ TEST(Requests, AnswersAndEffects) {
     for (const Case& c : cases) {
         EngineRig rig;
         int shows = 0;
-        EngineServices services{rig.store, rig.texts,    rig.list,       rig.clock,    rig.interval,
+        EngineServices services{rig.store, rig.texts,    *rig.list,       rig.clock,    rig.interval,
                                 rig.pause, rig.balloons, rig.foreground, rig.wallpaper};
         EngineHooks hooks;
         hooks.postClose = [&] { ++rig.closeRequests; };
@@ -43,9 +43,9 @@ TEST(Requests, NextAndPreviousStepTheList) {
     EngineRig rig;
     rig.engine->handleRequest(kMessageCommand, kCommandNextWall, 0);
     rig.engine->handleRequest(kMessageCommand, kCommandNextWall, 0);
-    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/c.jpg");
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("c.jpg"));
     rig.engine->handleRequest(kMessageCommand, kCommandPrevWall, 0);
-    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/b.jpg");
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("b.jpg"));
     EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 3);
 }
 
@@ -66,7 +66,7 @@ TEST(Requests, ReloadAppliesPriorityAndHotKeys) {
     EngineRig rig;
     std::vector<int32_t> priorities;
     int hotKeys = 0;
-    EngineServices services{rig.store, rig.texts,    rig.list,       rig.clock,    rig.interval,
+    EngineServices services{rig.store, rig.texts,    *rig.list,       rig.clock,    rig.interval,
                             rig.pause, rig.balloons, rig.foreground, rig.wallpaper};
     EngineHooks hooks;
     hooks.applyPriority = [&](int32_t p) { priorities.push_back(p); };

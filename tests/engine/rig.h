@@ -1,16 +1,21 @@
-// One engine wired to a store in memory, the stand-in image library and a
-// clock that moves only when the test says so.
+// One engine wired to a real settings store and real list files in a private
+// folder, the stand-in image library, and a clock that moves only when the
+// test says so.
 #pragma once
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/list_files.h"
+#include "common/registry_store.h"
+#include "common/settings_schema.h"
 #include "engine/core/engine.h"
+#include "engine/core/store_adapters.h"
 #include "platform/fake/fake_desktop.h"
 #include "tests/engine/support.h"
 #include "tests/engine/temp_dir.h"
@@ -20,17 +25,22 @@ namespace kestrine::engine::test {
 using Entries = std::vector<std::string>;
 
 struct EngineRig {
-    explicit EngineRig(std::vector<std::string> entries = {"/pics/a.jpg", "/pics/b.jpg",
-                                                           "/pics/c.jpg"},
+    // Entries are file names in the rig's picture folder; each is created.
+    explicit EngineRig(Entries names = {"a.jpg", "b.jpg", "c.jpg"},
                        std::string library = STAND_IN_LIBRARY)
-        : list(std::move(entries)) {
+        : storeFile(dir.path + "/config/registry.sqlite3"), store(storeFile) {
+        std::filesystem::create_directories(dir.path + "/pics");
+        std::filesystem::create_directories(dir.path + "/data");
+        RegistryStore(storeFile).CreateKey(schema::kRootKey);
+        setEntries(names);
+        list = std::make_unique<FileWallpaperList>(
+            store, texts, dir.path + "/data", "tester",
+            [this](const std::string& title, const std::string& text, IconKind kind) {
+                engine->notifyUser(title, text, kind);
+            });
         clock.add(interval);
         clock.add(pause);
-        list.onEmpty = [this] {
-            engine->notifyUser(texts.text("ChangeWallError"), texts.text("EmptyFileList"),
-                               IconKind::Error);
-        };
-        EngineServices services{store,    texts,    list,       clock,     interval,
+        EngineServices services{store,    texts,    *list,      clock,     interval,
                                 pause,    balloons, foreground, wallpaper};
         EngineHooks hooks;
         hooks.postClose = [this] { ++closeRequests; };
@@ -45,6 +55,25 @@ struct EngineRig {
         engine->takeStartTick();
     }
 
+    std::string picture(const std::string& name) const { return dir.path + "/pics/" + name; }
+
+    // Both list files with the same order, and "Count", as the settings program saves them.
+    void setEntries(const Entries& names) {
+        Entries paths;
+        for (const std::string& n : names) {
+            paths.push_back(picture(n));
+            std::ofstream(picture(n)) << "x";
+        }
+        for (bool shuffled : {false, true})
+            std::ofstream(ListFilePath(dir.path + "/data", "tester", shuffled), std::ios::binary)
+                << ListFileBytes(paths);
+        store.writeInteger("Count", int32_t(paths.size()));
+    }
+
+    std::optional<StoredValue> desktopValue(const char* name) const {
+        return RegistryStore(storeFile).QueryValue(schema::kDesktopKey, name);
+    }
+
     std::vector<int64_t> changesInSeconds() const {
         std::vector<int64_t> s;
         for (int64_t t : changeTimes) s.push_back(t / 1000);
@@ -52,9 +81,10 @@ struct EngineRig {
     }
 
     TempDir dir;
-    MemoryStore store;
+    std::string storeFile;
+    StoreSettings store;
     TableTexts texts;
-    VectorList list;
+    std::unique_ptr<FileWallpaperList> list;
     platform::fake::Timeline clock;
     platform::fake::ManualTimer interval{clock, 500};
     platform::fake::ManualTimer pause{clock, 1000};

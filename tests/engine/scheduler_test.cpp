@@ -119,7 +119,7 @@ TEST(Scheduler, EmptyListStopsTheTimerUntilAReload) {
     EXPECT_EQ(rig.balloons.shown.size(), 2u) << "and no tick repeats it";
     EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0);
 
-    rig.list.entries = {"/pics/a.jpg"};
+    rig.setEntries({"a.jpg"});
     rig.engine->handleRequest(kMessageReload, 0, 0);
     rig.clock.advanceTo(3'600'000 + 180'000);
     EXPECT_EQ(rig.changesInSeconds(), Seconds{3780});

@@ -8,28 +8,6 @@
 namespace kestrine::engine::test {
 namespace {
 
-TEST(Statistics, WorkTimeText) {
-    struct Case {
-        const char* text;
-        int64_t want;
-    };
-    const Case cases[] = {
-        {"0", 0},
-        {"123", 123},
-        {"-45", -45},
-        {"+7", 7},
-        {"9223372036854775807", std::numeric_limits<int64_t>::max()},
-        {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
-        {"9223372036854775808", 0},
-        {"", 0},
-        {"-", 0},
-        {"12a", 0},
-        {" 12", 0},
-        {"1e3", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(parseWorkTime(c.text), c.want) << '"' << c.text << '"';
-}
-
 TEST(Statistics, RunTimeIsAddedOncePerEvent) {
     EngineRig rig;
     rig.store.writeString("WorkTime", "123");
@@ -67,7 +45,8 @@ TEST(Statistics, CountersGrow) {
 }
 
 TEST(Statistics, TextInItsOrder) {
-    MemoryStore store;
+    EngineRig rig;
+    SettingsStore& store = rig.store;
     TableTexts texts;
     store.writeString("WorkTime", "1000");
     store.writeInteger("ExecCount", 4);
@@ -109,7 +88,8 @@ TEST(Statistics, RemainingTime) {
         {0, 0, 1'000, ""},
     };
     for (const Case& c : cases) {
-        MemoryStore store;
+        EngineRig rig;
+        SettingsStore& store = rig.store;
         TableTexts texts;
         if (c.type) store.writeInteger("IntervalType", *c.type);
         EXPECT_EQ(remainingTimeText(store, texts, c.lastChange, c.now), c.want)

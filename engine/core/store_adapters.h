@@ -1,0 +1,57 @@
+// The engine's store and list seams over the shared settings store and list
+// files.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "common/engine_settings.h"
+#include "common/list_files.h"
+#include "engine/core/ports.h"
+
+namespace kestrine::engine {
+
+class StoreSettings final : public SettingsStore {
+public:
+    explicit StoreSettings(std::filesystem::path storeFile);
+
+    std::string readString(std::string_view name, std::string_view fallback) override;
+    int32_t readInteger(std::string_view name, int32_t fallback) override;
+    bool readBool(std::string_view name, bool fallback) override;
+    void writeString(std::string_view name, std::string_view value) override;
+    void writeInteger(std::string_view name, int32_t value) override;
+    // The desktop key always exists where the system came from; here it is
+    // made on first use, so the values are there for whoever reads them.
+    void writeDesktopString(std::string_view name, std::string_view value) override;
+    void writeDesktopInteger(std::string_view name, int32_t value) override;
+
+    const EngineSettings& engineSettings() const { return settings_; }
+
+private:
+    EngineSettings settings_;
+};
+
+// The list files in `listFolder`, reporting through `notify`
+// (title, text, icon kind).
+class FileWallpaperList final : public WallpaperList, private ListNotifier {
+public:
+    using Notify = std::function<void(const std::string&, const std::string&, IconKind)>;
+    FileWallpaperList(const StoreSettings& settings, const Texts& texts,
+                      std::filesystem::path listFolder, std::string logonName, Notify notify);
+
+    std::optional<int32_t> stepIndex(ChangeDirection direction) override;
+    std::optional<std::string> resolve(int32_t index) override;
+
+private:
+    void ListError(std::string_view titleKey, std::string_view textKey,
+                   const std::optional<std::string>& argument) override;
+
+    const StoreSettings& settings_;
+    const Texts& texts_;
+    std::filesystem::path listFolder_;
+    std::string logonName_;
+    Notify notify_;
+};
+
+}  // namespace kestrine::engine
