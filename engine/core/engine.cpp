@@ -119,38 +119,29 @@ void Engine::notifyUser(const std::string& title, const std::string& text, IconK
     services_.balloons.showBalloon(title.empty() ? "Kestrine" : "Kestrine - " + title, text, kind);
 }
 
-void Engine::handleCommand(uint32_t command) {
-    switch (command) {
-        case kCommandPrevWall:
+int64_t Engine::handleRequest(const protocol::CommandRequest& request) {
+    switch (protocol::ClassifyEngineRequest(request)) {
+        case protocol::EngineRequest::ChangePrevious:
             changeWallpaper(ChangeDirection::Previous);
             break;
-        case kCommandNextWall:
+        case protocol::EngineRequest::ChangeNext:
             changeWallpaper(ChangeDirection::Next);
             break;
-        case kCommandShowUi:
+        case protocol::EngineRequest::ShowSettings:
             if (hooks_.showSettingsProgram) hooks_.showSettingsProgram();
             break;
-        default:
+        case protocol::EngineRequest::QueryUptime:
+            return protocol::UptimeAnswer(uint64_t(services_.clock.nowMs()), uint64_t(startTick_));
+        case protocol::EngineRequest::Reload:
+            reloadSettings(true);
+            break;
+        case protocol::EngineRequest::Close:
+            if (hooks_.postClose) hooks_.postClose();
+            break;
+        case protocol::EngineRequest::Ignored:
             break;
     }
-}
-
-int64_t Engine::handleRequest(uint32_t message, uint32_t wParam, uint32_t) {
-    switch (message) {
-        case kMessageCommand:
-            handleCommand(wParam);
-            return 0;
-        case kMessageUptime:
-            return int64_t(uint32_t(uint64_t(services_.clock.nowMs() - startTick_)));
-        case kMessageReload:
-            reloadSettings(true);
-            return 0;
-        case kMessageClose:
-            if (hooks_.postClose) hooks_.postClose();
-            return 0;
-        default:
-            return 0;
-    }
+    return 0;
 }
 
 void Engine::accountWorkTime() {

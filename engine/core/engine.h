@@ -8,21 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "common/command_protocol.h"
 #include "engine/core/ports.h"
 #include "engine/core/scheduler.h"
 #include "platform/foreground_app.h"
 #include "platform/wallpaper_setter.h"
 
 namespace kestrine::engine {
-
-// Messages and commands other programs send, with their numbers.
-inline constexpr uint32_t kMessageClose = 16;
-inline constexpr uint32_t kMessageCommand = 32769;
-inline constexpr uint32_t kMessageUptime = 32770;
-inline constexpr uint32_t kMessageReload = 32771;
-inline constexpr uint32_t kCommandPrevWall = 23432;
-inline constexpr uint32_t kCommandNextWall = 23433;
-inline constexpr uint32_t kCommandShowUi = 23434;
 
 struct EnginePaths {
     std::string library;  // the image library in the program folder
@@ -57,7 +49,8 @@ class Engine {
 public:
     Engine(EngineServices services, EnginePaths paths, EngineHooks hooks);
 
-    void takeStartTick() { startTick_ = workCountedTo_ = services_.clock.nowMs(); }
+    void takeStartTick() { setStartTick(services_.clock.nowMs()); }
+    void setStartTick(int64_t tick) { startTick_ = workCountedTo_ = tick; }
     int64_t startTick() const { return startTick_; }
     int64_t lastChangeTick() const { return lastChangeTick_; }
 
@@ -69,9 +62,9 @@ public:
     void applyWallpaper(const std::string& path);
     void notifyUser(const std::string& title, const std::string& text, IconKind kind);
 
-    // One request of another program; the answer is its result.
-    int64_t handleRequest(uint32_t message, uint32_t wParam, uint32_t lParam);
-    void handleCommand(uint32_t command);
+    // One request of another program (or a hot key, as a command); the
+    // answer is its result.
+    int64_t handleRequest(const protocol::CommandRequest& request);
 
     // Both add the run time not yet counted to "WorkTime": at close, and at
     // the end of the desktop session (which may be cancelled and followed by

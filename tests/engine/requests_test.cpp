@@ -13,14 +13,14 @@ TEST(Requests, AnswersAndEffects) {
         int wantCloses, wantShows;
     };
     const Case cases[] = {
-        {kMessageCommand, kCommandNextWall, 0, 1, 0, 0},
-        {kMessageCommand, kCommandPrevWall, 0, 1, 0, 0},
-        {kMessageCommand, kCommandShowUi, 0, 0, 0, 1},
-        {kMessageCommand, 0, 0, 0, 0, 0},
-        {kMessageCommand, 12345, 0, 0, 0, 0},
-        {kMessageClose, 0, 0, 0, 1, 0},
-        {kMessageReload, 0, 0, 0, 0, 0},
-        {999, kCommandNextWall, 0, 0, 0, 0},
+        {protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0, 1, 0, 0},
+        {protocol::WM_ENGINE_COMMAND, protocol::CMD_PREV_WALL, 0, 1, 0, 0},
+        {protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI, 0, 0, 0, 1},
+        {protocol::WM_ENGINE_COMMAND, 0, 0, 0, 0, 0},
+        {protocol::WM_ENGINE_COMMAND, 12345, 0, 0, 0, 0},
+        {protocol::WM_CLOSE, 0, 0, 0, 1, 0},
+        {protocol::WM_ENGINE_RELOAD, 0, 0, 0, 0, 0},
+        {999, protocol::CMD_NEXT_WALL, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         EngineRig rig;
@@ -32,7 +32,7 @@ TEST(Requests, AnswersAndEffects) {
         hooks.showSettingsProgram = [&] { ++shows; };
         Engine engine(services, {STAND_IN_LIBRARY, rig.dir.path + "/b.bmp", rig.dir.path + "/l"},
                       hooks);
-        EXPECT_EQ(engine.handleRequest(c.message, c.wParam, 77), c.wantResult) << c.message;
+        EXPECT_EQ(engine.handleRequest({c.message, c.wParam, 77}), c.wantResult) << c.message;
         EXPECT_EQ(rig.wallpaper.applied.size(), c.wantChanges) << c.message << "/" << c.wParam;
         EXPECT_EQ(rig.closeRequests, c.wantCloses) << c.message;
         EXPECT_EQ(shows, c.wantShows) << c.message << "/" << c.wParam;
@@ -41,10 +41,10 @@ TEST(Requests, AnswersAndEffects) {
 
 TEST(Requests, NextAndPreviousStepTheList) {
     EngineRig rig;
-    rig.engine->handleRequest(kMessageCommand, kCommandNextWall, 0);
-    rig.engine->handleRequest(kMessageCommand, kCommandNextWall, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0});
+    rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0});
     EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("c.jpg"));
-    rig.engine->handleRequest(kMessageCommand, kCommandPrevWall, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_PREV_WALL, 0});
     EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("b.jpg"));
     EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 3);
 }
@@ -53,13 +53,13 @@ TEST(Requests, UptimeWrapsAsAnUnsigned32BitNumber) {
     EngineRig rig;
     rig.clock.advanceTo(5'000);
     rig.engine->takeStartTick();
-    EXPECT_EQ(rig.engine->handleRequest(kMessageUptime, 0, 0), 0);
+    EXPECT_EQ(rig.engine->handleRequest({protocol::WM_ENGINE_UPTIME, 0, 0}), 0);
     rig.clock.advanceBy(1234);
-    EXPECT_EQ(rig.engine->handleRequest(kMessageUptime, 0, 0), 1234);
+    EXPECT_EQ(rig.engine->handleRequest({protocol::WM_ENGINE_UPTIME, 0, 0}), 1234);
     rig.clock.advanceTo(5'000 + (int64_t(1) << 32) - 1);
-    EXPECT_EQ(rig.engine->handleRequest(kMessageUptime, 0, 0), 4294967295);
+    EXPECT_EQ(rig.engine->handleRequest({protocol::WM_ENGINE_UPTIME, 0, 0}), 4294967295);
     rig.clock.advanceBy(6);
-    EXPECT_EQ(rig.engine->handleRequest(kMessageUptime, 0, 0), 5);
+    EXPECT_EQ(rig.engine->handleRequest({protocol::WM_ENGINE_UPTIME, 0, 0}), 5);
 }
 
 TEST(Requests, ReloadAppliesPriorityAndHotKeys) {
@@ -74,7 +74,7 @@ TEST(Requests, ReloadAppliesPriorityAndHotKeys) {
     Engine engine(services, {STAND_IN_LIBRARY, rig.dir.path + "/b.bmp", rig.dir.path + "/l"}, hooks);
     engine.reloadSettings(false);
     rig.store.writeInteger("CorePriority", 2);
-    engine.handleRequest(kMessageReload, 0, 0);
+    engine.handleRequest({protocol::WM_ENGINE_RELOAD, 0, 0});
     EXPECT_EQ(priorities, (std::vector<int32_t>{5, 2})) << "absent means 5";
     EXPECT_EQ(hotKeys, 2);
     EXPECT_TRUE(rig.interval.running()) << "a reload restarts the schedule";

@@ -26,7 +26,7 @@ TEST(Scheduler, PauseThenIntervalAndAHotKeyMovesTheNextChange) {
     rig.clock.advanceTo(299'000);
     EXPECT_EQ(rig.changesInSeconds(), (Seconds{60, 240}));
     rig.clock.advanceTo(300'000);
-    rig.engine->handleRequest(kMessageCommand, kCommandNextWall, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0});
     rig.clock.advanceTo(481'000);
     EXPECT_EQ(rig.changesInSeconds(), (Seconds{60, 240, 300, 480}));
     EXPECT_FALSE(rig.pause.running());
@@ -77,7 +77,7 @@ TEST(Scheduler, ManualChangeDuringThePauseKeepsTheCountdown) {
     rig.store.writeInteger("TimeOutValue", 20);
     rig.engine->scheduler().begin();
     rig.clock.advanceTo(5'000);
-    rig.engine->handleRequest(kMessageCommand, kCommandNextWall, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0});
     EXPECT_TRUE(rig.pause.running());
     EXPECT_EQ(rig.interval.interval(), 500);
     std::size_t before = rig.countdowns.size();
@@ -94,13 +94,13 @@ TEST(Scheduler, ReloadDuringThePauseKeepsCountingDown) {
     rig.store.writeInteger("IntervalType", 0);
     rig.engine->scheduler().begin();
     rig.clock.advanceTo(1'000);
-    rig.engine->handleRequest(kMessageReload, 0, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_RELOAD, 0, 0});
     EXPECT_TRUE(rig.interval.running());
     EXPECT_TRUE(rig.changeTimes.empty()) << "type 0 changes on reload only outside the pause";
     rig.clock.advanceTo(60'000);
     EXPECT_EQ(rig.changesInSeconds(), (Seconds{60, 60}));
     EXPECT_FALSE(rig.interval.running());
-    rig.engine->handleRequest(kMessageReload, 0, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_RELOAD, 0, 0});
     EXPECT_EQ(rig.changesInSeconds(), (Seconds{60, 60, 60})) << "type 0: one change a reload";
 }
 
@@ -120,7 +120,7 @@ TEST(Scheduler, EmptyListStopsTheTimerUntilAReload) {
     EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0);
 
     rig.setEntries({"a.jpg"});
-    rig.engine->handleRequest(kMessageReload, 0, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_RELOAD, 0, 0});
     rig.clock.advanceTo(3'600'000 + 180'000);
     EXPECT_EQ(rig.changesInSeconds(), Seconds{3780});
 }
@@ -157,7 +157,7 @@ TEST(Scheduler, ATypeChangedWithoutReloadStillGetsItsInterval) {
     rig.engine->scheduler().begin();
     rig.store.writeInteger("IntervalType", 1);
     rig.clock.advanceTo(10'000);
-    rig.engine->handleRequest(kMessageCommand, kCommandNextWall, 0);
+    rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0});
     rig.clock.advanceTo(200'000);
     EXPECT_EQ(rig.changesInSeconds(), (Seconds{0, 0, 10, 190}));
 }

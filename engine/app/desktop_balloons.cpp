@@ -1,0 +1,54 @@
+#include "engine/app/desktop_balloons.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdio>
+
+namespace kestrine::engine {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+constexpr int kTimeoutMs = 30000;
+
+// Servers may read the body as markup; a file name is shown as written.
+QString plainBody(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toHtmlEscaped();
+}
+
+}  // namespace
+
+void DesktopBalloons::showBalloon(const std::string& title, const std::string& text,
+                                  IconKind kind) {
+    // The session log keeps what the user was told.
+    std::fprintf(stderr, "kestrine: %s: %s\n", title.c_str(), text.c_str());
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(kService).value()) {
+        pending_ = Pending{title, text, kind};
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/org/freedesktop/Notifications"), kService,
+        QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"),
+                 QVariant::fromValue(uchar(kind == IconKind::Error ? 2 : 1)));
+    call << QStringLiteral("Kestrine") << lastId_
+         << QStringLiteral(kind == IconKind::Error ? "dialog-error" : "dialog-information")
+         << QString::fromUtf8(title.data(), qsizetype(title.size())) << plainBody(text)
+         << QStringList() << hints << kTimeoutMs;
+    QDBusReply<uint32_t> reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.isValid()) {
+        lastId_ = reply.value();
+        pending_.reset();
+    } else {
+        pending_ = Pending{title, text, kind};
+    }
+}
+
+}  // namespace kestrine::engine

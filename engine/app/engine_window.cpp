@@ -1,0 +1,156 @@
+#include "engine/app/engine_window.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSessionManager>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/list_files.h"
+#include "engine/core/system_clock.h"
+#include "platform/paths.h"
+#include "platform/priority.h"
+
+namespace kestrine::engine {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signo) {
+    unsigned char b = static_cast<unsigned char>(signo);
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
+}
+
+class NoForegroundApplication final : public platform::ForegroundApplication {
+public:
+    std::string path() override { return {}; }
+};
+
+bool haveX11Display() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+}  // namespace
+
+EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
+                           const platform::InstanceLock& lock, std::string programFolder)
+    : store_(store),
+      texts_(texts),
+      programFolder_(std::move(programFolder)),
+      clock_(std::make_unique<SystemClock>()),
+      startTick_(clock_->nowMs()),
+      endpoint_(platform::EndpointServer::Listen(lock)) {
+    if (haveX11Display())
+        foreground_ = platform::makeForegroundApplication();
+    else
+        foreground_ = std::make_unique<NoForegroundApplication>();
+    runner_ = platform::makeProcessRunner();
+    wallpaper_ = platform::makeWallpaperSetter(platform::DesktopEnvironment::fromProcess(), *runner_);
+
+    const std::string dataFolder = platform::DataFolder();
+    list_ = std::make_unique<FileWallpaperList>(
+        store_, texts_, dataFolder, LogonName(),
+        [this](const std::string& title, const std::string& text, IconKind kind) {
+            engine_->notifyUser(title, text, kind);
+        });
+
+    EngineServices services{store_,       texts_,       *list_,    *clock_,     intervalTimer_,
+                            pauseTimer_,  balloons_,    *foreground_, *wallpaper_};
+    EngineHooks hooks;
+    hooks.postClose = [this] { postClose(); };
+    hooks.showSettingsProgram = [this] { showSettingsProgram(); };
+    hooks.applyPriority = [](int32_t level) { platform::SetProcessPriorityLevel(level); };
+    engine_ = std::make_unique<Engine>(
+        services,
+        EnginePaths{programFolder_ + kImageLibraryFile, dataFolder + "Kestrine.bmp",
+                    dataFolder + "Kestrine.log"},
+        hooks);
+    engine_->setStartTick(startTick_);
+
+    QObject::connect(&intervalTimer_.qtimer(), &QTimer::timeout, this,
+                     [this] { engine_->scheduler().onIntervalTick(); });
+    QObject::connect(&pauseTimer_.qtimer(), &QTimer::timeout, this,
+                     [this] { engine_->scheduler().onPauseTick(); });
+
+    // Requests are served on this thread, each answered when its handling ends.
+    endpointNotifier_ = std::make_unique<QSocketNotifier>(endpoint_.ListeningFd(),
+                                                          QSocketNotifier::Read);
+    QObject::connect(endpointNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+        endpoint_.ServePending([this](const protocol::CommandRequest& request) {
+            return engine_->handleRequest(request);
+        });
+    });
+
+    // The end of the desktop session reaches a program as SIGTERM or SIGHUP
+    // (and, with a session manager, as its save request); Ctrl+C is a close.
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        struct sigaction sa{};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &sa, nullptr);
+    }
+    if (signalPipe[0] >= 0) {
+        signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+            unsigned char b = 0;
+            while (read(signalPipe[0], &b, 1) == 1) {
+                if (b == SIGINT) {
+                    onClose();
+                } else {
+                    onEndSession();
+                    closing_ = true;
+                    QCoreApplication::quit();
+                }
+            }
+        });
+    }
+#ifndef QT_NO_SESSIONMANAGER
+    if (auto* guiApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(guiApp, &QGuiApplication::commitDataRequest, this,
+                         [this](QSessionManager&) { onEndSession(); });
+#endif
+}
+
+EngineWindow::~EngineWindow() = default;
+
+void EngineWindow::start(StartupRequest request) {
+    platform::SetProcessPriorityLevel(store_.readInteger("CorePriority", 5));
+    engine_->countStart();
+    engine_->reloadSettings(false);
+    engine_->scheduler().begin();
+    if (request == StartupRequest::Next) engine_->changeWallpaper(ChangeDirection::Next);
+    if (request == StartupRequest::Previous) engine_->changeWallpaper(ChangeDirection::Previous);
+}
+
+void EngineWindow::postClose() {
+    QMetaObject::invokeMethod(this, [this] { onClose(); }, Qt::QueuedConnection);
+}
+
+void EngineWindow::onClose() {
+    if (closing_) return;
+    closing_ = true;
+    engine_->close();
+    QCoreApplication::quit();
+}
+
+void EngineWindow::onEndSession() {
+    if (!closing_) engine_->endSession();
+}
+
+void EngineWindow::showSettingsProgram() {
+    platform::SendResult raised = platform::SendCommand(
+        platform::kSettingsInstanceName, {protocol::WM_RAISE_WINDOW, 0, 0},
+        std::chrono::milliseconds(2000));
+    if (raised.status != platform::SendStatus::NotRunning) return;
+    // Started without a shell or arguments; a failure to start is not reported.
+    QProcess::startDetached(QString::fromStdString(programFolder_ + "kestrine-ui"), {});
+}
+
+}  // namespace kestrine::engine

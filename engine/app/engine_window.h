@@ -1,0 +1,57 @@
+// EngineWindow: the object that owns what needs the event loop — the timers,
+// the command endpoint, the signal and session hooks — and the engine behind
+// them. Nothing of it is ever shown.
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+#include <string>
+
+#include "engine/app/desktop_balloons.h"
+#include "engine/app/qt_timer.h"
+#include "engine/core/engine.h"
+#include "engine/core/startup.h"
+#include "engine/core/store_adapters.h"
+#include "platform/command_endpoint.h"
+#include "platform/foreground_app.h"
+#include "platform/single_instance.h"
+#include "platform/wallpaper_setter.h"
+
+namespace kestrine::engine {
+
+class EngineWindow final : public QObject {
+public:
+    EngineWindow(StoreSettings& store, const Texts& texts, const platform::InstanceLock& lock,
+                 std::string programFolder);
+    ~EngineWindow() override;
+
+    // The rest of start-up, from the start tick to the command line.
+    void start(StartupRequest request);
+
+private:
+    void postClose();
+    void onClose();
+    void onEndSession();
+    void showSettingsProgram();
+
+    StoreSettings& store_;
+    const Texts& texts_;
+    std::string programFolder_;
+    std::unique_ptr<Clock> clock_;
+    int64_t startTick_;
+    platform::EndpointServer endpoint_;
+    QtTimer intervalTimer_{500};
+    QtTimer pauseTimer_{1000};
+    DesktopBalloons balloons_;
+    std::unique_ptr<platform::ForegroundApplication> foreground_;
+    std::unique_ptr<platform::ProgramRunner> runner_;
+    std::unique_ptr<platform::WallpaperSetter> wallpaper_;
+    std::unique_ptr<FileWallpaperList> list_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<QSocketNotifier> endpointNotifier_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
+    bool closing_ = false;
+};
+
+}  // namespace kestrine::engine
