@@ -39,7 +39,8 @@ void DesktopBalloons::showBalloon(const std::string& title, const std::string& t
     hints.insert(QStringLiteral("urgency"),
                  QVariant::fromValue(uchar(kind == IconKind::Error ? 2 : 1)));
     call << QStringLiteral("Kestrine") << lastId_
-         << QStringLiteral(kind == IconKind::Error ? "dialog-error" : "dialog-information")
+         << (kind == IconKind::Error ? QStringLiteral("dialog-error")
+                                     : QStringLiteral("dialog-information"))
          << QString::fromUtf8(title.data(), qsizetype(title.size())) << plainBody(text)
          << QStringList() << hints << kTimeoutMs;
     QDBusReply<uint32_t> reply = bus.call(call, QDBus::Block, 5000);

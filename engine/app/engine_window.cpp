@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "common/list_files.h"
+#include "engine/core/image_library.h"
 #include "engine/core/system_clock.h"
 #include "platform/paths.h"
 #include "platform/priority.h"

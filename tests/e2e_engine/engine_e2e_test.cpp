@@ -1,0 +1,242 @@
+// The engine as a user runs it: a real process on a private X server, with
+// the real store, list files, image library and root window.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "platform/foreground_app.h"
+#include "tests/e2e_engine/harness.h"
+
+namespace kestrine::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string screenSize() {
+    return std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+}
+
+// The desktop shows exactly what the image library makes of `picture`.
+::testing::AssertionResult desktopShows(const Sandbox& box, const std::string& picture) {
+    auto want = referenceConversion(picture, box.root + "/reference.bmp");
+    if (!want) return ::testing::AssertionFailure() << "rastrel convert failed for " << picture;
+    std::vector<uint32_t> have = rootPixels();
+    if (want->width != uint32_t(kScreenWidth) || want->height != uint32_t(kScreenHeight))
+        return ::testing::AssertionFailure() << "reference is " << want->width << "x" << want->height;
+    if (have.size() != want->rows.size())
+        return ::testing::AssertionFailure()
+               << "root has " << have.size() << " pixels, want " << want->rows.size();
+    for (std::size_t i = 0; i < have.size(); ++i)
+        if (have[i] != want->rows[i])
+            return ::testing::AssertionFailure()
+                   << "pixel " << i % kScreenWidth << "," << i / kScreenWidth << ": have " << std::hex
+                   << have[i] << ", want " << want->rows[i];
+    return ::testing::AssertionSuccess();
+}
+
+// Presses Return in the shown window titled `caption` until its program
+// ends; the exit code, or nullopt when it never did. (xdotool's own exit code
+// is no help: it reports the window vanishing under it.)
+std::optional<int> answerMessageBox(Process& program, const std::string& caption) {
+    for (int attempt = 0; attempt < 20 && program.running(); ++attempt) {
+        runToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--name", caption, "windowfocus",
+                  "--sync", "key", "Return"});
+        if (auto code = program.wait(std::chrono::milliseconds(500))) return code;
+    }
+    return program.wait(std::chrono::milliseconds(0));
+}
+
+bool libraryConverts() {
+    void* lib = dlopen(KESTRINE_PROGRAM_DIR "/librastrel.so", RTLD_NOW | RTLD_LOCAL);
+    bool ok = lib && dlsym(lib, "ConvertToWallpaperEx");
+    if (lib) dlclose(lib);
+    return ok;
+}
+
+struct EngineE2E : ::testing::Test {
+    testing::XvfbSession x{screenSize()};
+    Sandbox box;
+};
+
+TEST_F(EngineE2E, CommandsOverTheEndpoint) {
+    if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
+    auto pictures = box.makePictures({"800x600:gradient:red-blue:jpg", "300x200:plasma:fractal:png",
+                                      "1024x300:pattern:checkerboard:bmp"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    box.setInteger("IntervalValue", 60);
+    box.setString("WorkTime", "1000");
+    auto started = std::chrono::steady_clock::now();
+    Process engine(box.engineCommand({"-next"}), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+
+    EXPECT_TRUE(eventually([&] { return box.string("Current") == pictures[1]; })) << engine.errors();
+    EXPECT_EQ(box.integer("Index"), 1);
+    EXPECT_EQ(box.integer("ExecCount"), 1);
+    EXPECT_EQ(box.integer("ChangesCount"), 1);
+    EXPECT_TRUE(desktopShows(box, pictures[1]));
+    auto wallpaper = box.desktopValue("Wallpaper");
+    ASSERT_TRUE(wallpaper);
+    EXPECT_EQ(wallpaper->text, box.dataFolder + "Kestrine.bmp");
+    EXPECT_EQ(box.desktopValue("TileWallpaper")->dword, 0);
+
+    // Answered when the change is over: the store already holds its results.
+    auto next = box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+    ASSERT_EQ(next.status, platform::SendStatus::Answered);
+    EXPECT_EQ(next.answer, 0);
+    EXPECT_EQ(box.string("Current"), pictures[2]);
+    EXPECT_TRUE(desktopShows(box, pictures[2]));
+    box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+    EXPECT_EQ(box.string("Current"), pictures[0]) << "the list wraps";
+    EXPECT_TRUE(desktopShows(box, pictures[0]));
+    box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_PREV_WALL);
+    EXPECT_EQ(box.string("Current"), pictures[2]);
+    EXPECT_EQ(box.integer("ChangesCount"), 4);
+
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_COMMAND, 0).answer, 0);
+    EXPECT_EQ(box.integer("ChangesCount"), 4) << "an unknown command does nothing";
+
+    auto uptime = box.send(protocol::WM_ENGINE_UPTIME);
+    ASSERT_EQ(uptime.status, platform::SendStatus::Answered);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
+    EXPECT_GT(uptime.answer, 0);
+    EXPECT_LE(uptime.answer, elapsed);
+
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_RELOAD).answer, 0);
+    EXPECT_TRUE(engine.running());
+
+    EXPECT_EQ(box.send(protocol::WM_CLOSE).status, platform::SendStatus::Answered);
+    EXPECT_EQ(engine.wait(10s), 0);
+    auto total = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - started)
+                     .count();
+    int64_t workTime = std::stoll(box.string("WorkTime").value_or("0"));
+    EXPECT_GT(workTime, 1000 + uptime.answer - 1);
+    EXPECT_LE(workTime, 1000 + total);
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_UPTIME).status, platform::SendStatus::NotRunning);
+}
+
+TEST_F(EngineE2E, EndOfSessionCountsTheRunTimeOnce) {
+    box.makePictures({"64x64:xc:red:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    usleep(300000);
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0);
+    int64_t workTime = std::stoll(box.string("WorkTime").value_or("0"));
+    EXPECT_GE(workTime, 300);
+    EXPECT_LT(workTime, 20000);
+}
+
+TEST_F(EngineE2E, CloseAfterChangeWithNext) {
+    if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
+    auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:lime:png", "64x64:xc:blue:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("CloseAfterChange", 1);
+    Process engine(box.engineCommand({"-NEXT"}), box.root + "/engine");
+    ASSERT_EQ(engine.wait(30s), 0) << engine.errors();
+    // The start-up change and the requested one both run before the close is handled.
+    EXPECT_EQ(box.integer("ChangesCount"), 2);
+    EXPECT_EQ(box.integer("Index"), 2);
+    EXPECT_EQ(box.string("Current"), pictures[2]);
+    EXPECT_TRUE(desktopShows(box, pictures[2]));
+    EXPECT_TRUE(box.string("WorkTime").has_value());
+}
+
+TEST_F(EngineE2E, SecondInstanceAndRenamedCopyLeaveTheFirstAlone) {
+    box.makePictures({"64x64:xc:red:png", "64x64:xc:blue:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    Process first(box.engineCommand(), box.root + "/first");
+    ASSERT_TRUE(box.waitForEngine(20s)) << first.errors();
+    fs::copy_file(box.engine(), box.programFolder + "kestrine2");
+
+    // Another start, under the right name or not, is a second instance first.
+    for (const std::string& program : {box.engine(), box.programFolder + "kestrine2"}) {
+        Process second({program, "-next"}, box.root + "/second");
+        // The message box waits for the user; the test answers it.
+        std::string caption = "\"Kestrine\" is already running";
+        EXPECT_EQ(answerMessageBox(second, caption), 0) << program;
+        EXPECT_NE(second.errors().find(caption), std::string::npos) << second.errors();
+    }
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(box.integer("ExecCount"), 1);
+    EXPECT_FALSE(box.integer("ChangesCount").has_value()) << "the second's -next never ran";
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_UPTIME).status, platform::SendStatus::Answered);
+    box.send(protocol::WM_CLOSE);
+    ASSERT_EQ(first.wait(10s), 0);
+
+    // Alone, the renamed copy is refused for its name.
+    Process renamed({box.programFolder + "kestrine2"}, box.root + "/renamed");
+    std::string caption = "Wrong program file name";
+    EXPECT_EQ(answerMessageBox(renamed, caption), 0);
+    EXPECT_NE(renamed.errors().find("named \"kestrine\", but it is named \"kestrine2\""),
+              std::string::npos)
+        << renamed.errors();
+    EXPECT_EQ(box.integer("ExecCount"), 1);
+}
+
+TEST_F(EngineE2E, GuardedApplicationInFrontSkipsTheChange) {
+    if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
+    auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:blue:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    std::string guard = fs::canonical(GUARD_WINDOW).string();
+    box.setString("Applications", "/usr/bin/other\r\n" + guard + "\r\n");
+    Process window({guard}, box.root + "/window");
+    ASSERT_TRUE(eventually([&] { return window.output() == "ready\n"; })) << window.errors();
+    EXPECT_EQ(platform::makeForegroundApplication()->path(), guard);
+
+    Process engine(box.engineCommand({"-next"}), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    ASSERT_TRUE(eventually([&] { return box.integer("ChangesCount") == 1; }));
+    EXPECT_FALSE(box.string("Current").has_value());
+    EXPECT_EQ(box.integer("Index"), 1);
+    std::string log = box.readFile(box.dataFolder + "Kestrine.log");
+    std::string tail = " - Wallpaper change skipped: \"" + guard + "\" is in front\r\n";
+    ASSERT_GE(log.size(), tail.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << "one line";
+
+    window.signal(SIGKILL);
+    window.wait(5s);
+    box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+    EXPECT_EQ(box.string("Current"), pictures[0]) << "with the window gone the change happens";
+    EXPECT_EQ(box.readFile(box.dataFolder + "Kestrine.log"), log);
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+}
+
+TEST_F(EngineE2E, ImageLibraryRemovedThenRestored) {
+    if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
+    auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:blue:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+
+    const std::string library = box.programFolder + "librastrel.so";
+    fs::rename(library, library + ".away");
+    box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+    EXPECT_FALSE(box.string("Current").has_value());
+    EXPECT_EQ(box.integer("ChangesCount"), 1);
+    EXPECT_NE(engine.errors().find(
+                  "Kestrine - Loading failed: The library librastrel.so could not be loaded."),
+              std::string::npos)
+        << engine.errors();
+
+    fs::rename(library + ".away", library);
+    box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+    EXPECT_EQ(box.string("Current"), pictures[0]);
+    EXPECT_TRUE(desktopShows(box, pictures[0]));
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
