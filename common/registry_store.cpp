@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,8 +31,40 @@ std::string Quoted(std::string_view text) {
     return out;
 }
 
-[[noreturn]] void Fail(const std::filesystem::path& file, std::string_view what) {
-    throw StoreError("settings store " + Quoted(file.string()) + ": " + std::string(what));
+// A failure with SQLite's result code, so that a read can tell whether another way in helps.
+class SqliteFailure : public StoreError {
+  public:
+    SqliteFailure(const std::string& message, int code) : StoreError(message), code_(code) {}
+    // The folder or the journal files cannot be written, which WAL readers need too.
+    bool LockedOut() const {
+        int primary = code_ & 0xFF;
+        return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
+    }
+
+  private:
+    int code_;
+};
+
+[[noreturn]] void Fail(const std::filesystem::path& file, std::string_view what, int code = 0) {
+    throw SqliteFailure("settings store " + Quoted(file.string()) + ": " + std::string(what), code);
+}
+
+// "file:" URI of `file`, every byte outside the unreserved set percent-encoded.
+std::string FileUri(const std::filesystem::path& file) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
 }
 
 // A key path without its trailing backslashes; every component must be non-empty.
@@ -62,18 +96,34 @@ class Statement;
 
 class Connection {
   public:
-    Connection(const std::filesystem::path& file, bool create) : file_(file) {
-        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-        if (create) flags |= SQLITE_OPEN_CREATE;
-        int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    enum class Mode {
+        Existing,
+        Create,
+        // Read-only and without WAL index: for a store whose folder cannot be written.
+        Snapshot,
+    };
+    Connection(const std::filesystem::path& file, Mode mode) : file_(file) {
+        int flags = SQLITE_OPEN_NOMUTEX;
+        std::string name = file.string();
+        if (mode == Mode::Snapshot) {
+            flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            name = FileUri(file) + "?immutable=1";
+        } else {
+            flags |= SQLITE_OPEN_READWRITE;
+            if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
+        }
+        int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
             db_ = nullptr;
-            Fail(file_, "cannot be opened: " + message);
+            Fail(file_, "cannot be opened: " + message, rc);
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        // With WAL the file stays whole through any crash; a power cut may lose only
+        // the latest commits, and each commit skips a flush.
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     ~Connection() {
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -85,7 +135,9 @@ class Connection {
     sqlite3* db() const { return db_; }
     const std::filesystem::path& file() const { return file_; }
 
-    [[noreturn]] void Raise() const { Fail(file_, sqlite3_errmsg(db_)); }
+    [[noreturn]] void Raise() const {
+        Fail(file_, sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+    }
 
     void Exec(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Raise();
@@ -99,7 +151,7 @@ class Connection {
         inTransaction_ = false;
     }
 
-    // Creates the tables (in WAL mode) unless both are there already, so a store that
+    // Creates the tables in WAL mode unless both are there already, so a store that
     // is only readable still serves reads.
     void EnsureSchema();
 
@@ -168,9 +220,13 @@ void Connection::EnsureSchema() {
                          "('keys', 'vals')");
         if (tables.Step() && tables.Integer(0) == 2) return;
     }
-    {
-        Statement wal(*this, "PRAGMA journal_mode=WAL");
-        wal.Run();
+    // Readers and writers work side by side only in WAL mode. The switch needs the
+    // file to itself and does not wait by itself while another connection holds it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     Begin(true);
     Exec(kCreateKeys);
@@ -179,17 +235,40 @@ void Connection::EnsureSchema() {
 }
 
 // The connection for calls that must not create anything: none when there is no file.
-bool OpenExisting(const std::filesystem::path& file, std::optional<Connection>& connection) {
+bool StoreFileMissing(const std::filesystem::path& file) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) return false;
-    connection.emplace(file, false);
+    return ::stat(file.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+bool OpenExisting(const std::filesystem::path& file, std::optional<Connection>& connection) {
+    if (StoreFileMissing(file)) return false;
+    connection.emplace(file, Connection::Mode::Existing);
     return true;
 }
 
 void OpenCreating(const std::filesystem::path& file, std::optional<Connection>& connection) {
     EnsureStoreFolder(file);
-    connection.emplace(file, true);
+    connection.emplace(file, Connection::Mode::Create);
     connection->EnsureSchema();
+}
+
+// Runs `read` on the store; when the folder keeps WAL readers out, once more on a
+// read-only snapshot. The first failure is the one reported.
+template <typename Read>
+auto ReadLockedOutToo(const std::filesystem::path& file, Read read) {
+    try {
+        Connection connection(file, Connection::Mode::Existing);
+        return read(connection);
+    } catch (const SqliteFailure& failure) {
+        if (!failure.LockedOut()) throw;
+        SqliteFailure first = failure;
+        try {
+            Connection snapshot(file, Connection::Mode::Snapshot);
+            return read(snapshot);
+        } catch (const StoreError&) {
+            throw first;
+        }
+    }
 }
 
 // The value columns of one row (type, data) as a StoredValue.
@@ -251,6 +330,25 @@ bool UpsertValue(Connection& connection, const std::string& path, std::string_vi
     return sqlite3_changes(connection.db()) > 0;
 }
 
+std::optional<StoredValue> CreateKeyAndSelect(const std::filesystem::path& file,
+                                              const std::string& path, std::string_view name) {
+    std::optional<Connection> connection;
+    OpenCreating(file, connection);
+    // Reading an existing key writes nothing, so a read-only store still answers.
+    connection->Begin(false);
+    if (SelectKeyExists(*connection, path)) {
+        std::optional<StoredValue> value = SelectValue(*connection, path, name);
+        connection->Commit();
+        return value;
+    }
+    connection->Commit();
+    connection->Begin(true);
+    InsertKeyAndParents(*connection, path);
+    std::optional<StoredValue> value = SelectValue(*connection, path, name);
+    connection->Commit();
+    return value;
+}
+
 }  // namespace
 
 std::string RegistryTypeName(int type) {
@@ -280,16 +378,15 @@ StoredValue RegistryStore::Dword(std::int32_t data) {
 
 bool RegistryStore::KeyExists(std::string_view keyPath) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    return OpenExisting(file_, connection) && SelectKeyExists(*connection, path);
+    if (StoreFileMissing(file_)) return false;
+    return ReadLockedOutToo(file_, [&](Connection& c) { return SelectKeyExists(c, path); });
 }
 
 std::optional<StoredValue> RegistryStore::QueryValue(std::string_view keyPath,
                                                      std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    if (!OpenExisting(file_, connection)) return std::nullopt;
-    return SelectValue(*connection, path, name);
+    if (StoreFileMissing(file_)) return std::nullopt;
+    return ReadLockedOutToo(file_, [&](Connection& c) { return SelectValue(c, path, name); });
 }
 
 bool RegistryStore::SetValueIfKeyExists(std::string_view keyPath, std::string_view name,
@@ -338,21 +435,23 @@ void RegistryStore::CreateKey(std::string_view keyPath) const {
 std::optional<StoredValue> RegistryStore::CreateKeyAndQuery(std::string_view keyPath,
                                                             std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    OpenCreating(file_, connection);
-    // Reading an existing key writes nothing, so a read-only store still answers.
-    connection->Begin(false);
-    if (SelectKeyExists(*connection, path)) {
-        std::optional<StoredValue> value = SelectValue(*connection, path, name);
-        connection->Commit();
-        return value;
+    try {
+        return CreateKeyAndSelect(file_, path, name);
+    } catch (const SqliteFailure& failure) {
+        if (!failure.LockedOut() || StoreFileMissing(file_)) throw;
+        // An existing key reads without any write, even from a locked folder.
+        std::optional<std::optional<StoredValue>> found;
+        try {
+            found = ReadLockedOutToo(file_, [&](Connection& c) {
+                std::optional<std::optional<StoredValue>> result;
+                if (SelectKeyExists(c, path)) result = SelectValue(c, path, name);
+                return result;
+            });
+        } catch (const StoreError&) {
+        }
+        if (!found) throw;
+        return *found;
     }
-    connection->Commit();
-    connection->Begin(true);
-    InsertKeyAndParents(*connection, path);
-    std::optional<StoredValue> value = SelectValue(*connection, path, name);
-    connection->Commit();
-    return value;
 }
 
 void RegistryStore::CreateKeyAndSet(std::string_view keyPath, std::string_view name,

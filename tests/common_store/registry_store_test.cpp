@@ -316,7 +316,7 @@ TEST_F(StoreTest, BrokenStoreGivesDefaultsToEngineAndErrorsToSettingsProgram) {
                 << error.what();
         }
         EXPECT_THROW(access().ReadSettingInteger("", "Filter", 5), StoreError);
-        EXPECT_EQ(ReadBytes(file()), before) << "the broken file was changed";
+        EXPECT_TRUE(ReadBytes(file()) == before) << "the broken file was changed";
     }
 }
 
@@ -369,18 +369,28 @@ TEST_F(StoreTest, ReadOnlyStoreFileServesReadsAndRefusesWrites) {
     EXPECT_EQ(access().ReadSettingInteger("", "Filter", 5), 2);
 }
 
-TEST_F(StoreTest, ReadOnlyStoreFolderNeverCrashes) {
+// WAL readers need to write beside the file; a locked folder still serves reads.
+TEST_F(StoreTest, ReadOnlyStoreFolderServesReads) {
     access().WriteSettingInteger("", "Filter", 2);
+    access().WriteSettingString("Positions", "TMain - Dock", "None");
     testing::OpenToEveryone(folder_.path());
     ::chmod(file().c_str(), 0666);
     ::chmod(file().parent_path().c_str(), 0555);
     std::string failure = RunUnprivileged([this]() -> std::string {
-        std::int32_t filter = engine().Read(schema::kFilter);
-        if (filter != 2 && filter != 5) return "engine read " + std::to_string(filter);
+        if (engine().Read(schema::kFilter) != 2) return "engine did not read the stored value";
         engine().WriteInteger("Filter", 4);
+        if (access().ReadSettingInteger("", "Filter", 5) != 2) return "settings read failed";
+        if (access().ReadSettingString("Positions", "TMain - Dock", "") != "None") {
+            return "subkey read failed";
+        }
         try {
-            std::int32_t read = access().ReadSettingInteger("", "Filter", 5);
-            if (read != 2) return "settings program read " + std::to_string(read);
+            access().WriteSettingInteger("", "Filter", 3);
+            return "a write raised nothing";
+        } catch (const StoreError&) {
+        }
+        try {
+            access().ReadSettingInteger("History", "x", 0);
+            return "creating a key raised nothing";
         } catch (const StoreError&) {
         }
         return "";

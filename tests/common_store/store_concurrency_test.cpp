@@ -109,6 +109,7 @@ TEST(StoreConcurrency, TwoProcessesLoseNoWholeValue) {
         << last.substr(0, 40);
     std::int32_t index = access.ReadSettingInteger("", "Index", -1);
     EXPECT_TRUE(index == kRounds - 1 || index == 1000 + kRounds - 1) << index;
+    EXPECT_EQ(testing::Sqlite(store, "PRAGMA journal_mode"), "wal\n");
 }
 
 }  // namespace
