@@ -21,8 +21,9 @@ Int ParseDecimal(std::string_view text) noexcept {
 
 }  // namespace
 
-EngineSettings::EngineSettings(std::filesystem::path storeFile, std::string keyPath)
-    : store_(std::move(storeFile)), keyPath_(std::move(keyPath)) {}
+EngineSettings::EngineSettings(std::filesystem::path storeFile, std::string keyPath,
+                               KeyCreation creation)
+    : store_(std::move(storeFile)), keyPath_(std::move(keyPath)), creation_(creation) {}
 
 std::string EngineSettings::ReadString(std::string_view name,
                                        std::string_view defaultValue) const noexcept {
@@ -57,18 +58,23 @@ bool EngineSettings::ReadBool(std::string_view name, bool defaultValue) const no
     }
 }
 
-void EngineSettings::WriteString(std::string_view name, std::string_view text) const noexcept {
+void EngineSettings::Write(std::string_view name, const StoredValue& value) const noexcept {
     try {
-        store_.SetValueIfKeyExists(keyPath_, name, RegistryStore::String(text));
+        if (creation_ == KeyCreation::OnWrite) {
+            store_.CreateKeyAndSet(keyPath_, name, value);
+        } else {
+            store_.SetValueIfKeyExists(keyPath_, name, value);
+        }
     } catch (...) {
     }
 }
 
+void EngineSettings::WriteString(std::string_view name, std::string_view text) const noexcept {
+    Write(name, RegistryStore::String(text));
+}
+
 void EngineSettings::WriteInteger(std::string_view name, std::int32_t value) const noexcept {
-    try {
-        store_.SetValueIfKeyExists(keyPath_, name, RegistryStore::Dword(value));
-    } catch (...) {
-    }
+    Write(name, RegistryStore::Dword(value));
 }
 
 std::int32_t ParseInt32Text(std::string_view text) noexcept {

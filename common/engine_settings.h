@@ -14,8 +14,13 @@ namespace kestrine {
 
 class EngineSettings {
   public:
+    // The program's key is never created by the engine. A key the system owns (the
+    // desktop values) is created by the first write, as it always exists elsewhere.
+    enum class KeyCreation { Never, OnWrite };
+
     explicit EngineSettings(std::filesystem::path storeFile,
-                            std::string keyPath = std::string(schema::kRootKey));
+                            std::string keyPath = std::string(schema::kRootKey),
+                            KeyCreation creation = KeyCreation::Never);
 
     // Absent value or key: the default. Present with another type: "" or 0.
     std::string ReadString(std::string_view name, std::string_view defaultValue) const noexcept;
@@ -23,7 +28,8 @@ class EngineSettings {
     // True when the low 8 bits of the stored number are not all zero.
     bool ReadBool(std::string_view name, bool defaultValue) const noexcept;
 
-    // Lost without a word when the key does not exist or the store cannot be written.
+    // Lost without a word when the key does not exist (and is not to be created) or
+    // the store cannot be written.
     void WriteString(std::string_view name, std::string_view text) const noexcept;
     void WriteInteger(std::string_view name, std::int32_t value) const noexcept;
 
@@ -41,8 +47,11 @@ class EngineSettings {
     const std::string& keyPath() const { return keyPath_; }
 
   private:
+    void Write(std::string_view name, const StoredValue& value) const noexcept;
+
     RegistryStore store_;
     std::string keyPath_;
+    KeyCreation creation_;
 };
 
 // Text settings that hold numbers: optional sign and decimal digits, nothing else;

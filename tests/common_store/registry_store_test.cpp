@@ -104,6 +104,19 @@ TEST_F(StoreTest, EngineDefaultsWithoutStoreOrKeyAndNeverCreates) {
     EXPECT_EQ(engine().ReadString("Current", "none"), "none");
 }
 
+TEST_F(StoreTest, DesktopKeyIsCreatedByTheEngineWrite) {
+    EngineSettings desktop(file(), std::string(schema::kDesktopKey),
+                           EngineSettings::KeyCreation::OnWrite);
+    desktop.WriteInteger(schema::kTileWallpaper, 0);
+    desktop.WriteString(schema::kWallpaper, "/home/u/.local/share/kestrine/Kestrine.bmp");
+    EXPECT_EQ(access().ReadRegString("Control Panel\\Desktop", "Wallpaper", ""),
+              "/home/u/.local/share/kestrine/Kestrine.bmp");
+    EXPECT_FALSE(access().store().KeyExists(kRoot));
+    // Still never an error out of the engine.
+    EngineSettings(folder_ / "missing" / "x", "A\\\\B", EngineSettings::KeyCreation::OnWrite)
+        .WriteInteger("v", 1);
+}
+
 struct CaseSpelling {
     const char* writeKey;
     const char* writeName;
@@ -276,14 +289,18 @@ struct BrokenStoreCase {
 };
 
 TEST_F(StoreTest, BrokenStoreGivesDefaultsToEngineAndErrorsToSettingsProgram) {
-    auto makeTruncated = [this](std::size_t keep) {
-        return [this, keep](const std::filesystem::path& target) {
-            for (int i = 0; i < 200; ++i) {
-                access().WriteSettingString("", "Value" + std::to_string(i), std::string(300, 'v'));
-            }
-            std::string bytes = ReadBytes(file());
-            std::filesystem::remove(file());
-            WriteBytes(target, bytes.substr(0, keep));
+    // A good store of several pages, made once, of which each case keeps a prefix.
+    std::filesystem::path whole = folder_ / "whole.sqlite3";
+    SettingAccess(whole).WriteSettingString("", "Value", "v");
+    Sqlite(whole,
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+           "INSERT INTO vals SELECT '" +
+               kRoot + "', 'Value' || i, 1, printf('%.300c', 'v') FROM n");
+    std::string wholeBytes = ReadBytes(whole);
+    ASSERT_GT(wholeBytes.size(), 40000u);
+    auto makeTruncated = [&wholeBytes](std::size_t keep) {
+        return [&wholeBytes, keep](const std::filesystem::path& target) {
+            WriteBytes(target, wholeBytes.substr(0, keep));
         };
     };
     const BrokenStoreCase cases[] = {
@@ -317,6 +334,31 @@ TEST_F(StoreTest, BrokenStoreGivesDefaultsToEngineAndErrorsToSettingsProgram) {
         }
         EXPECT_THROW(access().ReadSettingInteger("", "Filter", 5), StoreError);
         EXPECT_TRUE(ReadBytes(file()) == before) << "the broken file was changed";
+    }
+}
+
+// Every prefix of a good store: the engine answers with the stored value or the
+// default, the settings program with those or a StoreError, and nobody crashes.
+TEST_F(StoreTest, TruncationSweep) {
+    std::filesystem::path whole = folder_ / "whole.sqlite3";
+    SettingAccess(whole).WriteSettingString("", "Language", "English.lng");
+    Sqlite(whole,
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+           "INSERT INTO vals SELECT '" +
+               kRoot + "', 'Value' || i, 1, printf('%.300c', 'v') FROM n");
+    std::string bytes = ReadBytes(whole);
+    std::filesystem::create_directories(file().parent_path());
+    for (std::size_t keep = 0; keep < bytes.size(); keep += 512) {
+        SCOPED_TRACE(keep);
+        WriteBytes(file(), bytes.substr(0, keep));
+        std::string language = engine().Read(schema::kLanguage);
+        EXPECT_TRUE(language == "English.lng" || language == "Russian.lng") << language;
+        try {
+            std::string read = SettingAccess(file()).ReadSettingString("", "Value50", "none");
+            EXPECT_TRUE(read == "none" || read == std::string(300, 'v'));
+        } catch (const StoreError&) {
+        }
+        std::filesystem::remove(file());
     }
 }
 
