@@ -87,6 +87,10 @@ Header ReadHeader(ByteReader& in) {
     h.colorsUsed = in.u32le();
     in.skip(4);  // important colours
     if (width <= 0 || height == 0 || height == INT32_MIN) Invalid();
+    // The 64-byte header of the other family numbers its compressions apart
+    // from 2 differently (Huffman, RLE24); none of those is read.
+    if (size == 64 && h.compression > kRle4)
+        throw GraphicError(GraphicErrorKind::UnsupportedFeature, kFormat, "compression");
     h.width = static_cast<std::uint32_t>(width);
     h.topDown = height < 0;
     h.height = static_cast<std::uint32_t>(height < 0 ? -height : height);
@@ -100,6 +104,14 @@ Header ReadHeader(ByteReader& in) {
     if (size == 40 && (h.compression == kBitFields || h.compression == kAlphaBitFields)) {
         for (int i = 0; i < 3; ++i) h.masks[i] = in.u32le();
         if (h.compression == kAlphaBitFields) h.masks[3] = in.u32le();
+    }
+    // Bit fields without any colour mask: the plain layout of the depth.
+    if ((h.compression == kBitFields || h.compression == kAlphaBitFields) &&
+        (h.masks[0] | h.masks[1] | h.masks[2]) == 0) {
+        const bool wide = h.bits == 32;
+        h.masks[0] = wide ? 0x00FF0000 : 0x7C00;
+        h.masks[1] = wide ? 0x0000FF00 : 0x03E0;
+        h.masks[2] = wide ? 0x000000FF : 0x001F;
     }
     return h;
 }

@@ -240,6 +240,29 @@ TEST_F(Exports, CopyPixelsExpandsAndRespectsStride) {
     }
 }
 
+// An empty picture (a GIF that ends before its first image) loads as true with
+// the null handle; each load hands out a handle of its own.
+TEST_F(Exports, EmptyPictureAndOwnership) {
+    {
+        std::ofstream gif(dir / "empty.gif", std::ios::binary);
+        gif.write("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3b", 14);
+    }
+    BitmapHandle bmp = Sentinel();
+    ASSERT_EQ(lib->loadImage((dir / "empty.gif").c_str(), &bmp), 1) << lib->errorMessage();
+    EXPECT_EQ(bmp, nullptr);
+
+    const std::string path = Place("bmp/pal1.bmp", "p.bmp");
+    BitmapHandle a = nullptr, b = nullptr;
+    ASSERT_EQ(lib->loadImage(path.c_str(), &a), 1);
+    ASSERT_EQ(lib->loadImage(path.c_str(), &b), 1);
+    EXPECT_NE(a, b);
+    lib->freeBitmap(a);
+    int32_t w = 0, h = 0, bpp = 0;
+    ASSERT_EQ(lib->getBitmapInfo(b, &w, &h, &bpp), 1);
+    EXPECT_EQ(w * 10000 + h * 100 + bpp, 13 * 10000 + 7 * 100 + 1);
+    lib->freeBitmap(b);
+}
+
 // The last error belongs to the thread that made it.
 TEST_F(Exports, LastErrorIsPerThread) {
     BitmapHandle bmp = nullptr;
