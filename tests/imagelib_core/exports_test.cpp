@@ -131,8 +131,9 @@ TEST_F(Exports, FormatTableRowsAndBounds) {
 }
 
 // The reader is chosen by the name alone; "want" is the outcome:
-// "ok WxHxBPP", "false" (no reader, nothing written, no error) or an error
-// class, optionally with a text the message must contain.
+// "ok WxHxBPP", "null" (an empty picture: true with the null handle), "false"
+// (no reader, nothing written, no error) or an error class, optionally with a
+// text the message must contain.
 TEST_F(Exports, LoadImageChoosesReaderByExtension) {
     struct Case {
         const char* fixture;
@@ -147,6 +148,8 @@ TEST_F(Exports, LoadImageChoosesReaderByExtension) {
         {"bmp/rgb24.bmp", "straight.BMP", "", "ok 13x7x24"},
         {"bmp/pal8.bmp", "old.dib", "", "ok 13x7x8"},
         {"bmp/rle8.bmp", "run.rle", "", "ok 13x7x8"},
+        {"tiff/rgb8_lzw.tif", "a.b.TIF", "", "ok 37x23x24"},
+        {"tiff/tiled.tif", "tiled.tiff", "", "null"},
         {"bmp/pal4.bmp", "old.dir/file", "", "false"},
         {"bmp/pal4.bmp", "file.", "", "false"},
         {"bmp/pal4.bmp", "file.xyz", "", "false"},
@@ -165,6 +168,11 @@ TEST_F(Exports, LoadImageChoosesReaderByExtension) {
         BitmapHandle bmp = Sentinel();
         const RastrelBool8 ok = lib->loadImage(path.c_str(), &bmp);
         const std::string want = c.want;
+        if (want == "null") {
+            EXPECT_EQ(ok, 1) << c.name << ": " << lib->errorMessage();
+            EXPECT_EQ(bmp, nullptr) << c.name;
+            continue;
+        }
         if (want.rfind("ok ", 0) == 0) {
             ASSERT_EQ(ok, 1) << c.name << ": " << lib->errorClass() << " " << lib->errorMessage();
             int32_t w = 0, h = 0, bpp = 0;
