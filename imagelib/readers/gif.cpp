@@ -14,17 +14,18 @@ namespace {
 
 constexpr unsigned kMaxCodes = 4096;
 
-// Decodes GIF LZW data into `out` (one index per byte), stopping at the end
-// code, at the end of the data, at a code that cannot be valid, or when `out`
-// is full. Returns the number of indexes written.
-std::size_t DecodeLzw(std::span<const std::uint8_t> data, unsigned minCodeSize,
-                      std::span<std::uint8_t> out) {
+// Decodes GIF LZW data, handing each index to `sink` until it returns false,
+// and stopping at the end code, at the end of the data or at a code that
+// cannot be valid.
+template <typename Sink>
+void DecodeLzw(std::span<const std::uint8_t> data, unsigned minCodeSize, Sink&& sink) {
     const unsigned clearCode = 1u << minCodeSize;
     const unsigned endCode = clearCode + 1;
     std::array<std::uint16_t, kMaxCodes> prefix{};
     std::array<std::uint8_t, kMaxCodes> suffix{};
     std::array<std::uint8_t, kMaxCodes> firstByte{};
     std::array<std::uint16_t, kMaxCodes> length{};
+    std::array<std::uint8_t, kMaxCodes> string{};
     for (unsigned i = 0; i < clearCode; ++i) {
         suffix[i] = static_cast<std::uint8_t>(i);
         firstByte[i] = static_cast<std::uint8_t>(i);
@@ -36,11 +37,11 @@ std::size_t DecodeLzw(std::span<const std::uint8_t> data, unsigned minCodeSize,
     int previous = -1;
     std::uint32_t bitBuffer = 0;
     unsigned bitCount = 0;
-    std::size_t pos = 0, written = 0;
+    std::size_t pos = 0;
 
-    while (written < out.size()) {
+    for (;;) {
         while (bitCount < codeSize) {
-            if (pos >= data.size()) return written;
+            if (pos >= data.size()) return;
             bitBuffer |= std::uint32_t{data[pos++]} << bitCount;
             bitCount += 8;
         }
@@ -54,43 +55,35 @@ std::size_t DecodeLzw(std::span<const std::uint8_t> data, unsigned minCodeSize,
             previous = -1;
             continue;
         }
-        if (code == endCode) return written;
+        if (code == endCode) return;
 
-        unsigned emitted;
         if (previous < 0) {
-            if (code >= clearCode) return written;  // the first code must be a root
-            emitted = code;
-        } else if (code < nextCode) {
-            emitted = code;
-        } else if (code == nextCode && nextCode < kMaxCodes) {
-            emitted = code;  // the code being defined: previous + its own first byte
-        } else {
-            return written;
+            if (code >= clearCode) return;  // the first code must be a root
+        } else if (code > nextCode || (code == nextCode && nextCode >= kMaxCodes)) {
+            return;
         }
 
         if (previous >= 0 && nextCode < kMaxCodes) {
-            prefix[nextCode] = static_cast<std::uint16_t>(previous);
-            firstByte[nextCode] = firstByte[static_cast<unsigned>(previous)];
-            suffix[nextCode] =
-                code == nextCode ? firstByte[static_cast<unsigned>(previous)] : firstByte[code];
-            length[nextCode] =
-                static_cast<std::uint16_t>(length[static_cast<unsigned>(previous)] + 1);
+            const auto p = static_cast<unsigned>(previous);
+            prefix[nextCode] = static_cast<std::uint16_t>(p);
+            firstByte[nextCode] = firstByte[p];
+            // The code being defined stands for previous + its own first byte.
+            suffix[nextCode] = code == nextCode ? firstByte[p] : firstByte[code];
+            length[nextCode] = static_cast<std::uint16_t>(length[p] + 1);
             ++nextCode;
             if (nextCode == (1u << codeSize) && codeSize < 12) ++codeSize;
         }
 
-        // Write the string back to front, cut at the end of the output.
-        const std::size_t len = length[emitted];
-        std::size_t end = written + len;
-        unsigned c = emitted;
+        const std::size_t len = length[code];
+        unsigned c = code;
         for (std::size_t i = len; i-- > 0;) {
-            if (written + i < out.size()) out[written + i] = suffix[c];
+            string[i] = suffix[c];
             c = prefix[c];
         }
-        written = std::min(end, out.size());
-        previous = static_cast<int>(emitted);
+        for (std::size_t i = 0; i < len; ++i)
+            if (!sink(string[i])) return;
+        previous = static_cast<int>(code);
     }
-    return written;
 }
 
 class TGIFGraphic : public TGraphicExGraphic {
@@ -179,21 +172,22 @@ class TGIFGraphic : public TGraphicExGraphic {
             lzw.insert(lzw.end(), block.begin(), block.end());
         }
 
-        std::vector<std::uint8_t> indexes(std::size_t{w} * h, 0);
-        DecodeLzw(lzw, minCodeSize, indexes);
-
-        std::uint32_t source = 0;
-        auto put = [&](std::uint32_t y) {
-            std::copy_n(indexes.data() + std::size_t{source} * w, w, FImage.row(y));
-            ++source;
-        };
-        if (!FImageProperties.Interlaced) {
-            for (std::uint32_t y = 0; y < h; ++y) put(y);
-        } else {
-            constexpr std::uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass)
-                for (std::uint32_t y = start[pass]; y < h; y += step[pass]) put(y);
-        }
+        // Indexes go straight into the rows, in the order the passes store them.
+        constexpr std::uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+        const bool interlaced = FImageProperties.Interlaced;
+        int pass = 0;
+        std::uint32_t x = 0, y = 0;
+        std::uint8_t* row = FImage.row(0);
+        DecodeLzw(lzw, minCodeSize, [&](std::uint8_t index) {
+            row[x] = index;
+            if (++x < w) return true;
+            x = 0;
+            y += interlaced ? kStep[pass] : 1;
+            while (interlaced && y >= h && pass < 3) y = kStart[++pass];
+            if (y >= h) return false;
+            row = FImage.row(y);
+            return true;
+        });
     }
 
     std::span<const std::uint8_t> globalTable_;

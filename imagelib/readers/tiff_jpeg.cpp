@@ -111,15 +111,18 @@ bool DecodeStrip(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_source_m
     const std::size_t outRow = std::size_t{width} * static_cast<std::size_t>(components);
     const std::size_t jpegRow =
         std::size_t{cinfo->output_width} * static_cast<std::size_t>(components);
-    while (cinfo->output_scanline < cinfo->output_height) {
+    // Rows beyond the strip are not decoded at all, so a frame claiming more
+    // rows than the strip costs nothing.
+    while (cinfo->output_scanline < cinfo->output_height && *rowsDone < rows) {
         JSAMPROW row = scratch;
         jpeg_read_scanlines(cinfo, &row, 1);
-        if (*rowsDone < rows) {
-            std::memcpy(out + *rowsDone * outRow, scratch, outRow < jpegRow ? outRow : jpegRow);
-            ++*rowsDone;
-        }
+        std::memcpy(out + *rowsDone * outRow, scratch, outRow < jpegRow ? outRow : jpegRow);
+        ++*rowsDone;
     }
-    jpeg_finish_decompress(cinfo);
+    if (cinfo->output_scanline < cinfo->output_height)
+        jpeg_abort_decompress(cinfo);
+    else
+        jpeg_finish_decompress(cinfo);
     return true;
 }
 
@@ -149,10 +152,12 @@ std::size_t TJpegStripDecoder::Decode(std::span<const std::uint8_t> strip, std::
                                 : output_ == JpegOutput::RGB ? JCS_RGB
                                                              : JCS_CMYK;
     // A frame may be wider than the picture; libjpeg limits frames to 65500.
-    std::vector<std::uint8_t> scratch(std::size_t{65535} * static_cast<std::size_t>(Components()));
+    if (scratch_.empty())
+        scratch_.resize(std::size_t{65535} * static_cast<std::size_t>(Components()));
+    std::uint8_t* scratch = scratch_.data();
     std::size_t done = 0;
     if (!DecodeStrip(&state_->cinfo, &state_->err, &state_->src, strip.data(), strip.size(), space,
-                     state_->photometricRgb, Components(), out, width, rows, scratch.data(), &done))
+                     state_->photometricRgb, Components(), out, width, rows, scratch, &done))
         ok_ = false;
     return done;
 }

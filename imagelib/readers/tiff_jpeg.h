@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace rastrel::tiff {
 
@@ -31,6 +32,7 @@ class TJpegStripDecoder {
     struct State;
     std::unique_ptr<State> state_;
     JpegOutput output_;
+    std::vector<std::uint8_t> scratch_;
     bool ok_ = true;
 };
 

@@ -166,3 +166,26 @@ TEST(GifReader, TruncationSweepFailsCleanly) {
 
 }  // namespace
 }  // namespace rastrel
+
+namespace rastrel {
+namespace {
+
+// Files the fuzzer found, each one row: they must decode or fail with a
+// library error. huge_image_tiny_data: a 48-byte file declaring a large image
+// (once made the reader hold the picture twice; its size here is reduced).
+TEST(GifReader, FuzzFindings) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+    };
+    for (const Case& c : {Case{"huge_image_tiny_data", 4000, 3000}}) {
+        SCOPED_TRACE(c.name);
+        Bitmap b;
+        ASSERT_NO_THROW(b = Read(test::FixtureBytes(std::string("gif/found/") + c.name + ".gif")));
+        EXPECT_EQ(b.width(), c.width);
+        EXPECT_EQ(b.height(), c.height);
+    }
+}
+
+}  // namespace
+}  // namespace rastrel

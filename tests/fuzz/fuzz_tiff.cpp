@@ -1,0 +1,14 @@
+// Feeds arbitrary bytes to the TIFF reader; any outcome but a library error is a finding.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/errors.h"
+#include "readers/readers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        rastrel::ReadTiff({{data, size}, "fuzz.tiff"});
+    } catch (const rastrel::Error&) {
+    }
+    return 0;
+}
