@@ -12,11 +12,6 @@
 #include "tool/options.h"
 #include "tool/picture_files.h"
 
-// Weak until the conversion exports are part of every build; Convert and
-// Thumb report their absence instead of failing to link.
-#pragma weak ConvertToWallpaperEx
-#pragma weak LoadThumbnailEx
-
 namespace rastrel::tool {
 namespace {
 
@@ -110,7 +105,6 @@ void SetGeometry(const Command& cmd) {
 }
 
 int Convert(const Command& cmd) {
-    if (&ConvertToWallpaperEx == nullptr) Refuse("this library cannot convert yet");
     SetGeometry(cmd);
     if (!ConvertToWallpaperEx(cmd.input.c_str(), cmd.output.c_str(), cmd.largeView, cmd.smallView,
                               cmd.filter, cmd.backColor, cmd.useWorkArea ? -1 : 0))
@@ -119,7 +113,6 @@ int Convert(const Command& cmd) {
 }
 
 int Thumb(const Command& cmd) {
-    if (&LoadThumbnailEx == nullptr) Refuse("this library cannot make thumbnails yet");
     Handle h;
     if (!LoadThumbnailEx(cmd.input.c_str(), cmd.thumbSize->width, cmd.thumbSize->height,
                          cmd.largeView, cmd.smallView, cmd.filter, cmd.backColor, h.out()))

@@ -298,9 +298,6 @@ TEST(ExportedSymbols, ExactlyTheInterface) {
         "ConvertToWallpaperEx", "GetThumbnail",  "GetThumbnailEx",   "LoadThumbnailEx",
         "FreeBitmap",           "GetBitmapInfo", "CopyBitmapPixels", "GetLastErrorClass",
         "GetLastErrorMessage"};
-    for (const std::string& name : have) EXPECT_TRUE(want.contains(name)) << name << " is exported";
-    if (!have.contains("ConvertToWallpaperEx") && !have.contains("LoadThumbnailEx"))
-        GTEST_SKIP() << "conversion and thumbnail exports not built yet";
     EXPECT_EQ(have, want);
 }
 

@@ -157,9 +157,6 @@ TEST_F(Tool, DecodeWritesPpmAndPam) {
 
 // Conversion and thumbnails run without a display when the geometry is given.
 TEST_F(Tool, ConvertAndThumbWriteBitmaps) {
-    const Result probe = Run({"convert", F("bmp/rgb24.bmp"), Out("w.bmp"), "--screen", "64x48"});
-    if (probe.err.find("cannot convert yet") != std::string::npos)
-        GTEST_SKIP() << "conversion exports not built yet";
     struct Case {
         std::vector<std::string> args;
         std::uint32_t width, height;
@@ -184,6 +181,33 @@ TEST_F(Tool, ConvertAndThumbWriteBitmaps) {
         EXPECT_EQ(b.width(), c.width) << c.args[1];
         EXPECT_EQ(b.height(), c.height) << c.args[1];
     }
+    // The options reach the library: centred at its own size on the colour,
+    // inside the given work area.
+    const auto want = testpics::ParseNetpbm(testpics::ReadFile(F("bmp/rgb24.ppm")));
+    struct Placed {
+        std::vector<std::string> extra;
+        std::uint32_t x, y;
+    };
+    const Placed placed[] = {
+        {{}, 25, 20},
+        {{"--use-workarea", "--workarea", "0,0,64,40"}, 25, 16},
+    };
+    for (const Placed& p : placed) {
+        std::vector<std::string> args = {"convert", F("bmp/rgb24.bmp"), Out("c.bmp"), "--screen",
+                                         "64x48",   "--small",          "0",          "--back",
+                                         "0x0000FF"};
+        args.insert(args.end(), p.extra.begin(), p.extra.end());
+        const Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto bytes = testpics::ReadFile(Out("c.bmp"));
+        const rastrel::Bitmap b = rastrel::ReadBmp({bytes, "c.bmp"});
+        const rastrel::PaletteEntry corner = rastrel::PixelAt(b, 0, 0);
+        EXPECT_EQ(corner.red * 65536 + corner.green * 256 + corner.blue, 255 * 65536);
+        const rastrel::PaletteEntry first = rastrel::PixelAt(b, p.x, p.y);
+        EXPECT_EQ(testpics::Rgba(first.red, first.green, first.blue, 255), want.at(0, 0))
+            << "picture not at " << p.x << "," << p.y;
+    }
+
     const Result missing = Run({"convert", Out("missing.jpg"), Out("w2.bmp"), "--screen", "64x48"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.err.find("EFOpenError"), std::string::npos) << missing.err;
