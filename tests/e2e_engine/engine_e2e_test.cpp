@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/foreground_app.h"
 #include "tests/e2e_engine/harness.h"
@@ -234,6 +235,30 @@ TEST_F(EngineE2E, ImageLibraryRemovedThenRestored) {
     box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
     EXPECT_EQ(box.string("Current"), pictures[0]);
     EXPECT_TRUE(desktopShows(box, pictures[0]));
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
+
+namespace kestrine::e2e {
+namespace {
+
+TEST_F(EngineE2E, ShowSettingsStartsTheSettingsProgramFromTheProgramFolder) {
+    box.setInteger("ChangeOnStartup", 0);
+    // A stand-in settings program that says it was started, with which arguments.
+    const std::string marker = box.root + "/settings-started";
+    const std::string ui = box.programFolder + "kestrine-ui";
+    {
+        std::ofstream script(ui);
+        script << "#!/bin/sh\necho \"$#\" > '" << marker << "'\n";
+    }
+    fs::permissions(ui, fs::perms::owner_all);
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI).answer, 0);
+    EXPECT_TRUE(eventually([&] { return box.readFile(marker) == "0\n"; })) << "started, no arguments";
     box.send(protocol::WM_CLOSE);
     EXPECT_EQ(engine.wait(10s), 0);
 }

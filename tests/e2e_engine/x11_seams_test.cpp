@@ -1,0 +1,108 @@
+// The X11 seams against a real X server: the root window's wallpaper and the
+// application in front.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/foreground_app.h"
+#include "platform/wallpaper/backends.h"
+#include "tests/e2e_engine/harness.h"
+
+namespace kestrine::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RootProperties {
+    uint32_t rootPixmap = 0, esetroot = 0;
+};
+
+RootProperties rootProperties() {
+    RootProperties out;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto read = [&](const char* name) {
+        auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name),
+                                        nullptr);
+        uint32_t v = 0;
+        if (a && a->atom) {
+            auto* p = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_PIXMAP, 0, 1), nullptr);
+            if (p && xcb_get_property_value_length(p) == 4)
+                std::memcpy(&v, xcb_get_property_value(p), 4);
+            free(p);
+        }
+        free(a);
+        return v;
+    };
+    out.rootPixmap = read("_XROOTPMAP_ID");
+    out.esetroot = read("ESETROOT_PMAP_ID");
+    xcb_disconnect(c);
+    return out;
+}
+
+bool pixmapExists(uint32_t pixmap) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr);
+    bool exists = g != nullptr;
+    free(g);
+    xcb_disconnect(c);
+    return exists;
+}
+
+TEST(X11Seams, RootWindowShowsTheBitmapAndReleasesThePreviousOne) {
+    testing::XvfbSession x("320x240x24");
+    Sandbox box;
+    struct Case {
+        const char* generator;
+        const char* format;  // BMP3 is the plain 24-bit kind, BMP the 32-bit one with masks
+    };
+    const Case cases[] = {{"gradient:red-blue", "BMP3"}, {"plasma:fractal", "BMP3"},
+                          {"pattern:checkerboard", "BMP"}};
+    auto setter = platform::makeX11RootSetter();
+    uint32_t previous = 0;
+    for (const Case& c : cases) {
+        std::string bmp = box.root + "/wall.bmp";
+        ASSERT_EQ(runToEnd({"convert", "-size", "320x240", c.generator, "-alpha", "off",
+                            std::string(c.format) + ":" + bmp}),
+                  0);
+        std::string error;
+        auto want = platform::readBmpFile(bmp, error);
+        ASSERT_TRUE(want) << c.generator << ": " << error;
+        ASSERT_TRUE(setter->apply(bmp)) << c.generator;
+        EXPECT_EQ(rootPixels(), want->rows) << c.generator;
+        RootProperties p = rootProperties();
+        EXPECT_NE(p.rootPixmap, 0u);
+        EXPECT_EQ(p.rootPixmap, p.esetroot);
+        EXPECT_TRUE(pixmapExists(p.rootPixmap)) << "kept after its connection closed";
+        if (previous) {
+            EXPECT_FALSE(pixmapExists(previous)) << "the previous pixmap is released";
+        }
+        previous = p.rootPixmap;
+    }
+    EXPECT_FALSE(setter->apply(box.root + "/missing.bmp"));
+}
+
+TEST(X11Seams, ApplicationInFront) {
+    testing::XvfbSession x("320x240x24");
+    Sandbox box;
+    auto front = platform::makeForegroundApplication();
+    EXPECT_EQ(front->path(), "") << "no active window";
+    std::string guard = std::filesystem::canonical(GUARD_WINDOW).string();
+    {
+        Process window({guard}, box.root + "/window");
+        ASSERT_TRUE(eventually([&] { return window.output() == "ready\n"; }));
+        EXPECT_EQ(front->path(), guard);
+        window.signal(SIGKILL);
+        window.wait(5s);
+    }
+    EXPECT_EQ(front->path(), "") << "the active window is gone";
+    unsetenv("DISPLAY");
+    EXPECT_EQ(front->path(), "") << "no display";
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
