@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -234,41 +236,9 @@ void Connection::EnsureSchema() {
     Commit();
 }
 
-// The connection for calls that must not create anything: none when there is no file.
 bool StoreFileMissing(const std::filesystem::path& file) {
     struct stat info {};
     return ::stat(file.c_str(), &info) != 0 && errno == ENOENT;
-}
-
-bool OpenExisting(const std::filesystem::path& file, std::optional<Connection>& connection) {
-    if (StoreFileMissing(file)) return false;
-    connection.emplace(file, Connection::Mode::Existing);
-    return true;
-}
-
-void OpenCreating(const std::filesystem::path& file, std::optional<Connection>& connection) {
-    EnsureStoreFolder(file);
-    connection.emplace(file, Connection::Mode::Create);
-    connection->EnsureSchema();
-}
-
-// Runs `read` on the store; when the folder keeps WAL readers out, once more on a
-// read-only snapshot. The first failure is the one reported.
-template <typename Read>
-auto ReadLockedOutToo(const std::filesystem::path& file, Read read) {
-    try {
-        Connection connection(file, Connection::Mode::Existing);
-        return read(connection);
-    } catch (const SqliteFailure& failure) {
-        if (!failure.LockedOut()) throw;
-        SqliteFailure first = failure;
-        try {
-            Connection snapshot(file, Connection::Mode::Snapshot);
-            return read(snapshot);
-        } catch (const StoreError&) {
-            throw first;
-        }
-    }
 }
 
 // The value columns of one row (type, data) as a StoredValue.
@@ -330,26 +300,103 @@ bool UpsertValue(Connection& connection, const std::string& path, std::string_vi
     return sqlite3_changes(connection.db()) > 0;
 }
 
-std::optional<StoredValue> CreateKeyAndSelect(const std::filesystem::path& file,
-                                              const std::string& path, std::string_view name) {
-    std::optional<Connection> connection;
-    OpenCreating(file, connection);
-    // Reading an existing key writes nothing, so a read-only store still answers.
-    connection->Begin(false);
-    if (SelectKeyExists(*connection, path)) {
-        std::optional<StoredValue> value = SelectValue(*connection, path, name);
-        connection->Commit();
+// Reading an existing key writes nothing, so a read-only store still answers.
+std::optional<StoredValue> CreateKeyAndSelect(Connection& connection, const std::string& path,
+                                              std::string_view name) {
+    connection.Begin(false);
+    if (SelectKeyExists(connection, path)) {
+        std::optional<StoredValue> value = SelectValue(connection, path, name);
+        connection.Commit();
         return value;
     }
-    connection->Commit();
-    connection->Begin(true);
-    InsertKeyAndParents(*connection, path);
-    std::optional<StoredValue> value = SelectValue(*connection, path, name);
-    connection->Commit();
+    connection.Commit();
+    connection.Begin(true);
+    InsertKeyAndParents(connection, path);
+    std::optional<StoredValue> value = SelectValue(connection, path, name);
+    connection.Commit();
     return value;
 }
 
 }  // namespace
+
+namespace detail {
+
+struct KeptConnection {
+    std::mutex mutex;
+    std::optional<Connection> connection;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool schemaReady = false;
+};
+
+}  // namespace detail
+
+namespace {
+
+using Mode = Connection::Mode;
+
+// Runs `work` on a connection of the mode asked for: a fresh one, or the kept one
+// while it still belongs to the file at the path. A kept connection that failed is
+// dropped, so the next call starts afresh.
+template <typename Work>
+auto WithConnection(const std::filesystem::path& file, detail::KeptConnection* kept, Mode mode,
+                    Work work) {
+    if (mode == Mode::Create) EnsureStoreFolder(file);
+    if (!kept) {
+        Connection connection(file, mode);
+        if (mode == Mode::Create) connection.EnsureSchema();
+        return work(connection);
+    }
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    struct stat info {};
+    bool current = kept->connection && ::stat(file.c_str(), &info) == 0 &&
+                   info.st_dev == kept->device && info.st_ino == kept->inode;
+    if (!current) {
+        kept->connection.reset();
+        kept->schemaReady = false;
+        kept->connection.emplace(file, mode);
+        if (::stat(file.c_str(), &info) == 0) {
+            kept->device = info.st_dev;
+            kept->inode = info.st_ino;
+        }
+    }
+    try {
+        if (mode == Mode::Create && !kept->schemaReady) {
+            kept->connection->EnsureSchema();
+            kept->schemaReady = true;
+        }
+        return work(*kept->connection);
+    } catch (...) {
+        kept->connection.reset();
+        throw;
+    }
+}
+
+// Runs `read` on the store; when the folder keeps WAL readers out, once more on a
+// read-only snapshot. The first failure is the one reported.
+template <typename Read>
+auto ReadLockedOutToo(const std::filesystem::path& file, detail::KeptConnection* kept, Read read) {
+    try {
+        return WithConnection(file, kept, Mode::Existing, read);
+    } catch (const SqliteFailure& failure) {
+        if (!failure.LockedOut()) throw;
+        SqliteFailure first = failure;
+        try {
+            Connection snapshot(file, Mode::Snapshot);
+            return read(snapshot);
+        } catch (const StoreError&) {
+            throw first;
+        }
+    }
+}
+
+}  // namespace
+
+RegistryStore::RegistryStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+void RegistryStore::KeepConnectionOpen() {
+    if (!kept_) kept_ = std::make_shared<detail::KeptConnection>();
+}
 
 std::string RegistryTypeName(int type) {
     switch (type) {
@@ -379,70 +426,76 @@ StoredValue RegistryStore::Dword(std::int32_t data) {
 bool RegistryStore::KeyExists(std::string_view keyPath) const {
     std::string path = NormalKeyPath(file_, keyPath);
     if (StoreFileMissing(file_)) return false;
-    return ReadLockedOutToo(file_, [&](Connection& c) { return SelectKeyExists(c, path); });
+    return ReadLockedOutToo(file_, kept_.get(),
+                            [&](Connection& c) { return SelectKeyExists(c, path); });
 }
 
 std::optional<StoredValue> RegistryStore::QueryValue(std::string_view keyPath,
                                                      std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
     if (StoreFileMissing(file_)) return std::nullopt;
-    return ReadLockedOutToo(file_, [&](Connection& c) { return SelectValue(c, path, name); });
+    return ReadLockedOutToo(file_, kept_.get(),
+                            [&](Connection& c) { return SelectValue(c, path, name); });
 }
 
 bool RegistryStore::SetValueIfKeyExists(std::string_view keyPath, std::string_view name,
                                         const StoredValue& value) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    return OpenExisting(file_, connection) && UpsertValue(*connection, path, name, value);
+    if (StoreFileMissing(file_)) return false;
+    return WithConnection(file_, kept_.get(), Mode::Existing,
+                          [&](Connection& c) { return UpsertValue(c, path, name, value); });
 }
 
 void RegistryStore::DeleteKey(std::string_view keyPath) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    if (!OpenExisting(file_, connection)) return;
+    if (StoreFileMissing(file_)) return;
     // Under NOCASE every path below `path` sorts in [path + "\", path + "]").
     std::string first = path + "\\";
     std::string last = path + "]";
-    connection->Begin(true);
-    for (const char* sql : {"DELETE FROM vals WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
-                            "DELETE FROM keys WHERE path = ?1 OR (path >= ?2 AND path < ?3)"}) {
-        Statement remove(*connection, sql);
-        remove.Bind(1, path).Bind(2, first).Bind(3, last);
-        remove.Run();
-    }
-    connection->Commit();
+    WithConnection(file_, kept_.get(), Mode::Existing, [&](Connection& c) {
+        c.Begin(true);
+        for (const char* sql : {"DELETE FROM vals WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
+                                "DELETE FROM keys WHERE path = ?1 OR (path >= ?2 AND path < ?3)"}) {
+            Statement remove(c, sql);
+            remove.Bind(1, path).Bind(2, first).Bind(3, last);
+            remove.Run();
+        }
+        c.Commit();
+    });
 }
 
 void RegistryStore::DeleteValue(std::string_view keyPath, std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    if (!OpenExisting(file_, connection)) return;
-    Statement remove(*connection, "DELETE FROM vals WHERE path = ?1 AND name = ?2");
-    remove.Bind(1, path).Bind(2, name);
-    remove.Run();
+    if (StoreFileMissing(file_)) return;
+    WithConnection(file_, kept_.get(), Mode::Existing, [&](Connection& c) {
+        Statement remove(c, "DELETE FROM vals WHERE path = ?1 AND name = ?2");
+        remove.Bind(1, path).Bind(2, name);
+        remove.Run();
+    });
 }
 
 void RegistryStore::CreateKey(std::string_view keyPath) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    OpenCreating(file_, connection);
-    if (SelectKeyExists(*connection, path)) return;
-    connection->Begin(true);
-    InsertKeyAndParents(*connection, path);
-    connection->Commit();
+    WithConnection(file_, kept_.get(), Mode::Create, [&](Connection& c) {
+        if (SelectKeyExists(c, path)) return;
+        c.Begin(true);
+        InsertKeyAndParents(c, path);
+        c.Commit();
+    });
 }
 
 std::optional<StoredValue> RegistryStore::CreateKeyAndQuery(std::string_view keyPath,
                                                             std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
     try {
-        return CreateKeyAndSelect(file_, path, name);
+        return WithConnection(file_, kept_.get(), Mode::Create,
+                              [&](Connection& c) { return CreateKeyAndSelect(c, path, name); });
     } catch (const SqliteFailure& failure) {
         if (!failure.LockedOut() || StoreFileMissing(file_)) throw;
         // An existing key reads without any write, even from a locked folder.
         std::optional<std::optional<StoredValue>> found;
         try {
-            found = ReadLockedOutToo(file_, [&](Connection& c) {
+            found = ReadLockedOutToo(file_, nullptr, [&](Connection& c) {
                 std::optional<std::optional<StoredValue>> result;
                 if (SelectKeyExists(c, path)) result = SelectValue(c, path, name);
                 return result;
@@ -457,12 +510,12 @@ std::optional<StoredValue> RegistryStore::CreateKeyAndQuery(std::string_view key
 void RegistryStore::CreateKeyAndSet(std::string_view keyPath, std::string_view name,
                                     const StoredValue& value) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    std::optional<Connection> connection;
-    OpenCreating(file_, connection);
-    connection->Begin(true);
-    InsertKeyAndParents(*connection, path);
-    UpsertValue(*connection, path, name, value);
-    connection->Commit();
+    WithConnection(file_, kept_.get(), Mode::Create, [&](Connection& c) {
+        c.Begin(true);
+        InsertKeyAndParents(c, path);
+        UpsertValue(c, path, name, value);
+        c.Commit();
+    });
 }
 
 std::filesystem::path RegistryStorePath(const EnvironmentLookup& environment) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,11 +35,20 @@ struct StoredValue {
 
 // Key paths are names such as "Software\Tolvik soft\Kestrine\Positions"; trailing
 // backslashes are dropped. Key paths and value names compare without regard to ASCII
-// letter case. Each call is one short transaction on its own connection, so any
-// number of processes and threads may use the same file at once.
+// letter case. Each call is one short transaction, so any number of processes and
+// threads may use the same file at once.
+namespace detail {
+struct KeptConnection;
+}
+
 class RegistryStore {
   public:
-    explicit RegistryStore(std::filesystem::path file) : file_(std::move(file)) {}
+    explicit RegistryStore(std::filesystem::path file);
+
+    // Keeps one connection open between calls, each call still its own transaction,
+    // for a program that makes many calls; copies of this store share it. Without
+    // it every call opens and closes its own connection.
+    void KeepConnectionOpen();
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -65,6 +75,7 @@ class RegistryStore {
 
   private:
     std::filesystem::path file_;
+    std::shared_ptr<detail::KeptConnection> kept_;
 };
 
 // Where the store lives: $XDG_CONFIG_HOME/kestrine/registry.sqlite3, with

@@ -29,7 +29,10 @@ class WrongTypeError : public StoreError {
 
 class SettingAccess {
   public:
-    explicit SettingAccess(std::filesystem::path storeFile) : store_(std::move(storeFile)) {}
+    // The settings program saves everything at once: one connection serves all calls.
+    explicit SettingAccess(std::filesystem::path storeFile) : store_(std::move(storeFile)) {
+        store_.KeepConnectionOpen();
+    }
 
     // Any key; the default when the value does not exist (the key is left created).
     std::string ReadRegString(std::string_view keyPath, std::string_view name,

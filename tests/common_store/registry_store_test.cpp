@@ -442,6 +442,29 @@ TEST_F(StoreTest, ReadOnlyStoreFolderServesReads) {
     EXPECT_EQ(access().ReadSettingInteger("", "Filter", 5), 2);
 }
 
+// The settings program keeps its connection open; the file may change under it.
+TEST_F(StoreTest, KeptConnectionFollowsTheFile) {
+    SettingAccess kept(file());
+    kept.WriteSettingInteger("", "Filter", 1);
+
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file().string() + suffix);
+    EXPECT_EQ(kept.ReadSettingInteger("", "Filter", 5), 5) << "read from a deleted file";
+    kept.WriteSettingInteger("", "Filter", 2);
+    EXPECT_EQ(engine().Read(schema::kFilter), 2) << "wrote into a deleted file";
+
+    // Replaced by a broken file, then by a good one: the failure does not stick.
+    std::string good = ReadBytes(file());
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file().string() + suffix);
+    WriteBytes(file(), std::string(4096, 'x'));
+    EXPECT_THROW(kept.WriteSettingInteger("", "Filter", 4), StoreError);
+    std::filesystem::remove(file());
+    WriteBytes(file(), good);
+    kept.WriteSettingInteger("", "Filter", 4);
+    EXPECT_EQ(engine().Read(schema::kFilter), 4);
+}
+
 TEST(StorePath, FollowsTheConfigFolder) {
     struct Case {
         std::optional<std::string> config, home;
