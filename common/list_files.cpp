@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "common/atomic_file.h"
@@ -116,6 +117,15 @@ ListFileContent ReadListFile(const std::filesystem::path& file) {
     }
     result.state = ListFileContent::State::Read;
     return result;
+}
+
+std::vector<std::string> ReadEditorList(const std::filesystem::path& file) {
+    ListFileContent content = ReadListFile(file);
+    if (content.state == ListFileContent::State::Failed) {
+        throw std::system_error(EIO, std::generic_category(),
+                                "cannot read the list file \"" + file.string() + "\"");
+    }
+    return SplitEditorLines(content.bytes);
 }
 
 std::int32_t WrapListPosition(std::int64_t position, std::int32_t count) {

@@ -56,6 +56,10 @@ struct ListFileContent {
     std::string bytes;
 };
 ListFileContent ReadListFile(const std::filesystem::path& file);
+// The settings program's load of the plain list: its lines by the settings program's
+// rule; none when the file is absent or cannot be opened. Throws std::system_error
+// when it exists but cannot be read.
+std::vector<std::string> ReadEditorList(const std::filesystem::path& file);
 
 // The position after `index` for one change; pure arithmetic of the change order.
 std::int32_t NextListPosition(std::int32_t index, std::int32_t count, std::int32_t changeType,

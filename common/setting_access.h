@@ -30,6 +30,7 @@ class WrongTypeError : public StoreError {
 class SettingAccess {
   public:
     // The settings program saves everything at once: one connection serves all calls.
+    // A child process made by fork() must not use it, as with any SQLite connection.
     explicit SettingAccess(std::filesystem::path storeFile) : store_(std::move(storeFile)) {
         store_.KeepConnectionOpen();
     }

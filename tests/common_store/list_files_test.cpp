@@ -251,6 +251,15 @@ TEST_F(ListTest, UnreadableListFiles) {
     EXPECT_EQ(failure, "");
 }
 
+TEST_F(ListTest, SettingsProgramLoadsThePlainList) {
+    std::filesystem::path plain = ListFilePath(lists(), "u", false);
+    EXPECT_TRUE(ReadEditorList(plain).empty());
+    WriteBytes(plain, "/a.jpg\r\n/b.jpg\n\r\n/c.jpg");
+    EXPECT_EQ(ReadEditorList(plain), (Lines{"/a.jpg", "/b.jpg", "", "/c.jpg"}));
+    std::filesystem::resize_file(plain, std::uintmax_t{300} << 20);
+    EXPECT_THROW(ReadEditorList(plain), std::system_error);
+}
+
 TEST_F(ListTest, ThousandsOfLinesAreQuick) {
     std::string content;
     for (int i = 0; i < 20000; ++i) content += picture("x" + std::to_string(i) + ".jpg") + "\r\n";
