@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpFixtures,
                                          FixtureCase{"fields555", PixelFormat::Rgb555, ".ppm"},
                                          FixtureCase{"fields4444", PixelFormat::Bgra32, ".pam", 4},
                                          FixtureCase{"rgba32", PixelFormat::Bgra32, ".pam"},
-                    FixtureCase{"bgra32v3", PixelFormat::Bgra32, ".pam"}),
+                                         FixtureCase{"bgra32v3", PixelFormat::Bgra32, ".pam"}),
                          [](const auto& p) { return std::string(p.param.stem); });
 
 // Every proper prefix of a good file fails with a library error, never a crash
