@@ -254,6 +254,58 @@ TEST(TiffReader, SubsampledYCbCr) {
     EXPECT_LE(red.blue, 3);
 }
 
+// LZW in the bit order of TIFF files written before 6.0: codes packed least
+// significant bit first and the code width growing one code later. No tool
+// here writes it, so a plain encoder of that description makes the strip.
+std::vector<std::uint8_t> OldStyleLzw(const std::vector<std::uint8_t>& data) {
+    std::map<std::string, unsigned> table;
+    for (unsigned i = 0; i < 256; ++i) table[std::string(1, static_cast<char>(i))] = i;
+    unsigned next = 258, width = 9;
+    std::vector<std::uint8_t> out;
+    std::uint32_t buffer = 0;
+    unsigned bits = 0;
+    auto emit = [&](unsigned code) {
+        buffer |= code << bits;
+        bits += width;
+        while (bits >= 8) {
+            out.push_back(static_cast<std::uint8_t>(buffer));
+            buffer >>= 8;
+            bits -= 8;
+        }
+    };
+    emit(256);
+    std::string w;
+    for (std::uint8_t c : data) {
+        std::string wc = w;
+        wc.push_back(static_cast<char>(c));
+        if (table.count(wc)) {
+            w = wc;
+            continue;
+        }
+        emit(table[w]);
+        table[wc] = next++;
+        if (next == (1u << width) + 1 && width < 12) ++width;  // one code later than 6.0
+        w = std::string(1, static_cast<char>(c));
+    }
+    if (!w.empty()) emit(table[w]);
+    emit(257);
+    if (bits) out.push_back(static_cast<std::uint8_t>(buffer));
+    return out;
+}
+
+TEST(TiffReader, OldStyleLzw) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 40 * 30 * 3; ++i)
+        pixels.push_back(static_cast<std::uint8_t>((i * 7) % 13 + (i / 90) * 3));
+    const auto file = BuildTiff(40, 30, 8, 3, 5, 2, OldStyleLzw(pixels));
+    const Bitmap b = ReadTiff({file, "old.tif"});
+    for (std::uint32_t y = 0; y < 30; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x) {
+            const std::uint8_t* p = pixels.data() + (y * 40 + x) * 3;
+            ASSERT_EQ(PixelAt(b, x, y), (PaletteEntry{p[2], p[1], p[0], 255})) << x << "," << y;
+        }
+}
+
 TEST(TiffReader, SixteenBitReduction) {
     std::vector<std::uint8_t> strip;
     for (std::uint16_t v : {65280, 32896, 65535, 0, 257}) test::PutU16le(strip, v);
