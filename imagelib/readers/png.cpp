@@ -254,19 +254,26 @@ class TPNGGraphic : public TGraphicExGraphic {
             }
         } catch (const ReadError&) {
         }
+        // One row is built, then copied: the picture may be large.
         const int outBits = BitsPerPixel(FImage.format());
-        for (std::uint32_t y = 0; y < FImage.height(); ++y) {
-            std::uint8_t* row = FImage.row(y);
+        const std::size_t rowBytes = Bitmap::RowBytes(FImage.width(), FImage.format());
+        std::vector<std::uint8_t> row(rowBytes, 0);
+        if (indexed) {
+            std::uint8_t pattern = static_cast<std::uint8_t>(index);
+            if (outBits == 1) pattern = (index & 1) ? 0xFF : 0x00;
+            if (outBits == 4)
+                pattern = static_cast<std::uint8_t>(((index & 15) << 4) | (index & 15));
+            std::fill(row.begin(), row.end(), pattern);
+        } else {
+            const std::size_t bpp = static_cast<std::size_t>(outBits) / 8;
             for (std::uint32_t x = 0; x < FImage.width(); ++x) {
-                if (indexed) {
-                    SetPixel(row, x, outBits, index);
-                } else {
-                    const std::size_t bpp = outBits / 8;
-                    std::memcpy(row + x * bpp, bgr, 3);
-                    if (bpp == 4) row[x * 4 + 3] = 255;
-                }
+                std::memcpy(row.data() + x * bpp, bgr, 3);
+                if (bpp == 4) row[x * 4 + 3] = 255;
             }
         }
+        if (std::all_of(row.begin(), row.end(), [](std::uint8_t v) { return v == 0; })) return;
+        for (std::uint32_t y = 0; y < FImage.height(); ++y)
+            std::memcpy(FImage.row(y), row.data(), rowBytes);
     }
 
     void DecodeRows(TInflater inflater) {

@@ -416,6 +416,8 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
     const bool predictor = Value(kPredictor, 1) == 2 && (bps == 8 || bps == 16) &&
                            p.Compression != CompressionType::None && !jpeg;
 
+    // Rows no strip reached stay zero; they are converted once, not each.
+    std::vector<std::uint8_t> filled(h, 0);
     for (std::size_t s = 0; s < stripCount && s < offsets.size(); ++s) {
         const std::size_t plane = s / stripsPerPlane;
         const std::uint32_t firstRow = static_cast<std::uint32_t>((s % stripsPerPlane) * rps);
@@ -437,23 +439,24 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
             blocks.assign(blockRowBytes * blockRows, 0);
             outSpan = blocks;
         }
+        std::size_t produced = 0;  // bytes of outSpan the strip filled
         switch (p.Compression) {
             case CompressionType::None: {
-                const std::size_t n = std::min(in.size(), outSpan.size());
-                std::memcpy(outSpan.data(), in.data(), n);
+                produced = std::min(in.size(), outSpan.size());
+                std::memcpy(outSpan.data(), in.data(), produced);
                 break;
             }
             case CompressionType::PackedBits:
-                tiff::UnpackBits(in, outSpan);
+                produced = tiff::UnpackBits(in, outSpan);
                 break;
             case CompressionType::LZW:
-                tiff::DecodeLzw(in, outSpan);
+                produced = tiff::DecodeLzw(in, outSpan);
                 break;
             case CompressionType::Deflate:
-                tiff::Inflate(in, outSpan);
+                produced = tiff::Inflate(in, outSpan);
                 break;
             case CompressionType::ThunderScan:
-                tiff::DecodeThunderScan(in, outSpan, w);
+                produced = tiff::DecodeThunderScan(in, outSpan, w);
                 break;
             case CompressionType::CCITTModifiedHuffman:
             case CompressionType::CCITTRleWord:
@@ -463,19 +466,26 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                                   : p.Compression == CompressionType::CCITTRleWord
                                       ? tiff::CcittMode::RleWord
                                       : tiff::CcittMode::Group3OneD;
-                tiff::DecodeCcitt(in, outSpan, w, planeRowBytes, mode, p.Has(ioReversedBits),
-                                  (Value(kGroup3Options, 0) & 4) != 0);
+                produced =
+                    tiff::DecodeCcitt(in, outSpan, w, planeRowBytes, mode, p.Has(ioReversedBits),
+                                      (Value(kGroup3Options, 0) & 4) != 0);
                 // White runs are 0 bits and black runs 1 bits whatever the
                 // photometric interpretation says the bits mean.
                 break;
             }
             case CompressionType::JPEG:
-                jpegDecoder->Decode(in, out, w, rows);
+                produced = jpegDecoder->Decode(in, out, w, rows) * planeRowBytes;
                 if (!jpegDecoder->ok()) Fail(GraphicErrorKind::InvalidImage);
                 break;
             default:
                 Fail(GraphicErrorKind::UnsupportedFeature, CompressionName(compressionCode_));
         }
+
+        const std::size_t unit = subsampled ? blockRowBytes : planeRowBytes;
+        std::size_t filledRows = unit ? (produced + unit - 1) / unit : 0;
+        if (subsampled) filledRows *= subV;
+        filledRows = std::min<std::size_t>(filledRows, rows);
+        std::fill_n(filled.begin() + firstRow, filledRows, std::uint8_t{1});
 
         if (subsampled) {
             for (std::uint32_t y = 0; y < rows; ++y) {
@@ -499,7 +509,22 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
 
     // ---- conversion ----
     std::vector<const std::uint8_t*> planeRows(static_cast<std::size_t>(planes));
+    std::vector<std::uint8_t> emptyRow;
+    const std::size_t targetRowBytes = Bitmap::RowBytes(w, FImage.format());
     for (std::uint32_t y = 0; y < h; ++y) {
+        if (!filled[y]) {
+            if (emptyRow.empty()) {
+                const std::vector<std::uint8_t> zeros(std::max(planeRowBytes, std::size_t{1}), 0);
+                std::vector<const std::uint8_t*> zeroPlanes(planeRows.size(), zeros.data());
+                emptyRow.assign(targetRowBytes, 0);
+                if (planar)
+                    FColorManager.ConvertPlanar(zeroPlanes, emptyRow.data(), w);
+                else
+                    FColorManager.ConvertRow(zeros.data(), emptyRow.data(), w);
+            }
+            std::memcpy(FImage.row(y), emptyRow.data(), targetRowBytes);
+            continue;
+        }
         if (planar) {
             for (int c = 0; c < planes; ++c)
                 planeRows[static_cast<std::size_t>(c)] = raw.data() +

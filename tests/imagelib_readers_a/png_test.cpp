@@ -234,3 +234,27 @@ TEST(PngReader, TruncationSweepFailsCleanly) {
 
 }  // namespace
 }  // namespace rastrel
+
+namespace rastrel {
+namespace {
+
+// Files the fuzzer found, each one row. huge_background_fill: a large
+// declared picture whose background fill once took seconds pixel by pixel.
+TEST(PngReader, FuzzFindings) {
+    struct Case {
+        const char* name;
+        GraphicErrorKind kind;
+    };
+    for (const Case& c : {Case{"huge_background_fill", GraphicErrorKind::DecompressionError}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadPngFile(std::string("found/") + c.name + ".png");
+            ADD_FAILURE() << "decoded";
+        } catch (const GraphicError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rastrel

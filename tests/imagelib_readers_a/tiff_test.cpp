@@ -383,3 +383,27 @@ TEST(EpsReader, PreviewAndRefusal) {
 
 }  // namespace
 }  // namespace rastrel
+
+namespace rastrel {
+namespace {
+
+// Files the fuzzer found, each one row: they decode (to the size given) or
+// fail with a library error. huge_picture_no_strips: a 315-byte file declaring
+// 33317 x 65535 pixels whose rows no strip reaches; converting them one by one
+// once took many seconds.
+TEST(TiffReader, FuzzFindings) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+    };
+    for (const Case& c : {Case{"huge_picture_no_strips", 33317, 65535}}) {
+        SCOPED_TRACE(c.name);
+        Bitmap b;
+        ASSERT_NO_THROW(b = ReadTiffFile(std::string("found/") + c.name + ".tif"));
+        EXPECT_EQ(b.width(), c.width);
+        EXPECT_EQ(b.height(), c.height);
+    }
+}
+
+}  // namespace
+}  // namespace rastrel
