@@ -29,7 +29,7 @@ Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format,
     stride_ = Stride(width, format);
     const std::size_t bytes = MulOrThrow(stride_, height, formatText);
     if (bytes > kMaxPixelBytes) ThrowTooLarge(formatText);
-    pixels_.assign(bytes, 0);
+    pixels_.resize(bytes);  // zeroed by the allocator
     if (HasPalette(format)) palette_ = GreyPalette(BitsPerPixel(format));
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pixel_memory.h"
+
 namespace rastrel {
 
 enum class PixelFormat : std::uint8_t {
@@ -64,7 +66,7 @@ private:
     std::uint32_t height_ = 0;
     PixelFormat format_ = PixelFormat::Bgr24;
     std::size_t stride_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t, PixelAllocator<std::uint8_t>> pixels_;
     std::vector<PaletteEntry> palette_;
 };
 

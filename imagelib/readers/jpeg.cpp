@@ -130,7 +130,12 @@ bool Decoder::Start(const std::uint8_t* data, unsigned long size) {
         cinfo_.two_pass_quantize = TRUE;
         cinfo_.dither_mode = JDITHER_FS;
     } else {
+#ifdef JCS_EXTENSIONS
+        // The picture's own byte order straight from the colour converter.
+        cinfo_.out_color_space = JCS_EXT_BGR;
+#else
         cinfo_.out_color_space = JCS_RGB;
+#endif
     }
     cinfo_.dct_method = JDCT_ISLOW;
     cinfo_.do_fancy_upsampling = TRUE;
@@ -193,6 +198,7 @@ Bitmap ReadJpeg(const ReadSource& src) {
     std::vector<JSAMPROW> rows(out.height());
     for (std::uint32_t y = 0; y < out.height(); ++y) rows[y] = out.row(y);
     if (!d.ReadRows(rows.data(), out.height())) Fail(d);
+#ifndef JCS_EXTENSIONS
     if (!grey) {
         // libjpeg gives red, green, blue; the picture holds blue, green, red.
         for (std::uint32_t y = 0; y < out.height(); ++y) {
@@ -200,6 +206,7 @@ Bitmap ReadJpeg(const ReadSource& src) {
             for (std::uint32_t x = 0; x < out.width(); ++x, p += 3) std::swap(p[0], p[2]);
         }
     }
+#endif
     return out;
 }
 

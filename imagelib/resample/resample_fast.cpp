@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/checked.h"
+#include "core/pixel_memory.h"
 #include "resample/passes.h"
 #include "resample/source_rows.h"
 
@@ -113,7 +114,12 @@ void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeigh
     const std::size_t workStride = (rowBytes + 32 + 31) & ~std::size_t{31};
     const std::size_t workBytes = AddOrThrow(MulOrThrow(workStride, sh, "bitmap"), 32, "bitmap");
     if (workBytes > kMaxPixelBytes) ThrowTooLarge("bitmap");
-    auto work = std::make_unique_for_overwrite<std::uint8_t[]>(workBytes);
+    struct Release {
+        std::size_t bytes;
+        void operator()(std::uint8_t* p) const noexcept { FreePixelMemory(p, bytes); }
+    };
+    const std::unique_ptr<std::uint8_t[], Release> work(
+        static_cast<std::uint8_t*>(AllocatePixelMemory(workBytes)), Release{workBytes});
 
     {
         const PackedRowTaps taps = PackRowTaps(across);

@@ -1,0 +1,51 @@
+#include "core/pixel_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace rastrel {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this, ordinary heap blocks are cheaper than a mapping of their own.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+std::size_t MappedSize(std::size_t bytes) {
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+}  // namespace
+
+void* AllocatePixelMemory(std::size_t bytes) {
+    if (bytes < kMappedFrom) {
+        void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    const std::size_t size = MappedSize(bytes);
+    if (size < bytes || size + kHugePage < size) throw std::bad_alloc();
+    // Map a huge page more than needed and trim to a 2 MiB aligned run.
+    void* raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::size_t tail = (start + size + kHugePage) - (aligned + size);
+    if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreePixelMemory(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    if (bytes < kMappedFrom) {
+        std::free(p);
+        return;
+    }
+    ::munmap(p, MappedSize(bytes));
+}
+
+}  // namespace rastrel

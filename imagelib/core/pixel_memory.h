@@ -1,0 +1,44 @@
+// Memory for pixel rows. Large blocks come straight from the kernel in 2 MiB
+// aligned runs marked for huge pages: a photo's tens of megabytes then take a
+// few dozen page faults instead of thousands, and they arrive zeroed, so
+// nothing writes them twice. Elements are default-initialised (not zeroed
+// again); every block starts zeroed.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace rastrel {
+
+void* AllocatePixelMemory(std::size_t bytes);  // zeroed; throws std::bad_alloc
+void FreePixelMemory(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(AllocatePixelMemory(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
+
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
+
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace rastrel
