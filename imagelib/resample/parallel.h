@@ -1,9 +1,12 @@
-// ParallelFor of passes.h. Exceptions on a worker are passed to the caller
-// after every worker has ended.
+// ParallelFor of passes.h. Parts are handed out from a shared counter, so a
+// thread that the scheduler holds back delays only its current part.
+// Exceptions on a worker reach the caller after every worker has ended.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,28 +19,35 @@ void ParallelFor(std::uint32_t count, unsigned threads, Fn&& fn) {
         if (count > 0) fn(std::uint32_t{0}, count);
         return;
     }
-    std::vector<std::exception_ptr> errors(threads);
-    auto part = [&](unsigned t) {
-        const auto begin = static_cast<std::uint32_t>(std::uint64_t{count} * t / threads);
-        const auto end = static_cast<std::uint32_t>(std::uint64_t{count} * (t + 1) / threads);
+    // About eight parts a thread: enough to even out, few enough to stay cheap.
+    const std::uint32_t part = std::max<std::uint32_t>(1, count / (threads * 8));
+    std::atomic<std::uint32_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    auto work = [&] {
         try {
-            fn(begin, end);
+            while (!failed.load(std::memory_order_relaxed)) {
+                const std::uint32_t begin = next.fetch_add(part, std::memory_order_relaxed);
+                if (begin >= count) break;
+                fn(begin, std::min(count, begin + part));
+            }
         } catch (...) {
-            errors[t] = std::current_exception();
+            std::lock_guard lock(errorLock);
+            if (!error) error = std::current_exception();
+            failed = true;
         }
     };
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
     try {
-        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(part, t);
+        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
     } catch (...) {
-        // Could not start them all: the started ones finish, the rest run here.
-        for (unsigned t = static_cast<unsigned>(workers.size()) + 1; t < threads; ++t) part(t);
+        // Fewer threads than asked for: the started ones and this one share the parts.
     }
-    part(0);
+    work();
     for (auto& w : workers) w.join();
-    for (auto& e : errors)
-        if (e) std::rethrow_exception(e);
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace rastrel::resample_detail

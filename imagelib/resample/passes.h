@@ -21,6 +21,25 @@ void ResampleScalar(const Bitmap& source, const Bgr24View& target, const AxisWei
 void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeights& across,
                   const AxisWeights& down, bool avx2, unsigned threads);
 
+// Division of a channel sum by its window's divisor (the total, or 256 where
+// the total is 0) without a divide instruction, for divisors up to kMaxDivisor:
+// q = trunc(min(max(sum, 0), 256 * d) * (1/d) + 1/(2d)) in 32-bit floats. The
+// clamped sum is below 2^21, so it converts exactly; the two roundings move a
+// quotient below 257 by at most 2^-15, which stays below the bias 1/(2d);
+// and bias plus error stay below the 1/d distance of a non-integer quotient
+// from the next integer. So q is the truncated quotient whenever that lies in
+// 0..255, and 256 where it is larger.
+struct QuotientByReciprocal {
+    static constexpr std::int32_t kMaxDivisor = 4096;
+    std::int32_t divisor = 256;
+    std::int32_t cap = 256 * 256;
+    float reciprocal = 1.0f / 256;
+    float bias = 0.5f / 256;
+    bool exact = true;  // divisor <= kMaxDivisor; else divide in double
+
+    explicit QuotientByReciprocal(std::int32_t total = 0);
+};
+
 // Horizontal windows packed for the kernels. A window whose total is negative
 // has its weights negated (the quotient keeps its value), so every total is >= 0.
 struct PackedRowTaps {
@@ -28,8 +47,11 @@ struct PackedRowTaps {
     std::uint32_t taps = 0;             // per target, a multiple of 4
     std::vector<std::uint32_t> start;   // first pixel of each window in the extended row
     std::vector<std::int16_t> weights;  // taps per target, zero padded
+    // For the AVX2 kernel: per group of 4 taps, the weight pairs (w0, w1) four
+    // times and (w2, w3) four times, as one 32-byte load.
+    std::vector<std::int32_t> spread;
     std::vector<std::int32_t> total;
-    std::vector<double> divisor;  // total, or 256 where the total is 0
+    std::vector<QuotientByReciprocal> quotient;
 };
 
 // One target row of the vertical pass: a source row and a weight per tap,
@@ -39,7 +61,7 @@ struct ColumnTaps {
     const std::int16_t* weights;
     std::uint32_t count;
     std::int32_t total;
-    double divisor;
+    QuotientByReciprocal quotient;
 };
 
 // `out` has room for count * 3 + 1 bytes; the byte after the last pixel may be

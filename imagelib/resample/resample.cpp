@@ -37,7 +37,7 @@ Bgr24View ViewOf(Bitmap& bgr24) {
 
 bool HasAvx2Path() {
 #if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     return false;
 #endif

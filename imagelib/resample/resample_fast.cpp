@@ -10,7 +10,7 @@
 namespace rastrel::resample_detail {
 namespace {
 
-PackedRowTaps PackRowTaps(const AxisWeights& axis) {
+PackedRowTaps PackRowTaps(const AxisWeights& axis, bool spread) {
     PackedRowTaps packed;
     packed.count = axis.targetLength;
     std::uint32_t widest = 0;
@@ -18,7 +18,7 @@ PackedRowTaps PackRowTaps(const AxisWeights& axis) {
     packed.taps = (widest + 3) & ~3u;
     packed.start.resize(axis.targetLength);
     packed.total.resize(axis.targetLength);
-    packed.divisor.resize(axis.targetLength);
+    packed.quotient.resize(axis.targetLength);
     packed.weights.assign(MulOrThrow(axis.targetLength, packed.taps, "bitmap"), 0);
     for (std::uint32_t i = 0; i < axis.targetLength; ++i) {
         const std::int32_t sign = axis.total[i] < 0 ? -1 : 1;
@@ -27,7 +27,20 @@ PackedRowTaps PackRowTaps(const AxisWeights& axis) {
             packed.weights[std::size_t{i} * packed.taps + k] =
                 static_cast<std::int16_t>(sign * axis.weights[axis.offset[i] + k]);
         packed.total[i] = sign * axis.total[i];
-        packed.divisor[i] = packed.total[i] != 0 ? packed.total[i] : 256.0;
+        packed.quotient[i] = QuotientByReciprocal(packed.total[i]);
+    }
+    if (spread) {
+        packed.spread.resize(packed.weights.size() * 2);
+        auto pair = [&](std::size_t k) {
+            return static_cast<std::int32_t>(
+                static_cast<std::uint16_t>(packed.weights[k]) |
+                (std::uint32_t{static_cast<std::uint16_t>(packed.weights[k + 1])} << 16));
+        };
+        for (std::size_t k = 0; k < packed.weights.size(); k += 4)
+            for (int lane = 0; lane < 4; ++lane) {
+                packed.spread[2 * k + lane] = pair(k);
+                packed.spread[2 * k + 4 + lane] = pair(k + 2);
+            }
     }
     return packed;
 }
@@ -80,6 +93,13 @@ void ExtendRow(const std::uint8_t* row, std::uint32_t sw, std::int32_t minLeft, 
 
 }  // namespace
 
+QuotientByReciprocal::QuotientByReciprocal(std::int32_t total)
+    : divisor(total != 0 ? total : 256),
+      cap(divisor <= kMaxDivisor ? 256 * divisor : 0),
+      reciprocal(1.0f / static_cast<float>(divisor)),
+      bias(0.5f / static_cast<float>(divisor)),
+      exact(divisor <= kMaxDivisor) {}
+
 void HorizontalRowPortable(const std::uint8_t* ext, const PackedRowTaps& taps, std::uint8_t* out) {
     for (std::uint32_t i = 0; i < taps.count; ++i) {
         const std::uint8_t* p = ext + 3 * std::size_t{taps.start[i]};
@@ -122,7 +142,7 @@ void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeigh
         static_cast<std::uint8_t*>(AllocatePixelMemory(workBytes)), Release{workBytes});
 
     {
-        const PackedRowTaps taps = PackRowTaps(across);
+        const PackedRowTaps taps = PackRowTaps(across, avx2);
         const auto span = static_cast<std::uint32_t>(across.maxRight - across.minLeft + 1);
         std::uint32_t lastStart = 0;
         for (std::uint32_t s : taps.start) lastStart = std::max(lastStart, s);
@@ -155,7 +175,7 @@ void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeigh
                 rows[k] = work.get() + std::size_t{columns.rows[first + k]} * workStride;
             const std::int32_t total = columns.total[j];
             const ColumnTaps taps{rows.data(), columns.weights.data() + first, count, total,
-                                  total != 0 ? double(total) : 256.0};
+                                  QuotientByReciprocal(total)};
             vertical(taps, target.row(j), rowBytes);
         }
     });

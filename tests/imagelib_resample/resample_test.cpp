@@ -2,7 +2,10 @@
 
 #include <random>
 
+#include <cmath>
+
 #include "resample/contributors.h"
+#include "resample/passes.h"
 #include "resample/resample.h"
 
 namespace rastrel {
@@ -176,6 +179,27 @@ TEST(Resample, ThreadedEqualsSingleThreaded) {
                 FirstDifference(Resize(src, w, h, FilterLanczos, Path::Avx2, threads), single), -1)
                 << w << "x" << h << " on " << threads << " threads";
     }
+}
+
+TEST(QuotientByReciprocal, EqualsTruncatingDivisionNearEveryMultiple) {
+    // The kernels' float form, one rounding in the fused multiply-add.
+    auto viaReciprocal = [](std::int32_t sum, const resample_detail::QuotientByReciprocal& q) {
+        const std::int32_t s = std::clamp(sum, 0, q.cap);
+        const auto v = static_cast<std::int32_t>(std::fmaf(float(s), q.reciprocal, q.bias));
+        return std::min(v, 255);
+    };
+    long mismatches = 0;
+    for (std::int32_t d = 1; d <= resample_detail::QuotientByReciprocal::kMaxDivisor; ++d) {
+        const resample_detail::QuotientByReciprocal q(d);
+        for (std::int32_t k = 0; k <= 257; ++k)
+            for (std::int32_t s : {k * d - 1, k * d, k * d + 1, k * d + d / 2})
+                if (viaReciprocal(s, q) != FinishChannel(s, d) && mismatches++ < 5)
+                    ADD_FAILURE() << s << " / " << d << ": have " << viaReciprocal(s, q) << " want "
+                                  << int(FinishChannel(s, d));
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_FALSE(resample_detail::QuotientByReciprocal(4097).exact);
+    EXPECT_EQ(resample_detail::QuotientByReciprocal(0).divisor, 256);
 }
 
 TEST(Resample, EmptySourceGivesWhiteAndZeroTargetNothing) {
