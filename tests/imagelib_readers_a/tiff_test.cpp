@@ -64,6 +64,7 @@ TEST(TiffReader, FixturesMatchIndependentDecoder) {
         {"bilevel_g3_lsb2msb", PixelFormat::Indexed1},
         {"bilevel_g3_minisblack", PixelFormat::Indexed1},
         {"wide_g3_fill", PixelFormat::Indexed1},
+        {"fax2tiff_g3", PixelFormat::Indexed1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
