@@ -1,5 +1,6 @@
 #include "engine/core/engine.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -46,7 +47,12 @@ void Engine::changeWallpaper(ChangeDirection direction) {
     scheduler_.holdForChange();
     std::optional<int32_t> index = services_.list.stepIndex(direction);
     if (!index) return;
-    if (std::optional<std::string> path = services_.list.resolve(*index)) applyWallpaper(*path);
+    if (std::optional<std::string> path = services_.list.resolve(*index)) {
+        applyWallpaper(*path);
+        // A change leaves tens of megabytes freed but still held by the
+        // allocator; they go back to the system, so the idle engine stays small.
+        malloc_trim(0);
+    }
     scheduler_.resumeAfterChange();
     if (hooks_.refreshInfoWindow) hooks_.refreshInfoWindow();
     incrementCounter(services_.settings, names::kChangesCount);
