@@ -32,9 +32,9 @@ void DesktopBalloons::showBalloon(const std::string& title, const std::string& t
         pending_ = Pending{title, text, kind};
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/Notifications"), kService,
-        QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
+                                       kService, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"),
                  QVariant::fromValue(uchar(kind == IconKind::Error ? 2 : 1)));

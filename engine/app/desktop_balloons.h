@@ -12,7 +12,7 @@
 namespace kestrine::engine {
 
 class DesktopBalloons final : public BalloonSink {
-public:
+  public:
     void showBalloon(const std::string& title, const std::string& text, IconKind kind) override;
 
     struct Pending {
@@ -22,7 +22,7 @@ public:
     // The balloon no server took, for the tray icon.
     const std::optional<Pending>& pending() const { return pending_; }
 
-private:
+  private:
     uint32_t lastId_ = 0;
     std::optional<Pending> pending_;
 };

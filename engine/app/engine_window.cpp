@@ -28,7 +28,7 @@ void onSignal(int signo) {
 }
 
 class NoForegroundApplication final : public platform::ForegroundApplication {
-public:
+  public:
     std::string path() override { return {}; }
 };
 
@@ -52,7 +52,8 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
     else
         foreground_ = std::make_unique<NoForegroundApplication>();
     runner_ = platform::makeProcessRunner();
-    wallpaper_ = platform::makeWallpaperSetter(platform::DesktopEnvironment::fromProcess(), *runner_);
+    wallpaper_ =
+        platform::makeWallpaperSetter(platform::DesktopEnvironment::fromProcess(), *runner_);
 
     const std::string dataFolder = platform::DataFolder();
     list_ = std::make_unique<FileWallpaperList>(
@@ -61,8 +62,8 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
             engine_->notifyUser(title, text, kind);
         });
 
-    EngineServices services{store_,       texts_,       *list_,    *clock_,     intervalTimer_,
-                            pauseTimer_,  balloons_,    *foreground_, *wallpaper_};
+    EngineServices services{store_,      texts_,    *list_,       *clock_,    intervalTimer_,
+                            pauseTimer_, balloons_, *foreground_, *wallpaper_};
     EngineHooks hooks;
     hooks.postClose = [this] { postClose(); };
     hooks.showSettingsProgram = [this] { showSettingsProgram(); };
@@ -80,8 +81,8 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
                      [this] { engine_->scheduler().onPauseTick(); });
 
     // Requests are served on this thread, each answered when its handling ends.
-    endpointNotifier_ = std::make_unique<QSocketNotifier>(endpoint_.ListeningFd(),
-                                                          QSocketNotifier::Read);
+    endpointNotifier_ =
+        std::make_unique<QSocketNotifier>(endpoint_.ListeningFd(), QSocketNotifier::Read);
     QObject::connect(endpointNotifier_.get(), &QSocketNotifier::activated, this, [this] {
         endpoint_.ServePending([this](const protocol::CommandRequest& request) {
             return engine_->handleRequest(request);
@@ -91,7 +92,7 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
     // The end of the desktop session reaches a program as SIGTERM or SIGHUP
     // (and, with a session manager, as its save request); Ctrl+C is a close.
     if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
@@ -131,7 +132,8 @@ void EngineWindow::start(StartupRequest request) {
 }
 
 void EngineWindow::postClose() {
-    QMetaObject::invokeMethod(this, [this] { onClose(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { onClose(); }, Qt::QueuedConnection);
 }
 
 void EngineWindow::onClose() {
@@ -146,9 +148,9 @@ void EngineWindow::onEndSession() {
 }
 
 void EngineWindow::showSettingsProgram() {
-    platform::SendResult raised = platform::SendCommand(
-        platform::kSettingsInstanceName, {protocol::WM_RAISE_WINDOW, 0, 0},
-        std::chrono::milliseconds(2000));
+    platform::SendResult raised =
+        platform::SendCommand(platform::kSettingsInstanceName, {protocol::WM_RAISE_WINDOW, 0, 0},
+                              std::chrono::milliseconds(2000));
     if (raised.status != platform::SendStatus::NotRunning) return;
     // Started without a shell or arguments; a failure to start is not reported.
     QProcess::startDetached(QString::fromStdString(programFolder_ + "kestrine-ui"), {});

@@ -21,7 +21,7 @@
 namespace kestrine::engine {
 
 class EngineWindow final : public QObject {
-public:
+  public:
     EngineWindow(StoreSettings& store, const Texts& texts, const platform::InstanceLock& lock,
                  std::string programFolder);
     ~EngineWindow() override;
@@ -29,7 +29,7 @@ public:
     // The rest of start-up, from the start tick to the command line.
     void start(StartupRequest request);
 
-private:
+  private:
     void postClose();
     void onClose();
     void onEndSession();

@@ -8,7 +8,7 @@
 namespace kestrine::engine {
 
 class QtTimer final : public Timer {
-public:
+  public:
     explicit QtTimer(int32_t intervalMs) {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(intervalMs);
@@ -27,7 +27,7 @@ public:
 
     QTimer& qtimer() { return timer_; }
 
-private:
+  private:
     QTimer timer_;
 };
 

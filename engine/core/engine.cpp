@@ -35,10 +35,13 @@ Engine::Engine(EngineServices services, EnginePaths paths, EngineHooks hooks)
                                       if (hooks_.countdown) hooks_.countdown(text);
                                   }}) {}
 
-void Engine::countStart() { incrementCounter(services_.settings, names::kExecCount); }
+void Engine::countStart() {
+    incrementCounter(services_.settings, names::kExecCount);
+}
 
 void Engine::reloadSettings(bool restart) {
-    if (hooks_.applyPriority) hooks_.applyPriority(services_.settings.readInteger(names::kCorePriority, 5));
+    if (hooks_.applyPriority)
+        hooks_.applyPriority(services_.settings.readInteger(names::kCorePriority, 5));
     if (hooks_.registerHotKeys) hooks_.registerHotKeys();
     if (restart) scheduler_.restartSchedule();
 }
@@ -88,8 +91,8 @@ void Engine::applyWallpaper(const std::string& path) {
     std::string detail;
     switch (convertWithLibrary(paths_.library, request, detail)) {
         case ConvertOutcome::LibraryMissing:
-            notifyUser(texts.text("UnableToLoad"), texts.format("LoadCoreError", {kImageLibraryFile}),
-                       IconKind::Error);
+            notifyUser(texts.text("UnableToLoad"),
+                       texts.format("LoadCoreError", {kImageLibraryFile}), IconKind::Error);
             if (!detail.empty()) std::fprintf(stderr, "kestrine: %s\n", detail.c_str());
             return;
         case ConvertOutcome::ExportMissing:
@@ -156,9 +159,13 @@ void Engine::accountWorkTime() {
     workCountedTo_ = now;
 }
 
-void Engine::close() { accountWorkTime(); }
+void Engine::close() {
+    accountWorkTime();
+}
 
-void Engine::endSession() { accountWorkTime(); }
+void Engine::endSession() {
+    accountWorkTime();
+}
 
 std::string Engine::statisticsText() {
     LocalDateTime when = localDateTimeNow();
@@ -167,8 +174,8 @@ std::string Engine::statisticsText() {
 }
 
 std::string Engine::remainingTimeText(int64_t now) {
-    return kestrine::engine::remainingTimeText(services_.settings, services_.texts,
-                                               lastChangeTick_, now);
+    return kestrine::engine::remainingTimeText(services_.settings, services_.texts, lastChangeTick_,
+                                               now);
 }
 
 }  // namespace kestrine::engine

@@ -46,7 +46,7 @@ struct EngineHooks {
 };
 
 class Engine {
-public:
+  public:
     Engine(EngineServices services, EnginePaths paths, EngineHooks hooks);
 
     void takeStartTick() { setStartTick(services_.clock.nowMs()); }
@@ -75,7 +75,7 @@ public:
     std::string statisticsText();
     std::string remainingTimeText(int64_t now);
 
-private:
+  private:
     void accountWorkTime();
 
     EngineServices services_;

@@ -19,6 +19,8 @@ std::optional<int32_t> changeIntervalMs(int32_t intervalType, int32_t intervalVa
     return std::nullopt;
 }
 
-int32_t pauseLengthMs(int32_t timeOutValue) { return scaled(timeOutValue, 1000); }
+int32_t pauseLengthMs(int32_t timeOutValue) {
+    return scaled(timeOutValue, 1000);
+}
 
 }  // namespace kestrine::engine

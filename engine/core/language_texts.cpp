@@ -16,9 +16,12 @@ EngineTextTable inUtf8(const EngineTextTable& table) {
 
 LanguageTexts::LanguageTexts(const EngineTextTable& table) : table_(inUtf8(table)) {}
 
-std::string LanguageTexts::text(std::string_view key) const { return table_.EngineText(key); }
+std::string LanguageTexts::text(std::string_view key) const {
+    return table_.EngineText(key);
+}
 
-std::string LanguageTexts::format(std::string_view key, const std::vector<std::string>& args) const {
+std::string LanguageTexts::format(std::string_view key,
+                                  const std::vector<std::string>& args) const {
     return table_.EngineTextFormat(key, args);
 }
 

@@ -13,7 +13,7 @@
 namespace kestrine::engine {
 
 class LanguageTexts final : public Texts {
-public:
+  public:
     explicit LanguageTexts(const EngineTextTable& table);
 
     std::string text(std::string_view key) const override;
@@ -21,7 +21,7 @@ public:
     // The unit words are looked up at the first use and kept for the run.
     std::string duration(int64_t ms) const override;
 
-private:
+  private:
     EngineTextTable table_;
     mutable std::optional<DurationLabels> labels_;
 };

@@ -16,7 +16,7 @@ namespace kestrine::engine {
 // The engine's view of the settings store: the program key for the five
 // accessors, and the desktop key for the wallpaper values written at a change.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual std::string readString(std::string_view name, std::string_view fallback) = 0;
     virtual int32_t readInteger(std::string_view name, int32_t fallback) = 0;
@@ -29,17 +29,18 @@ public:
 
 // Translated texts of the current language file.
 class Texts {
-public:
+  public:
     virtual ~Texts() = default;
     virtual std::string text(std::string_view key) const = 0;
-    virtual std::string format(std::string_view key, const std::vector<std::string>& args) const = 0;
+    virtual std::string format(std::string_view key,
+                               const std::vector<std::string>& args) const = 0;
     virtual std::string duration(int64_t ms) const = 0;
 };
 
 // The wallpaper list: position arithmetic and entry resolution, each of which
 // reports its own failures to the user.
 class WallpaperList {
-public:
+  public:
     virtual ~WallpaperList() = default;
     // Computes and stores the next position; nullopt when the list is empty.
     virtual std::optional<int32_t> stepIndex(ChangeDirection direction) = 0;
@@ -49,14 +50,14 @@ public:
 
 // Where a balloon goes once the title rule and "ShowBaloons" have been applied.
 class BalloonSink {
-public:
+  public:
     virtual ~BalloonSink() = default;
     virtual void showBalloon(const std::string& title, const std::string& text, IconKind kind) = 0;
 };
 
 // Milliseconds of a clock that never goes back.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual int64_t nowMs() const = 0;
 };
@@ -65,7 +66,7 @@ public:
 // interval from now; a tick does not stop it; setting the interval it already
 // has does nothing, a different one re-arms a running timer.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     virtual void start() = 0;
     virtual void stop() = 0;

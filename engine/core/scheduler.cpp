@@ -33,7 +33,8 @@ void Scheduler::begin() {
 }
 
 void Scheduler::runStartupChange() {
-    if (settings_.readBool(names::kChangeOnStartup, true)) hooks_.change(ChangeDirection::Scheduled);
+    if (settings_.readBool(names::kChangeOnStartup, true))
+        hooks_.change(ChangeDirection::Scheduled);
     restartSchedule();
 }
 

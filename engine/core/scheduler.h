@@ -11,7 +11,7 @@
 namespace kestrine::engine {
 
 class Scheduler {
-public:
+  public:
     struct Hooks {
         std::function<void(ChangeDirection)> change;
         // The countdown text of the pause menu's first item.
@@ -35,7 +35,7 @@ public:
     void holdForChange();
     void resumeAfterChange();
 
-private:
+  private:
     SettingsStore& settings_;
     const Texts& texts_;
     const Clock& clock_;

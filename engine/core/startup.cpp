@@ -14,7 +14,9 @@ bool equalsAsciiFolded(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -37,7 +39,9 @@ StartupRequest parseStartupRequest(int argc, const char* const* argv) {
     return StartupRequest::None;
 }
 
-MessageText unpackFailedMessage() { return {"Fatal Error", "Unable to unpack translation modules"}; }
+MessageText unpackFailedMessage() {
+    return {"Fatal Error", "Unable to unpack translation modules"};
+}
 
 MessageText secondInstanceMessage(const Texts& texts) {
     return {texts.format("ErrorSecondInstance", {quoted(kProductName)}),

@@ -23,8 +23,8 @@ void addWorkTime(SettingsStore& settings, int64_t runMs) {
     settings.writeString(names::kWorkTime, std::to_string(sum));
 }
 
-std::string remainingTimeText(SettingsStore& settings, const Texts& texts,
-                              int64_t lastChangeTick, int64_t now) {
+std::string remainingTimeText(SettingsStore& settings, const Texts& texts, int64_t lastChangeTick,
+                              int64_t now) {
     int32_t type = settings.readInteger(names::kIntervalType, 2);
     std::optional<int32_t> interval =
         changeIntervalMs(type, settings.readInteger(names::kIntervalValue, 3));
@@ -34,8 +34,7 @@ std::string remainingTimeText(SettingsStore& settings, const Texts& texts,
     return texts.text("RemainedTime") + ": " + texts.duration(remaining) + "\r\n\r\n";
 }
 
-std::string statisticsText(SettingsStore& settings, const Texts& texts,
-                           const StatisticsMoment& m) {
+std::string statisticsText(SettingsStore& settings, const Texts& texts, const StatisticsMoment& m) {
     const std::string crlf = "\r\n";
     int32_t changes = settings.readInteger(names::kChangesCount, 0);
     int64_t run = m.now - m.startTick;
@@ -53,8 +52,8 @@ std::string statisticsText(SettingsStore& settings, const Texts& texts,
     s += "- " + texts.text("CommonRunTime") + ": " + texts.duration(total) + crlf;
     s += "- " + texts.text("CurrentRunTime") + ": " + texts.duration(run) + crlf;
     s += crlf;
-    s += texts.text("ExecCount") + ": " + std::to_string(settings.readInteger(names::kExecCount, 0)) +
-         crlf;
+    s += texts.text("ExecCount") + ": " +
+         std::to_string(settings.readInteger(names::kExecCount, 0)) + crlf;
     s += texts.text("FilesCount") + ": " + std::to_string(settings.readInteger(names::kCount, 0)) +
          crlf;
     s += texts.text("ChangesCount") + ": " + std::to_string(changes) + crlf;

@@ -22,8 +22,8 @@ struct StatisticsMoment {
     std::string time;  // the user's time format
 };
 
-std::string remainingTimeText(SettingsStore& settings, const Texts& texts,
-                              int64_t lastChangeTick, int64_t now);
+std::string remainingTimeText(SettingsStore& settings, const Texts& texts, int64_t lastChangeTick,
+                              int64_t now);
 std::string statisticsText(SettingsStore& settings, const Texts& texts,
                            const StatisticsMoment& moment);
 

@@ -13,7 +13,7 @@
 namespace kestrine::engine {
 
 class StoreSettings final : public SettingsStore {
-public:
+  public:
     explicit StoreSettings(std::filesystem::path storeFile);
 
     std::string readString(std::string_view name, std::string_view fallback) override;
@@ -28,14 +28,14 @@ public:
 
     const EngineSettings& engineSettings() const { return settings_; }
 
-private:
+  private:
     EngineSettings settings_;
 };
 
 // The list files in `listFolder`, reporting through `notify`
 // (title, text, icon kind).
 class FileWallpaperList final : public WallpaperList, private ListNotifier {
-public:
+  public:
     using Notify = std::function<void(const std::string&, const std::string&, IconKind)>;
     FileWallpaperList(const StoreSettings& settings, const Texts& texts,
                       std::filesystem::path listFolder, std::string logonName, Notify notify);
@@ -43,7 +43,7 @@ public:
     std::optional<int32_t> stepIndex(ChangeDirection direction) override;
     std::optional<std::string> resolve(int32_t index) override;
 
-private:
+  private:
     void ListError(std::string_view titleKey, std::string_view textKey,
                    const std::optional<std::string>& argument) override;
 

@@ -10,7 +10,7 @@
 namespace kestrine::engine {
 
 class SystemClock final : public Clock {
-public:
+  public:
     int64_t nowMs() const override {
         timespec t{};
         clock_gettime(CLOCK_BOOTTIME, &t);

@@ -15,7 +15,7 @@
 namespace kestrine::platform::fake {
 
 class RecordingWallpaperSetter final : public WallpaperSetter {
-public:
+  public:
     const char* name() const override { return "fake"; }
     bool apply(const std::string& bitmapPath) override {
         applied.push_back(bitmapPath);
@@ -28,7 +28,7 @@ public:
 };
 
 class FixedForegroundApplication final : public ForegroundApplication {
-public:
+  public:
     std::string path() override { return current; }
     std::string current;
 };
@@ -36,8 +36,9 @@ public:
 class Timeline;
 
 class ManualTimer final : public engine::Timer {
-public:
-    ManualTimer(Timeline& timeline, int32_t intervalMs) : timeline_(timeline), interval_(intervalMs) {}
+  public:
+    ManualTimer(Timeline& timeline, int32_t intervalMs)
+        : timeline_(timeline), interval_(intervalMs) {}
     void start() override;
     void stop() override { running_ = false; }
     bool running() const override { return running_; }
@@ -48,7 +49,7 @@ public:
     int64_t dueAt() const { return due_; }
     int starts = 0;
 
-private:
+  private:
     friend class Timeline;
     Timeline& timeline_;
     int32_t interval_;
@@ -58,14 +59,14 @@ private:
 
 // Milliseconds since the test began; timers fire in time order as it advances.
 class Timeline final : public engine::Clock {
-public:
+  public:
     int64_t nowMs() const override { return now_; }
     void add(ManualTimer& timer) { timers_.push_back(&timer); }
     // Fires every tick due up to `t`, each at its own time.
     void advanceTo(int64_t t);
     void advanceBy(int64_t ms) { advanceTo(now_ + ms); }
 
-private:
+  private:
     int64_t now_ = 0;
     std::vector<ManualTimer*> timers_;
 };

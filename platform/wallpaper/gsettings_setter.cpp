@@ -40,7 +40,7 @@ bool hasLine(const std::string& text, const std::string& line) {
 }
 
 class GSettingsSetter final : public WallpaperSetter {
-public:
+  public:
     GSettingsSetter(ProgramRunner& runner, GSettingsFlavour flavour)
         : runner_(runner), flavour_(flavourOf(flavour)) {}
 
@@ -69,7 +69,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     ProgramRunner& runner_;
     Flavour flavour_;
 };

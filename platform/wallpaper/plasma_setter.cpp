@@ -8,7 +8,7 @@ namespace kestrine::platform {
 namespace {
 
 class PlasmaSetter final : public WallpaperSetter {
-public:
+  public:
     explicit PlasmaSetter(ProgramRunner& runner) : runner_(runner) {}
     const char* name() const override { return "plasma"; }
 
@@ -33,7 +33,7 @@ public:
             .ok();
     }
 
-private:
+  private:
     ProgramRunner& runner_;
 };
 

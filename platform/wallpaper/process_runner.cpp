@@ -26,7 +26,7 @@ constexpr int kTimeoutMs = 10000;
 constexpr std::size_t kMaxOutput = 1 << 20;
 
 class ProcessRunner final : public ProgramRunner {
-public:
+  public:
     ProgramResult run(const std::vector<std::string>& argv) override {
         ProgramResult result;
         if (argv.empty()) return result;
@@ -102,7 +102,7 @@ public:
             std::string candidate(dirs.substr(start, end - start));
             candidate += '/';
             candidate += program;
-            struct stat st{};
+            struct stat st {};
             if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                 access(candidate.c_str(), X_OK) == 0)
                 return true;
@@ -114,6 +114,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ProgramRunner> makeProcessRunner() { return std::make_unique<ProcessRunner>(); }
+std::unique_ptr<ProgramRunner> makeProcessRunner() {
+    return std::make_unique<ProcessRunner>();
+}
 
 }  // namespace kestrine::platform

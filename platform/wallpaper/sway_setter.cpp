@@ -8,7 +8,7 @@ namespace kestrine::platform {
 namespace {
 
 class SwaySetter final : public WallpaperSetter {
-public:
+  public:
     explicit SwaySetter(ProgramRunner& runner) : runner_(runner) {}
     const char* name() const override { return "sway"; }
 
@@ -20,7 +20,7 @@ public:
             .ok();
     }
 
-private:
+  private:
     ProgramRunner& runner_;
 };
 

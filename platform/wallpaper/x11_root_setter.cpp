@@ -45,9 +45,8 @@ bool trueColour24(const xcb_screen_t* screen) {
         if (d.data->depth != screen->root_depth) continue;
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
             if (v.data->visual_id != screen->root_visual) continue;
-            return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                   v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 &&
-                   v.data->blue_mask == 0xFF;
+            return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000 &&
+                   v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
         }
     }
     return false;
@@ -60,7 +59,7 @@ uint8_t bitsPerPixel(const xcb_setup_t* setup, uint8_t depth) {
 }
 
 class X11RootSetter final : public WallpaperSetter {
-public:
+  public:
     const char* name() const override { return "x11"; }
 
     bool apply(const std::string& bitmapPath) override {
@@ -95,10 +94,10 @@ public:
         uint32_t band = uint32_t(std::max<uint64_t>(1, maxBytes / rowBytes));
         for (uint32_t y = 0; y < h; y += band) {
             uint32_t rows = std::min<uint32_t>(band, h - y);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, w, uint16_t(rows), 0,
-                          int16_t(y), 0, screen->root_depth, rows * rowBytes,
-                          reinterpret_cast<const uint8_t*>(picture->rows.data() +
-                                                           std::size_t(y) * w));
+            xcb_put_image(
+                c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, w, uint16_t(rows), 0, int16_t(y), 0,
+                screen->root_depth, rows * rowBytes,
+                reinterpret_cast<const uint8_t*>(picture->rows.data() + std::size_t(y) * w));
         }
         xcb_free_gc(c, gc);
 
@@ -113,8 +112,8 @@ public:
         xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, rootId, XCB_ATOM_PIXMAP, 32, 1,
                             &pixmap);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, esetrootId, XCB_ATOM_PIXMAP,
-                            32, 1, &pixmap);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, esetrootId, XCB_ATOM_PIXMAP, 32,
+                            1, &pixmap);
         // The old pixmap belongs to a client kept only for it; ending that
         // client frees it. Only when both properties agree is it such a one.
         if (oldEsetroot != XCB_NONE && oldEsetroot == oldRoot) xcb_kill_client(c, oldEsetroot);
@@ -135,6 +134,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<WallpaperSetter> makeX11RootSetter() { return std::make_unique<X11RootSetter>(); }
+std::unique_ptr<WallpaperSetter> makeX11RootSetter() {
+    return std::make_unique<X11RootSetter>();
+}
 
 }  // namespace kestrine::platform

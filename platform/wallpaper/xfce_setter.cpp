@@ -29,7 +29,7 @@ std::vector<std::string> imageProperties(const std::string& listing) {
 }
 
 class XfceSetter final : public WallpaperSetter {
-public:
+  public:
     explicit XfceSetter(ProgramRunner& runner) : runner_(runner) {}
     const char* name() const override { return "xfce"; }
 
@@ -39,8 +39,8 @@ public:
         std::vector<std::string> props = imageProperties(listing.output);
         if (props.empty()) {
             return runner_
-                .run({"xfconf-query", "-c", kChannel, "-p", kFallbackProperty, "-n", "-t",
-                      "string", "-s", bitmapPath})
+                .run({"xfconf-query", "-c", kChannel, "-p", kFallbackProperty, "-n", "-t", "string",
+                      "-s", bitmapPath})
                 .ok();
         }
         bool ok = true;
@@ -54,7 +54,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     ProgramRunner& runner_;
 };
 

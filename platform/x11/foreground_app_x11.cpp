@@ -38,7 +38,7 @@ uint32_t cardinalProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, 
 }
 
 class X11ForegroundApplication final : public ForegroundApplication {
-public:
+  public:
     std::string path() override {
         int screenNumber = 0;
         std::unique_ptr<xcb_connection_t, ConnectionCloser> conn(

@@ -1,7 +1,7 @@
 // The engine as a user runs it: a real process on a private X server, with
 // the real store, list files, image library and root window.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
@@ -26,15 +26,16 @@ std::string screenSize() {
     if (!want) return ::testing::AssertionFailure() << "rastrel convert failed for " << picture;
     std::vector<uint32_t> have = rootPixels();
     if (want->width != uint32_t(kScreenWidth) || want->height != uint32_t(kScreenHeight))
-        return ::testing::AssertionFailure() << "reference is " << want->width << "x" << want->height;
+        return ::testing::AssertionFailure()
+               << "reference is " << want->width << "x" << want->height;
     if (have.size() != want->rows.size())
         return ::testing::AssertionFailure()
                << "root has " << have.size() << " pixels, want " << want->rows.size();
     for (std::size_t i = 0; i < have.size(); ++i)
         if (have[i] != want->rows[i])
             return ::testing::AssertionFailure()
-                   << "pixel " << i % kScreenWidth << "," << i / kScreenWidth << ": have " << std::hex
-                   << have[i] << ", want " << want->rows[i];
+                   << "pixel " << i % kScreenWidth << "," << i / kScreenWidth << ": have "
+                   << std::hex << have[i] << ", want " << want->rows[i];
     return ::testing::AssertionSuccess();
 }
 
@@ -74,7 +75,8 @@ TEST_F(EngineE2E, CommandsOverTheEndpoint) {
     Process engine(box.engineCommand({"-next"}), box.root + "/engine");
     ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
 
-    EXPECT_TRUE(eventually([&] { return box.string("Current") == pictures[1]; })) << engine.errors();
+    EXPECT_TRUE(eventually([&] { return box.string("Current") == pictures[1]; }))
+        << engine.errors();
     EXPECT_EQ(box.integer("Index"), 1);
     EXPECT_EQ(box.integer("ExecCount"), 1);
     EXPECT_EQ(box.integer("ChangesCount"), 1);
@@ -137,7 +139,8 @@ TEST_F(EngineE2E, EndOfSessionCountsTheRunTimeOnce) {
 
 TEST_F(EngineE2E, CloseAfterChangeWithNext) {
     if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
-    auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:lime:png", "64x64:xc:blue:png"});
+    auto pictures =
+        box.makePictures({"64x64:xc:red:png", "64x64:xc:lime:png", "64x64:xc:blue:png"});
     box.setInteger("ChangeType", 0);
     box.setInteger("CloseAfterChange", 1);
     Process engine(box.engineCommand({"-NEXT"}), box.root + "/engine");
@@ -258,9 +261,44 @@ TEST_F(EngineE2E, ShowSettingsStartsTheSettingsProgramFromTheProgramFolder) {
     Process engine(box.engineCommand(), box.root + "/engine");
     ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
     EXPECT_EQ(box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI).answer, 0);
-    EXPECT_TRUE(eventually([&] { return box.readFile(marker) == "0\n"; })) << "started, no arguments";
+    EXPECT_TRUE(eventually([&] { return box.readFile(marker) == "0\n"; }))
+        << "started, no arguments";
     box.send(protocol::WM_CLOSE);
     EXPECT_EQ(engine.wait(10s), 0);
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
+
+namespace kestrine::e2e {
+namespace {
+
+TEST_F(EngineE2E, LanguageFolderWithoutFilesGetsTheBuiltInOne) {
+    box.setInteger("ChangeOnStartup", 0);
+    box.setString("Language", "Russian.lng");
+    const std::string languages = box.programFolder + "Languages";
+    fs::remove_all(languages);
+    fs::create_directory(languages);
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    EXPECT_TRUE(fs::is_regular_file(languages + "/Russian.lng"));
+    EXPECT_EQ(fs::file_size(languages + "/Russian.lng"),
+              fs::file_size(std::string(KESTRINE_PROGRAM_DIR) + "/Languages/Russian.lng"));
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+    EXPECT_EQ(box.integer("ExecCount"), 1);
+}
+
+TEST_F(EngineE2E, NoWayToUnpackTheTextsIsFatal) {
+    const std::string languages = box.programFolder + "Languages";
+    fs::remove_all(languages);
+    std::ofstream(languages) << "a file where the folder should be";
+    Process engine(box.engineCommand({"-next"}), box.root + "/engine");
+    EXPECT_NE(answerMessageBox(engine, "Fatal Error"), std::nullopt);
+    EXPECT_NE(engine.errors().find("Fatal Error: Unable to unpack translation modules"),
+              std::string::npos)
+        << engine.errors();
+    EXPECT_FALSE(box.integer("ExecCount").has_value()) << "it ended before counting its start";
 }
 
 }  // namespace

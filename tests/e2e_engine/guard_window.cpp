@@ -29,7 +29,8 @@ int main() {
                         XCB_ATOM_WINDOW, 32, 1, &w);
     xcb_flush(c);
     // Say when all is in place, then stay until killed.
-    xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_get_input_focus_reply_t* sync =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     free(sync);
     if (write(1, "ready\n", 6) != 6) return 1;
     for (;;) pause();

@@ -60,7 +60,9 @@ std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
     }
 }
 
-bool Process::running() { return !wait(std::chrono::milliseconds(0)); }
+bool Process::running() {
+    return !wait(std::chrono::milliseconds(0));
+}
 
 void Process::signal(int signo) {
     if (!exitCode_) kill(pid_, signo);
@@ -73,8 +75,12 @@ static std::string slurp(const std::string& path) {
     return s.str();
 }
 
-std::string Process::output() const { return slurp(outFile_); }
-std::string Process::errors() const { return slurp(errFile_); }
+std::string Process::output() const {
+    return slurp(outFile_);
+}
+std::string Process::errors() const {
+    return slurp(errFile_);
+}
 
 Sandbox::Sandbox() {
     char pattern[] = "/tmp/kestrine-e2e-XXXXXX";
@@ -98,7 +104,8 @@ Sandbox::Sandbox() {
     for (const char* file : {"kestrine", "librastrel.so"})
         fs::copy_file(built / file, programFolder + file);
     for (const auto& entry : fs::directory_iterator(built / "Languages"))
-        fs::copy_file(entry.path(), programFolder + "Languages/" + entry.path().filename().string());
+        fs::copy_file(entry.path(),
+                      programFolder + "Languages/" + entry.path().filename().string());
     dataFolder = home + "/.local/share/kestrine/";
     storeFile = home + "/.config/kestrine/registry.sqlite3";
     EnsureStoreFolder(storeFile);
@@ -142,8 +149,8 @@ std::vector<std::string> Sandbox::makePictures(const std::vector<std::string>& s
         std::size_t last = spec.rfind(':');
         std::string size = spec.substr(0, colon);
         std::string generator = spec.substr(colon + 1, last - colon - 1);
-        std::string path = root + "/pictures/picture " + std::to_string(++n) + "." +
-                           spec.substr(last + 1);
+        std::string path =
+            root + "/pictures/picture " + std::to_string(++n) + "." + spec.substr(last + 1);
         if (runToEnd({"convert", "-size", size, generator, path}) != 0)
             throw std::runtime_error("ImageMagick could not make " + path);
         paths.push_back(path);
@@ -176,7 +183,9 @@ bool Sandbox::waitForEngine(std::chrono::milliseconds timeout) const {
         timeout);
 }
 
-std::string Sandbox::readFile(const std::string& path) const { return slurp(path); }
+std::string Sandbox::readFile(const std::string& path) const {
+    return slurp(path);
+}
 
 std::vector<uint32_t> rootPixels() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -186,11 +195,11 @@ std::vector<uint32_t> rootPixels() {
         return pixels;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
-                      screen->height_in_pixels, ~0u),
-        nullptr);
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                            nullptr);
     if (image) {
         const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
         std::size_t count = std::size_t(xcb_get_image_data_length(image)) / 4;

@@ -24,7 +24,7 @@ inline constexpr int kScreenHeight = 480;
 
 // A child process with its output in files.
 class Process {
-public:
+  public:
     Process(const std::vector<std::string>& argv, const std::string& outputPrefix);
     ~Process();
     Process(const Process&) = delete;
@@ -38,7 +38,7 @@ public:
     std::string errors() const;  // standard error
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
     std::string outFile_, errFile_;
@@ -46,7 +46,7 @@ private:
 
 // One user's world: home, XDG folders, the program folder copy and the store.
 class Sandbox {
-public:
+  public:
     Sandbox();
     ~Sandbox();
 

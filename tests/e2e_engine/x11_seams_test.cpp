@@ -25,8 +25,8 @@ RootProperties rootProperties() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     auto read = [&](const char* name) {
-        auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name),
-                                        nullptr);
+        auto* a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
         uint32_t v = 0;
         if (a && a->atom) {
             auto* p = xcb_get_property_reply(
@@ -60,8 +60,8 @@ TEST(X11Seams, RootWindowShowsTheBitmapAndReleasesThePreviousOne) {
         const char* generator;
         const char* format;  // BMP3 is the plain 24-bit kind, BMP the 32-bit one with masks
     };
-    const Case cases[] = {{"gradient:red-blue", "BMP3"}, {"plasma:fractal", "BMP3"},
-                          {"pattern:checkerboard", "BMP"}};
+    const Case cases[] = {
+        {"gradient:red-blue", "BMP3"}, {"plasma:fractal", "BMP3"}, {"pattern:checkerboard", "BMP"}};
     auto setter = platform::makeX11RootSetter();
     uint32_t previous = 0;
     for (const Case& c : cases) {

@@ -49,7 +49,8 @@ TEST(Pipeline, SuccessfulChangeWritesEverythingAndSaysSo) {
 
     rig.store.writeInteger("TaskBarSize", 1);
     rig.engine->changeWallpaper(ChangeDirection::Previous);
-    EXPECT_NE(readFile(rig.dir.path + "/calls").find(rig.picture("a.jpg") + "|" + bitmap + "|2|0|1|1193046|-1\n"),
+    EXPECT_NE(readFile(rig.dir.path + "/calls")
+                  .find(rig.picture("a.jpg") + "|" + bitmap + "|2|0|1|1193046|-1\n"),
               std::string::npos)
         << "the work-area flag is -1 for true";
 }
@@ -64,8 +65,8 @@ TEST(Pipeline, FailuresTellTheUserAndStillCount) {
         std::string wantText;
     };
     const Case cases[] = {
-        {"library missing", scratch.path + "/librastrel.so", "a.jpg",
-         "Kestrine - <UnableToLoad>", "<LoadCoreError>|librastrel.so"},
+        {"library missing", scratch.path + "/librastrel.so", "a.jpg", "Kestrine - <UnableToLoad>",
+         "<LoadCoreError>|librastrel.so"},
         {"export missing", NO_EXPORT_LIBRARY, "a.jpg", "Kestrine - <UnableToLoad>",
          "<LoadConvToWallError>|librastrel.so"},
         {"conversion failed", STAND_IN_LIBRARY, "unreadable.jpg", "", ""},

@@ -25,7 +25,7 @@ TEST(Requests, AnswersAndEffects) {
     for (const Case& c : cases) {
         EngineRig rig;
         int shows = 0;
-        EngineServices services{rig.store, rig.texts,    *rig.list,       rig.clock,    rig.interval,
+        EngineServices services{rig.store, rig.texts,    *rig.list,      rig.clock,    rig.interval,
                                 rig.pause, rig.balloons, rig.foreground, rig.wallpaper};
         EngineHooks hooks;
         hooks.postClose = [&] { ++rig.closeRequests; };
@@ -66,12 +66,13 @@ TEST(Requests, ReloadAppliesPriorityAndHotKeys) {
     EngineRig rig;
     std::vector<int32_t> priorities;
     int hotKeys = 0;
-    EngineServices services{rig.store, rig.texts,    *rig.list,       rig.clock,    rig.interval,
+    EngineServices services{rig.store, rig.texts,    *rig.list,      rig.clock,    rig.interval,
                             rig.pause, rig.balloons, rig.foreground, rig.wallpaper};
     EngineHooks hooks;
     hooks.applyPriority = [&](int32_t p) { priorities.push_back(p); };
     hooks.registerHotKeys = [&] { ++hotKeys; };
-    Engine engine(services, {STAND_IN_LIBRARY, rig.dir.path + "/b.bmp", rig.dir.path + "/l"}, hooks);
+    Engine engine(services, {STAND_IN_LIBRARY, rig.dir.path + "/b.bmp", rig.dir.path + "/l"},
+                  hooks);
     engine.reloadSettings(false);
     rig.store.writeInteger("CorePriority", 2);
     engine.handleRequest({protocol::WM_ENGINE_RELOAD, 0, 0});

@@ -40,13 +40,14 @@ struct EngineRig {
             });
         clock.add(interval);
         clock.add(pause);
-        EngineServices services{store,    texts,    *list,      clock,     interval,
-                                pause,    balloons, foreground, wallpaper};
+        EngineServices services{store, texts,    *list,      clock,    interval,
+                                pause, balloons, foreground, wallpaper};
         EngineHooks hooks;
         hooks.postClose = [this] { ++closeRequests; };
         hooks.countdown = [this](const std::string& t) { countdowns.push_back(t); };
         engine = std::make_unique<Engine>(
-            services, EnginePaths{library, dir.path + "/data/Kestrine.bmp", dir.path + "/data/Kestrine.log"},
+            services,
+            EnginePaths{library, dir.path + "/data/Kestrine.bmp", dir.path + "/data/Kestrine.log"},
             hooks);
         interval.onTick = [this] { engine->scheduler().onIntervalTick(); };
         pause.onTick = [this] { engine->scheduler().onPauseTick(); };

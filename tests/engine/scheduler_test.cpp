@@ -132,8 +132,8 @@ TEST(Scheduler, TimerLengthsNeverZeroNorOverflowed) {
     };
     const int32_t max = std::numeric_limits<int32_t>::max();
     const Case cases[] = {
-        {1, 3, 180'000},   {2, 24, 86'400'000}, {1, 0, 60'000},    {1, -7, 60'000},
-        {2, 0, 3'600'000}, {2, 597, max},       {1, 35'792, max},  {1, max, max},
+        {1, 3, 180'000},      {2, 24, 86'400'000},  {1, 0, 60'000},        {1, -7, 60'000},
+        {2, 0, 3'600'000},    {2, 597, max},        {1, 35'792, max},      {1, max, max},
         {0, 3, std::nullopt}, {3, 3, std::nullopt}, {-1, 3, std::nullopt},
     };
     for (const Case& c : cases)

@@ -16,8 +16,8 @@ TEST(Startup, FileNameCheck) {
         const char* name;
         bool want;
     };
-    const Case cases[] = {{"kestrine", true},   {"KESTRINE", true},   {"Kestrine", true},
-                          {"kestrine2", false}, {"kestrine.exe", false}, {"kestrin", false},
+    const Case cases[] = {{"kestrine", true},   {"KESTRINE", true},        {"Kestrine", true},
+                          {"kestrine2", false}, {"kestrine.exe", false},   {"kestrin", false},
                           {"", false},          {"kestr\xC4\xB1ne", false}};
     for (const Case& c : cases) EXPECT_EQ(isEngineFileName(c.name), c.want) << c.name;
     EXPECT_EQ(fileNameOf("/opt/k/lib/kestrine/Kestrine2"), "Kestrine2");

@@ -71,7 +71,8 @@ TEST(Statistics, TextInItsOrder) {
         "<AverageChangeTime> 61000ms";
     EXPECT_EQ(statisticsText(store, texts, m), want) << "no changes: the average is the total";
     store.writeInteger("ChangesCount", 4);
-    EXPECT_NE(statisticsText(store, texts, m).find("<AverageChangeTime> 15250ms"), std::string::npos);
+    EXPECT_NE(statisticsText(store, texts, m).find("<AverageChangeTime> 15250ms"),
+              std::string::npos);
 }
 
 TEST(Statistics, RemainingTime) {

@@ -17,7 +17,7 @@ namespace kestrine::engine::test {
 // Each key's text is "<key>" unless set; "%s" markers are filled in order;
 // durations read "<ms>ms".
 class TableTexts final : public Texts {
-public:
+  public:
     std::string text(std::string_view key) const override {
         auto it = table.find(std::string(key));
         return it == table.end() ? "<" + std::string(key) + ">" : it->second;
@@ -46,7 +46,7 @@ struct Balloon {
 };
 
 class RecordingBalloons final : public BalloonSink {
-public:
+  public:
     void showBalloon(const std::string& title, const std::string& text, IconKind kind) override {
         shown.push_back({title, text, kind});
     }

@@ -9,7 +9,7 @@
 namespace kestrine::engine::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         char pattern[] = "/tmp/kestrine-engine-XXXXXX";
         path = mkdtemp(pattern);

@@ -19,13 +19,14 @@ using Argv = std::vector<std::string>;
 // Records every command; answers from a table of {command prefix → output},
 // or passes it on to a real runner.
 class RecordingRunner final : public ProgramRunner {
-public:
+  public:
     explicit RecordingRunner(ProgramRunner* real = nullptr) : real_(real) {}
     ProgramResult run(const Argv& argv) override {
         calls.push_back(argv);
         if (real_) return real_->run(argv);
         for (const auto& [prefix, output] : answers)
-            if (argv.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), argv.begin()))
+            if (argv.size() >= prefix.size() &&
+                std::equal(prefix.begin(), prefix.end(), argv.begin()))
                 return {true, 0, output};
         return {true, 0, ""};
     }
@@ -36,7 +37,7 @@ public:
     std::vector<std::pair<Argv, std::string>> answers;
     std::set<std::string> installed;
 
-private:
+  private:
     ProgramRunner* real_;
 };
 
@@ -85,7 +86,7 @@ TEST(WallpaperBackends, ArgumentVectors) {
         RecordingRunner r;
         EXPECT_TRUE(makeSwaySetter(r)->apply("/home/u/my pictures/K.bmp"));
         EXPECT_EQ(r.calls, (std::vector<Argv>{{"swaymsg", "output", "*", "bg",
-                                                "\"/home/u/my pictures/K.bmp\"", "stretch"}}));
+                                               "\"/home/u/my pictures/K.bmp\"", "stretch"}}));
         EXPECT_FALSE(makeSwaySetter(r)->apply("/home/u/a\"; exit\"/K.bmp"));
         EXPECT_EQ(r.calls.size(), 1u) << "a path sway's quoting cannot carry is never sent";
     }
@@ -186,8 +187,8 @@ TEST(BmpPixels, DecodesWhatTheLibraryWritesAndRefusesTheRest) {
         d[26] = 1;
         d[28] = uint8_t(bpp);
         put32(30, compression);
-        std::vector<uint8_t> px = {0, 0, 255, 0, 255, 255, 255, 0,   // bottom: red, white
-                                   255, 0, 0, 0, 0, 255, 0, 0};      // top: blue, green
+        std::vector<uint8_t> px = {0,   0, 255, 0, 255, 255, 255, 0,   // bottom: red, white
+                                   255, 0, 0,   0, 0,   255, 0,   0};  // top: blue, green
         d.insert(d.end(), px.begin(), px.end());
         d.resize(d.size() - cut);
         return d;

@@ -7,7 +7,7 @@
 namespace kestrine::platform {
 
 class ForegroundApplication {
-public:
+  public:
     virtual ~ForegroundApplication() = default;
     // Full path of the main executable of the process owning the active
     // window; empty when any step of finding it fails.

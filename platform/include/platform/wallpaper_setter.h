@@ -8,7 +8,7 @@
 namespace kestrine::platform {
 
 class WallpaperSetter {
-public:
+  public:
     virtual ~WallpaperSetter() = default;
     virtual const char* name() const = 0;
     // Shows `bitmapPath` on the desktop now, even when it is the file already
@@ -26,7 +26,7 @@ struct ProgramResult {
 
 // Starts helper programs from an argument vector, never through a shell.
 class ProgramRunner {
-public:
+  public:
     virtual ~ProgramRunner() = default;
     virtual ProgramResult run(const std::vector<std::string>& argv) = 0;
     // Whether `program` is found in PATH.
@@ -35,8 +35,8 @@ public:
 
 // What the factory looks at to pick a backend.
 struct DesktopEnvironment {
-    std::string currentDesktop;  // XDG_CURRENT_DESKTOP
-    std::string forcedBackend;   // KESTRINE_WALLPAPER_BACKEND, empty when not set
+    std::string currentDesktop;   // XDG_CURRENT_DESKTOP
+    std::string forcedBackend;    // KESTRINE_WALLPAPER_BACKEND, empty when not set
     bool haveSwaySocket = false;  // SWAYSOCK
     bool haveDisplay = false;     // DISPLAY
     static DesktopEnvironment fromProcess();
