@@ -19,6 +19,14 @@ QString plainBody(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toHtmlEscaped();
 }
 
+// Running, or started by the bus on the first call, as many servers are.
+bool serverAvailable(QDBusConnection& bus) {
+    if (!bus.isConnected() || !bus.interface()) return false;
+    QDBusConnectionInterface* names = bus.interface();
+    return names->isServiceRegistered(kService).value() ||
+           names->activatableServiceNames().value().contains(kService);
+}
+
 }  // namespace
 
 void DesktopBalloons::showBalloon(const std::string& title, const std::string& text,
@@ -27,8 +35,7 @@ void DesktopBalloons::showBalloon(const std::string& title, const std::string& t
     std::fprintf(stderr, "kestrine: %s: %s\n", title.c_str(), text.c_str());
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() ||
-        !bus.interface()->isServiceRegistered(kService).value()) {
+    if (!serverAvailable(bus)) {
         pending_ = Pending{title, text, kind};
         return;
     }
