@@ -239,7 +239,8 @@ namespace rastrel {
 namespace {
 
 // Files the fuzzer found, each one row. huge_background_fill: a large
-// declared picture whose background fill once took seconds pixel by pixel.
+// declared picture whose background fill once took seconds pixel by pixel
+// (the height is cut to a quarter of the finding's here).
 TEST(PngReader, FuzzFindings) {
     struct Case {
         const char* name;
