@@ -123,7 +123,7 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
 EngineWindow::~EngineWindow() = default;
 
 void EngineWindow::start(StartupRequest request) {
-    platform::SetProcessPriorityLevel(store_.readInteger("CorePriority", 5));
+    platform::SetProcessPriorityLevel(store_.read(schema::kCorePriority));
     engine_->countStart();
     engine_->reloadSettings(false);
     engine_->scheduler().begin();

@@ -53,7 +53,7 @@ std::string ownExecutable() {
 
 // "Language" names a file in the language folder, never a path elsewhere.
 std::string languageFileName(StoreSettings& store) {
-    std::string name = store.readString("Language", kDefaultLanguageFile);
+    std::string name = store.read(schema::kLanguage);
     return name.find('/') == std::string::npos ? name : std::string();
 }
 

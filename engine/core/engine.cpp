@@ -8,7 +8,6 @@
 
 #include "engine/core/guard.h"
 #include "engine/core/image_library.h"
-#include "engine/core/names.h"
 #include "engine/core/statistics.h"
 
 namespace kestrine::engine {
@@ -36,12 +35,11 @@ Engine::Engine(EngineServices services, EnginePaths paths, EngineHooks hooks)
                                   }}) {}
 
 void Engine::countStart() {
-    incrementCounter(services_.settings, names::kExecCount);
+    incrementCounter(services_.settings, schema::kExecCount.name);
 }
 
 void Engine::reloadSettings(bool restart) {
-    if (hooks_.applyPriority)
-        hooks_.applyPriority(services_.settings.readInteger(names::kCorePriority, 5));
+    if (hooks_.applyPriority) hooks_.applyPriority(services_.settings.read(schema::kCorePriority));
     if (hooks_.registerHotKeys) hooks_.registerHotKeys();
     if (restart) scheduler_.restartSchedule();
 }
@@ -58,9 +56,8 @@ void Engine::changeWallpaper(ChangeDirection direction) {
     }
     scheduler_.resumeAfterChange();
     if (hooks_.refreshInfoWindow) hooks_.refreshInfoWindow();
-    incrementCounter(services_.settings, names::kChangesCount);
-    if (services_.settings.readBool(names::kCloseAfterChange, false) && hooks_.postClose)
-        hooks_.postClose();
+    incrementCounter(services_.settings, schema::kChangesCount.name);
+    if (services_.settings.read(schema::kCloseAfterChange) && hooks_.postClose) hooks_.postClose();
 }
 
 void Engine::applyWallpaper(const std::string& path) {
@@ -69,7 +66,7 @@ void Engine::applyWallpaper(const std::string& path) {
 
     std::string foreground = services_.foreground.path();
     if (std::optional<std::string> entry =
-            guardedEntry(settings.readString(names::kApplications, ""), foreground)) {
+            guardedEntry(settings.read(schema::kApplications), foreground)) {
         LocalDateTime when = localDateTimeNow();
         makeParentFolders(paths_.log);
         if (!appendLogLine(paths_.log, abortLogLine(texts, when.date, when.time, foreground)))
@@ -81,11 +78,11 @@ void Engine::applyWallpaper(const std::string& path) {
     ConvertRequest request;
     request.image = path;
     request.bitmap = paths_.bitmap;
-    request.largeViewType = settings.readInteger(names::kLargeViewType, 6);
-    request.smallViewType = settings.readInteger(names::kSmallViewType, 6);
-    request.filter = settings.readInteger(names::kFilter, 5);
-    request.backColor = settings.readInteger(names::kBackColor, 0);
-    request.useWorkArea = settings.readBool(names::kTaskBarSize, true);
+    request.largeViewType = settings.read(schema::kLargeViewType);
+    request.smallViewType = settings.read(schema::kSmallViewType);
+    request.filter = settings.read(schema::kFilter);
+    request.backColor = settings.read(schema::kBackColor);
+    request.useWorkArea = settings.read(schema::kTaskBarSize);
     makeParentFolders(paths_.bitmap);
 
     std::string detail;
@@ -106,10 +103,10 @@ void Engine::applyWallpaper(const std::string& path) {
             break;
     }
 
-    settings.writeString(names::kCurrent, path);
-    settings.writeDesktopInteger(names::kTileWallpaper, 0);
-    settings.writeDesktopInteger(names::kWallpaperStyle, 0);
-    settings.writeDesktopString(names::kWallpaper, paths_.bitmap);
+    settings.writeString(schema::kCurrent.name, path);
+    settings.writeDesktopInteger(schema::kTileWallpaper, 0);
+    settings.writeDesktopInteger(schema::kWallpaperStyle, 0);
+    settings.writeDesktopString(schema::kWallpaper, paths_.bitmap);
     bool shown = services_.wallpaper.apply(paths_.bitmap);
     lastChangeTick_ = services_.clock.nowMs();
     // A desktop that refused the bitmap has not changed; saying so would be false.
@@ -119,12 +116,12 @@ void Engine::applyWallpaper(const std::string& path) {
         std::fprintf(stderr, "kestrine: the %s desktop did not take %s\n",
                      services_.wallpaper.name(), paths_.bitmap.c_str());
 
-    if (settings.readBool(names::kPlaySound, false) && hooks_.playSound)
-        hooks_.playSound(settings.readString(names::kSoundFile, ""));
+    if (settings.read(schema::kPlaySound) && hooks_.playSound)
+        hooks_.playSound(settings.read(schema::kSoundFile));
 }
 
 void Engine::notifyUser(const std::string& title, const std::string& text, IconKind kind) {
-    if (!services_.settings.readBool(names::kShowBaloons, true)) return;
+    if (!services_.settings.read(schema::kShowBaloons)) return;
     services_.balloons.showBalloon(title.empty() ? "Kestrine" : "Kestrine - " + title, text, kind);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/settings_schema.h"
 #include "engine/core/types.h"
 
 namespace kestrine::engine {
@@ -25,6 +26,11 @@ class SettingsStore {
     virtual void writeInteger(std::string_view name, int32_t value) = 0;
     virtual void writeDesktopString(std::string_view name, std::string_view value) = 0;
     virtual void writeDesktopInteger(std::string_view name, int32_t value) = 0;
+
+    // A value of the schema, read with the engine's default.
+    int32_t read(const schema::IntegerValue& v) { return readInteger(v.name, v.engineDefault); }
+    bool read(const schema::BoolValue& v) { return readBool(v.name, v.engineDefault); }
+    std::string read(const schema::StringValue& v) { return readString(v.name, v.engineDefault); }
 };
 
 // Translated texts of the current language file.

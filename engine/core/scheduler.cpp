@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "engine/core/interval.h"
-#include "engine/core/names.h"
 
 namespace kestrine::engine {
 
@@ -21,8 +20,8 @@ Scheduler::Scheduler(SettingsStore& settings, const Texts& texts, const Clock& c
       hooks_(std::move(hooks)) {}
 
 void Scheduler::begin() {
-    if (settings_.readBool(names::kUseTimeOut, false)) {
-        pause_.setInterval(pauseLengthMs(settings_.readInteger(names::kTimeOutValue, 60)));
+    if (settings_.read(schema::kUseTimeOut)) {
+        pause_.setInterval(pauseLengthMs(settings_.read(schema::kTimeOutValue)));
         pauseStartTick_ = clock_.nowMs();
         pause_.start();
         interval_.setInterval(kCountdownMs);
@@ -33,8 +32,7 @@ void Scheduler::begin() {
 }
 
 void Scheduler::runStartupChange() {
-    if (settings_.readBool(names::kChangeOnStartup, true))
-        hooks_.change(ChangeDirection::Scheduled);
+    if (settings_.read(schema::kChangeOnStartup)) hooks_.change(ChangeDirection::Scheduled);
     restartSchedule();
 }
 
@@ -47,13 +45,12 @@ void Scheduler::restartSchedule() {
         interval_.start();
         return;
     }
-    int32_t type = settings_.readInteger(names::kIntervalType, 1);
+    int32_t type = settings_.read(schema::kIntervalType);
     if (type == 0) {
         hooks_.change(ChangeDirection::Scheduled);
         return;
     }
-    std::optional<int32_t> ms =
-        changeIntervalMs(type, settings_.readInteger(names::kIntervalValue, 3));
+    std::optional<int32_t> ms = changeIntervalMs(type, settings_.read(schema::kIntervalValue));
     if (!ms) return;
     interval_.setInterval(*ms);
     interval_.start();
@@ -80,14 +77,13 @@ void Scheduler::onIntervalTick() {
 }
 
 void Scheduler::holdForChange() {
-    int32_t type = settings_.readInteger(names::kIntervalType, 1);
+    int32_t type = settings_.read(schema::kIntervalType);
     if (type == 1 || type == 2) interval_.stop();
 }
 
 void Scheduler::resumeAfterChange() {
-    int32_t type = settings_.readInteger(names::kIntervalType, 1);
-    std::optional<int32_t> ms =
-        changeIntervalMs(type, settings_.readInteger(names::kIntervalValue, 3));
+    int32_t type = settings_.read(schema::kIntervalType);
+    std::optional<int32_t> ms = changeIntervalMs(type, settings_.read(schema::kIntervalValue));
     if (!ms) return;
     // The timer may still hold the countdown length, or an interval from
     // before the type was changed; it always restarts with the current one.

@@ -5,29 +5,29 @@
 
 #include "common/engine_settings.h"
 #include "engine/core/interval.h"
-#include "engine/core/names.h"
 
 namespace kestrine::engine {
 
-void incrementCounter(SettingsStore& settings, const char* name) {
+void incrementCounter(SettingsStore& settings, std::string_view name) {
     int32_t value = settings.readInteger(name, 0);
     // The stored counter is a signed 32-bit number; it wraps as the store does.
     settings.writeInteger(name, int32_t(uint32_t(value) + 1u));
 }
 
 void addWorkTime(SettingsStore& settings, int64_t runMs) {
-    int64_t total = ParseInt64Text(settings.readString(names::kWorkTime, "0"));
+    int64_t total = ParseInt64Text(settings.read(schema::kWorkTime));
     int64_t sum = 0;
     if (__builtin_add_overflow(total, runMs, &sum))
         sum = runMs > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    settings.writeString(names::kWorkTime, std::to_string(sum));
+    settings.writeString(schema::kWorkTime.name, std::to_string(sum));
 }
 
 std::string remainingTimeText(SettingsStore& settings, const Texts& texts, int64_t lastChangeTick,
                               int64_t now) {
-    int32_t type = settings.readInteger(names::kIntervalType, 2);
-    std::optional<int32_t> interval =
-        changeIntervalMs(type, settings.readInteger(names::kIntervalValue, 3));
+    // Read with its own default: hours, where the scheduler's is minutes.
+    int32_t type =
+        settings.readInteger(schema::kIntervalType.name, schema::kIntervalTypeInfoWindowDefault);
+    std::optional<int32_t> interval = changeIntervalMs(type, settings.read(schema::kIntervalValue));
     if (!interval) return {};
     int64_t remaining = lastChangeTick + *interval - now;
     if (remaining <= 0) return {};
@@ -36,11 +36,10 @@ std::string remainingTimeText(SettingsStore& settings, const Texts& texts, int64
 
 std::string statisticsText(SettingsStore& settings, const Texts& texts, const StatisticsMoment& m) {
     const std::string crlf = "\r\n";
-    int32_t changes = settings.readInteger(names::kChangesCount, 0);
+    int32_t changes = settings.read(schema::kChangesCount);
     int64_t run = m.now - m.startTick;
     int64_t total = 0;
-    if (__builtin_add_overflow(ParseInt64Text(settings.readString(names::kWorkTime, "0")), run,
-                               &total))
+    if (__builtin_add_overflow(ParseInt64Text(settings.read(schema::kWorkTime)), run, &total))
         total = std::numeric_limits<int64_t>::max();
     std::string s;
     s += texts.text("CommonInfo") + crlf;
@@ -52,10 +51,8 @@ std::string statisticsText(SettingsStore& settings, const Texts& texts, const St
     s += "- " + texts.text("CommonRunTime") + ": " + texts.duration(total) + crlf;
     s += "- " + texts.text("CurrentRunTime") + ": " + texts.duration(run) + crlf;
     s += crlf;
-    s += texts.text("ExecCount") + ": " +
-         std::to_string(settings.readInteger(names::kExecCount, 0)) + crlf;
-    s += texts.text("FilesCount") + ": " + std::to_string(settings.readInteger(names::kCount, 0)) +
-         crlf;
+    s += texts.text("ExecCount") + ": " + std::to_string(settings.read(schema::kExecCount)) + crlf;
+    s += texts.text("FilesCount") + ": " + std::to_string(settings.read(schema::kCount)) + crlf;
     s += texts.text("ChangesCount") + ": " + std::to_string(changes) + crlf;
     s += crlf;
     s += remainingTimeText(settings, texts, m.lastChangeTick, m.now);

@@ -9,7 +9,7 @@
 namespace kestrine::engine {
 
 // Read, add one, write back.
-void incrementCounter(SettingsStore& settings, const char* name);
+void incrementCounter(SettingsStore& settings, std::string_view name);
 
 // Adds `runMs` to "WorkTime", held at the 64-bit limits rather than wrapping.
 void addWorkTime(SettingsStore& settings, int64_t runMs);

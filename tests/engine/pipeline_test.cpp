@@ -161,3 +161,36 @@ TEST(Pipeline, CloseAfterChangeAfterEveryAttemptWithAList) {
 
 }  // namespace
 }  // namespace kestrine::engine::test
+
+namespace kestrine::engine::test {
+namespace {
+
+TEST(Pipeline, MissingPictureIsReportedAndTheListMovesOn) {
+    EngineRig rig({"a.jpg", "b.jpg"});
+    rig.texts.table["FileNotExists"] = "gone: %s";
+    std::filesystem::remove(rig.picture("b.jpg"));
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    ASSERT_EQ(rig.balloons.shown.size(), 1u);
+    EXPECT_EQ(rig.balloons.shown[0].title, "Kestrine - <ChangeWallError>");
+    EXPECT_EQ(rig.balloons.shown[0].text, "gone: " + rig.picture("b.jpg"));
+    EXPECT_EQ(rig.store.readInteger("Index", -1), 1) << "the position stays advanced";
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
+    EXPECT_TRUE(rig.interval.running());
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("a.jpg"));
+}
+
+TEST(Pipeline, SamePictureTwiceIsConvertedAndSetAgain) {
+    EngineRig rig({"only.jpg"});
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.wallpaper.applied.size(), 2u);
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("only.jpg"));
+    EXPECT_EQ(readFile(rig.dir.path + "/calls").size(),
+              2 * (rig.picture("only.jpg") + "|" + rig.dir.path + "/data/Kestrine.bmp|6|6|5|0|-1\n")
+                      .size())
+        << "the engine's defaults, twice";
+}
+
+}  // namespace
+}  // namespace kestrine::engine::test
