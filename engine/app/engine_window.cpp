@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
@@ -62,9 +63,33 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
             engine_->notifyUser(title, text, kind);
         });
 
-    EngineServices services{store_,      texts_,    *list_,       *clock_,    intervalTimer_,
-                            pauseTimer_, balloons_, *foreground_, *wallpaper_};
+    BalloonSink* balloons = &balloons_;
     EngineHooks hooks;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        presence_ = std::make_unique<DesktopPresence>(
+            DesktopParts{store_, texts_, *list_, programFolder_, balloons_,
+                         [this] { return balloons_.pending().has_value(); },
+                         haveX11Display() ? platform::CreateX11HotKeys() : nullptr,
+                         platform::CreateSdlMixerAudio()},
+            EngineAccess{[this](ChangeDirection d) { engine_->changeWallpaper(d); },
+                         [this] { showSettingsProgram(); }, [this] { postClose(); },
+                         [this] { engine_->scheduler().cancelPause(); },
+                         [this] { return engine_->scheduler().pauseRunning(); },
+                         [this] { return engine_->statisticsText(); },
+                         [this](const std::string& title, const std::string& text, IconKind kind) {
+                             engine_->notifyUser(title, text, kind);
+                         },
+                         [this](uint32_t id) {
+                             engine_->handleRequest({protocol::WM_ENGINE_COMMAND, id, 0});
+                         }});
+        balloons = &presence_->balloons();
+        hooks.registerHotKeys = [this] { presence_->registerHotKeys(); };
+        hooks.countdown = [this](const std::string& text) { presence_->setCountdown(text); };
+        hooks.refreshInfoWindow = [this] { presence_->refreshInfoWindow(); };
+        hooks.playSound = [this](const std::string& path) { presence_->playSound(path); };
+    }
+    EngineServices services{store_,      texts_,    *list_,       *clock_,    intervalTimer_,
+                            pauseTimer_, *balloons, *foreground_, *wallpaper_};
     hooks.postClose = [this] { postClose(); };
     hooks.showSettingsProgram = [this] { showSettingsProgram(); };
     hooks.applyPriority = [](int32_t level) { platform::SetProcessPriorityLevel(level); };
@@ -125,6 +150,7 @@ EngineWindow::~EngineWindow() = default;
 void EngineWindow::start(StartupRequest request) {
     platform::SetProcessPriorityLevel(store_.read(schema::kCorePriority));
     engine_->countStart();
+    if (presence_) presence_->showTrayIcon();
     engine_->reloadSettings(false);
     engine_->scheduler().begin();
     if (request == StartupRequest::Next) engine_->changeWallpaper(ChangeDirection::Next);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/app/desktop_balloons.h"
+#include "engine/app/desktop_presence.h"
 #include "engine/app/qt_timer.h"
 #include "engine/core/engine.h"
 #include "engine/core/startup.h"
@@ -48,6 +49,7 @@ class EngineWindow final : public QObject {
     std::unique_ptr<platform::ProgramRunner> runner_;
     std::unique_ptr<platform::WallpaperSetter> wallpaper_;
     std::unique_ptr<FileWallpaperList> list_;
+    std::unique_ptr<DesktopPresence> presence_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<QSocketNotifier> endpointNotifier_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;

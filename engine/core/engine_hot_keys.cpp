@@ -1,0 +1,37 @@
+#include "engine/core/engine_hot_keys.h"
+
+#include <array>
+
+#include "common/command_protocol.h"
+#include "common/shortcut.h"
+
+namespace kestrine::engine {
+namespace {
+
+constexpr std::array<HotKeyRow, 3> kRows{{
+    {"NextWallShortCut", protocol::CMD_NEXT_WALL},
+    {"PrevWallShortCut", protocol::CMD_PREV_WALL},
+    {"ShowUIShortCut", protocol::CMD_SHOW_UI},
+}};
+
+}  // namespace
+
+std::span<const HotKeyRow> EngineHotKeyRows() {
+    return kRows;
+}
+
+void RegisterEngineHotKeys(platform::HotKeys& keys, SettingsStore& settings, const Texts& texts,
+                           const HotKeyNotify& notify) {
+    for (const HotKeyRow& row : kRows) {
+        keys.unregisterHotKey(static_cast<int>(row.id));
+        const std::optional<HotKeyRegistration> hotKey =
+            DecodeHotKey(ParseHotKeyText(settings.readString(row.setting, "0")));
+        if (!hotKey) continue;
+        if (keys.registerHotKey(static_cast<int>(row.id), hotKey->modifiers, hotKey->keyCode))
+            continue;
+        notify(texts.text("SetHotKeyError"),
+               texts.format("CantSetHotKey", {HotKeyDisplayName(*hotKey)}), IconKind::Error);
+    }
+}
+
+}  // namespace kestrine::engine

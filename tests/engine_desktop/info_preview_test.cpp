@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/info_preview.h"
+#include "tests/engine/support.h"
+
+namespace kestrine::engine {
+namespace {
+
+TEST(InfoPreview, PagesAndNeighbours) {
+    struct Case {
+        int32_t index, count;
+        bool preview;
+        int32_t previous, next;
+    };
+    const Case cases[] = {
+        {0, 2, false, 1, 1},
+        {0, 3, true, 2, 1},
+        {1, 3, true, 0, 2},
+        {2, 3, true, 1, 0},
+        // A position far beyond the list restarts at 0, as a step does.
+        {10, 5, true, 0, 0},
+        {-4, 5, true, 4, 4},
+        {0, 0, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PreviewPageShown(c.count), c.preview) << "count " << c.count;
+        const Neighbours n = NeighbourPositions(c.index, c.count);
+        EXPECT_EQ(n.previous, c.previous) << "index " << c.index << " count " << c.count;
+        EXPECT_EQ(n.next, c.next) << "index " << c.index << " count " << c.count;
+    }
+}
+
+TEST(InfoPreview, PlacementAndInside) {
+    const ScreenPoint p = InfoWindowPosition({0, 0, 1024, 740}, 447, 350);
+    EXPECT_EQ(p.x, 1024 - 447 - 10);
+    EXPECT_EQ(p.y, 740 - 350 - 10);
+    const ScreenPoint q = InfoWindowPosition({1920, 30, 1280, 1000}, 445, 325);
+    EXPECT_EQ(q.x, 1920 + 1280 - 445 - 10);
+    EXPECT_EQ(q.y, 30 + 1000 - 325 - 10);
+
+    const ScreenRect r{100, 50, 445, 325};
+    struct Case {
+        ScreenPoint p;
+        bool inside;
+    };
+    for (const Case c : {Case{{100, 50}, true}, Case{{545, 375}, true}, Case{{99, 60}, false},
+                         Case{{546, 60}, false}, Case{{300, 376}, false}, Case{{300, 49}, false}})
+        EXPECT_EQ(PointInside(r, c.p), c.inside) << c.p.x << "," << c.p.y;
+}
+
+TEST(InfoPreview, PathTextLines) {
+    test::TableTexts texts;
+    texts.table["CurrentWall"] = "Current";
+    texts.table["NextWall"] = "Next";
+    texts.table["PrevWall"] = "Previous";
+    EXPECT_EQ(PreviewPathText(texts, "", "/p/b.jpg", "/p/c.jpg"),
+              "Current: \r\nNext: /p/b.jpg\r\nPrevious: /p/c.jpg");
+}
+
+}  // namespace
+}  // namespace kestrine::engine
