@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/checked.h"
@@ -52,6 +53,26 @@ void FillCanvas(Bitmap& canvas, PaletteEntry color) {
         std::memcpy(canvas.row(y), first, std::size_t{canvas.width()} * 4);
 }
 
+namespace {
+
+// One row of blue-green-red bytes of a picture `width` wide placed at x on
+// canvas row y (which is on the canvas), cut at the canvas border.
+void CopyBgr24Row(Bitmap& canvas, const std::uint8_t* in, std::int64_t width, std::int64_t x,
+                  std::uint32_t y) {
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(x + width, canvas.width());
+    if (x0 >= x1) return;
+    in += 3 * (x0 - x);
+    std::uint8_t* out = canvas.row(y) + 4 * x0;
+    for (std::int64_t cx = x0; cx < x1; ++cx, in += 3, out += 4) {
+        const std::uint32_t v = std::uint32_t{in[0]} | (std::uint32_t{in[1]} << 8) |
+                                (std::uint32_t{in[2]} << 16) | 0xFF000000u;
+        std::memcpy(out, &v, 4);
+    }
+}
+
+}  // namespace
+
 void CopyPicture(Bitmap& canvas, const Bitmap& picture, std::int64_t x, std::int64_t y) {
     const std::int64_t x0 = std::max<std::int64_t>(x, 0);
     const std::int64_t y0 = std::max<std::int64_t>(y, 0);
@@ -64,13 +85,7 @@ void CopyPicture(Bitmap& canvas, const Bitmap& picture, std::int64_t x, std::int
         const std::uint8_t* in = picture.row(sy);
         switch (picture.format()) {
             case PixelFormat::Bgr24:
-                in += 3 * (x0 - x);
-                for (std::int64_t cx = x0; cx < x1; ++cx, in += 3, out += 4) {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    out[3] = 0xFF;
-                }
+                CopyBgr24Row(canvas, in, picture.width(), x, static_cast<std::uint32_t>(cy));
                 break;
             case PixelFormat::Bgra32:
                 in += 4 * (x0 - x);
@@ -91,25 +106,68 @@ void CopyPicture(Bitmap& canvas, const Bitmap& picture, std::int64_t x, std::int
     }
 }
 
+namespace {
+
+std::optional<FilterIndex> CheckedFilter(const Placement& placement, std::int32_t filter) {
+    if (!placement.resample) return std::nullopt;
+    const auto f = FilterFromArgument(filter);
+    if (!f)
+        throw Error("EInvalidArgument",
+                    "Unknown resampling filter " + std::to_string(filter & 0xFF));
+    if (placement.copyW > kMaxDimension || placement.copyH > kMaxDimension) ThrowTooLarge("bitmap");
+    return f;
+}
+
+// The canvas before the copies: the background where it is filled, nothing
+// where one copy covers all of it anyway, else white as a fresh bitmap is.
+Bitmap PrepareCanvas(std::uint32_t w, std::uint32_t h, const Placement& placement,
+                     std::int32_t backColor) {
+    if (placement.fill) {
+        Bitmap canvas(w, h, PixelFormat::Bgra32);
+        FillCanvas(canvas, ResolveColor(backColor));
+        return canvas;
+    }
+    const bool covered = placement.cols >= 1 && placement.rows >= 1 && placement.x <= 0 &&
+                         placement.y <= 0 && placement.x + placement.cols * placement.copyW >= w &&
+                         placement.y + placement.rows * placement.copyH >= h;
+    return covered ? Bitmap(w, h, PixelFormat::Bgra32) : NewCanvas(w, h);
+}
+
+}  // namespace
+
 Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap picture,
                       const Placement& placement, std::int32_t filter, std::int32_t backColor) {
+    const std::optional<FilterIndex> f = CheckedFilter(placement, filter);
+    const auto newW = static_cast<std::uint32_t>(placement.copyW);
+    const auto newH = static_cast<std::uint32_t>(placement.copyH);
+    if (f && placement.replaceCanvas) return ResizeBitmapTo(picture, newW, newH, *f);
+
+    if (f && placement.cols == 1 && placement.rows == 1) {
+        // One copy: resampled rows go straight onto the canvas.
+        Bitmap canvas = PrepareCanvas(canvasW, canvasH, placement, backColor);
+        if (picture.empty()) {
+            if (newW > 0 && newH > 0) {
+                const Bitmap white = ResizeBitmapTo(picture, newW, newH, *f);
+                CopyPicture(canvas, white, placement.x, placement.y);
+            }
+            return canvas;
+        }
+        ResampleToRows(picture, newW, newH, *f, [&](std::uint32_t j, const std::uint8_t* row) {
+            const std::int64_t y = placement.y + j;
+            if (y >= 0 && y < canvasH)
+                CopyBgr24Row(canvas, row, newW, placement.x, static_cast<std::uint32_t>(y));
+        });
+        return canvas;
+    }
+
     Bitmap resampled;
     const Bitmap* copy = &picture;
-    if (placement.resample) {
-        const auto f = FilterFromArgument(filter);
-        if (!f)
-            throw Error("EInvalidArgument",
-                        "Unknown resampling filter " + std::to_string(filter & 0xFF));
-        if (placement.copyW > kMaxDimension || placement.copyH > kMaxDimension)
-            ThrowTooLarge("bitmap");
-        resampled = ResizeBitmapTo(picture, static_cast<std::uint32_t>(placement.copyW),
-                                   static_cast<std::uint32_t>(placement.copyH), *f);
+    if (f) {
+        resampled = ResizeBitmapTo(picture, newW, newH, *f);
         picture = Bitmap();  // the full-size picture is not needed any more
-        if (placement.replaceCanvas) return resampled;
         copy = &resampled;
     }
-    Bitmap canvas = NewCanvas(canvasW, canvasH);
-    if (placement.fill) FillCanvas(canvas, ResolveColor(backColor));
+    Bitmap canvas = PrepareCanvas(canvasW, canvasH, placement, backColor);
     if (copy->empty()) return canvas;
     const std::int64_t w = copy->width(), h = copy->height();
     for (std::int64_t i = 0; i < placement.cols; ++i) {

@@ -11,14 +11,21 @@
 
 namespace rastrel::resample_detail {
 
+// Where finished rows go: straight into a view, or through a sink.
+struct RowOutput {
+    std::uint32_t width = 0, height = 0;
+    const Bgr24View* view = nullptr;
+    const RowSink* sink = nullptr;
+};
+
 // The plain form: contributor lists, three row buffers of 32-bit sums, one
 // thread. It defines the result.
-void ResampleScalar(const Bitmap& source, const Bgr24View& target, const AxisWeights& across,
+void ResampleScalar(const Bitmap& source, const RowOutput& target, const AxisWeights& across,
                     const AxisWeights& down);
 
 // The fast form: dense windows over a row extended by its mirrored edges, so
 // that every window is one contiguous run, and the work split over threads.
-void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeights& across,
+void ResampleFast(const Bitmap& source, const RowOutput& target, const AxisWeights& across,
                   const AxisWeights& down, bool avx2, unsigned threads);
 
 // Division of a channel sum by its window's divisor (the total, or 256 where

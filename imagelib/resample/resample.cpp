@@ -43,22 +43,37 @@ bool HasAvx2Path() {
 #endif
 }
 
-void ResampleTwoPass(const Bitmap& source, const Bgr24View& target, FilterIndex filter,
-                     float radius, const ResampleOptions& options) {
-    if (source.empty() || target.width == 0 || target.height == 0) return;
+namespace {
+
+void Run(const Bitmap& source, const resample_detail::RowOutput& output, FilterIndex filter,
+         float radius, const ResampleOptions& options) {
+    if (source.empty() || output.width == 0 || output.height == 0) return;
     if (radius == 0.0f) radius = DefaultRadius(filter);
-    const AxisWeights across = ComputeAxisWeights(source.width(), target.width, filter, radius);
-    const AxisWeights down = ComputeAxisWeights(source.height(), target.height, filter, radius);
+    const AxisWeights across = ComputeAxisWeights(source.width(), output.width, filter, radius);
+    const AxisWeights down = ComputeAxisWeights(source.height(), output.height, filter, radius);
     using Path = ResampleOptions::Path;
     Path path = options.path;
     if (path == Path::Auto) path = HasAvx2Path() ? Path::Avx2 : Path::Portable;
     if (path == Path::Avx2 && !HasAvx2Path()) path = Path::Portable;
     if (path == Path::Scalar) {
-        resample_detail::ResampleScalar(source, target, across, down);
+        resample_detail::ResampleScalar(source, output, across, down);
         return;
     }
     const unsigned threads = options.threads != 0 ? options.threads : ChooseThreads(across, down);
-    resample_detail::ResampleFast(source, target, across, down, path == Path::Avx2, threads);
+    resample_detail::ResampleFast(source, output, across, down, path == Path::Avx2, threads);
+}
+
+}  // namespace
+
+void ResampleTwoPass(const Bitmap& source, const Bgr24View& target, FilterIndex filter,
+                     float radius, const ResampleOptions& options) {
+    Run(source, {target.width, target.height, &target, nullptr}, filter, radius, options);
+}
+
+void ResampleToRows(const Bitmap& source, std::uint32_t newWidth, std::uint32_t newHeight,
+                    FilterIndex filter, const RowSink& sink, float radius,
+                    const ResampleOptions& options) {
+    Run(source, {newWidth, newHeight, nullptr, &sink}, filter, radius, options);
 }
 
 Bitmap ResizeBitmapTo(const Bitmap& source, std::uint32_t newWidth, std::uint32_t newHeight,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/bitmap.h"
 #include "resample/filters.h"
@@ -36,6 +37,16 @@ struct ResampleOptions {
 // filter's default radius.
 void ResampleTwoPass(const Bitmap& source, const Bgr24View& target, FilterIndex filter,
                      float radius = 0.0f, const ResampleOptions& options = {});
+
+// Rows of a resampled picture handed out one at a time as width * 3 bytes of
+// blue, green, red; called from several threads at once for different rows.
+using RowSink = std::function<void(std::uint32_t y, const std::uint8_t* row)>;
+
+// As ResampleTwoPass to a newWidth x newHeight picture, whose rows go to `sink`
+// instead of into an image (none when a size is 0).
+void ResampleToRows(const Bitmap& source, std::uint32_t newWidth, std::uint32_t newHeight,
+                    FilterIndex filter, const RowSink& sink, float radius = 0.0f,
+                    const ResampleOptions& options = {});
 
 // A new 24-bit picture of newWidth x newHeight resampled from `source`. When the
 // source is empty the new picture stays white, as a fresh bitmap is.

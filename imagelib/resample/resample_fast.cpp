@@ -124,7 +124,7 @@ void VerticalRowPortable(const ColumnTaps& taps, std::uint8_t* out, std::size_t 
     }
 }
 
-void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeights& across,
+void ResampleFast(const Bitmap& source, const RowOutput& target, const AxisWeights& across,
                   const AxisWeights& down, bool avx2, unsigned threads) {
     const std::uint32_t sw = source.width(), sh = source.height();
     const std::uint32_t tw = target.width, th = target.height;
@@ -167,6 +167,7 @@ void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeigh
     auto vertical = avx2 ? VerticalRowAvx2 : VerticalRowPortable;
     ParallelFor(th, threads, [&](std::uint32_t begin, std::uint32_t end) {
         std::vector<const std::uint8_t*> rows;
+        std::vector<std::uint8_t> scratch(target.view ? 0 : rowBytes);
         for (std::uint32_t j = begin; j < end; ++j) {
             const std::uint32_t first = columns.begin[j];
             const std::uint32_t count = columns.begin[j + 1] - first;
@@ -176,7 +177,9 @@ void ResampleFast(const Bitmap& source, const Bgr24View& target, const AxisWeigh
             const std::int32_t total = columns.total[j];
             const ColumnTaps taps{rows.data(), columns.weights.data() + first, count, total,
                                   QuotientByReciprocal(total)};
-            vertical(taps, target.row(j), rowBytes);
+            std::uint8_t* out = target.view ? target.view->row(j) : scratch.data();
+            vertical(taps, out, rowBytes);
+            if (!target.view) (*target.sink)(j, out);
         }
     });
 }

@@ -28,8 +28,16 @@ void Apply(const ContributorList& list, std::uint32_t i, const RowBuffers& b, st
 
 }  // namespace
 
-void ResampleScalar(const Bitmap& source, const Bgr24View& target, const AxisWeights& across,
+void ResampleScalar(const Bitmap& source, const RowOutput& output, const AxisWeights& across,
                     const AxisWeights& down) {
+    Bitmap image;
+    Bgr24View target;
+    if (output.view) {
+        target = *output.view;
+    } else {
+        image = Bitmap(output.width, output.height, PixelFormat::Bgr24);
+        target = ViewOf(image);
+    }
     const std::uint32_t sw = source.width(), sh = source.height();
     const std::uint32_t tw = target.width, th = target.height;
     Bitmap work(tw, sh, PixelFormat::Bgr24);
@@ -63,6 +71,8 @@ void ResampleScalar(const Bitmap& source, const Bgr24View& target, const AxisWei
         for (std::uint32_t j = 0; j < th; ++j)
             Apply(list, j, buffers, target.row(j) + 3 * std::size_t{k});
     }
+    if (!output.view)
+        for (std::uint32_t j = 0; j < th; ++j) (*output.sink)(j, target.row(j));
 }
 
 }  // namespace rastrel::resample_detail

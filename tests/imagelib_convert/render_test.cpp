@@ -5,6 +5,7 @@
 #include "convert/paint.h"
 #include "core/byte_reader.h"
 #include "core/errors.h"
+#include "resample/resample.h"
 #include "test_pictures.h"
 
 namespace rastrel {
@@ -71,6 +72,27 @@ TEST(RenderWallpaper, ZeroHeightAfterScalingShowsOnlyTheBackground) {
             RenderWallpaper(Solid(5000, 2, kRed), Mode(mode, mode), Screen(1024, 768));
         EXPECT_EQ(RowsNotOf(canvas, 0, 768, kBlue), "") << "mode " << mode;
     }
+}
+
+TEST(RenderWallpaper, ResampledCopyIsTheResamplersPicture) {
+    // Scale width of a 90 x 40 picture on a 64 x 48 area: 64 x 28 at y = 10,
+    // with the work area's offset of 3 rows.
+    Bitmap pic = Coordinates(90, 40);
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 90; ++x)
+            pic.row(y)[3 * x + 2] = static_cast<std::uint8_t>(x * y);
+    const Bitmap want = ResizeBitmapTo(pic, 64, 28, FilterIndex::FilterLanczos);
+    const Bitmap canvas =
+        RenderWallpaper(pic, {4, 4, 5, kBlueArg, true}, Screen(64, 51, {0, 3, 64, 51}));
+    std::string bad;
+    for (std::uint32_t y = 0; y < 51; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const bool inside = y >= 13 && y < 41;
+            const PaletteEntry expected = inside ? PixelAt(want, x, y - 13) : kBlue;
+            if (PixelAt(canvas, x, y) != expected && bad.size() < 80)
+                bad += std::to_string(x) + "," + std::to_string(y) + " ";
+        }
+    EXPECT_EQ(bad, "");
 }
 
 TEST(RenderWallpaper, PalettePictureIsCopiedAsColours) {
