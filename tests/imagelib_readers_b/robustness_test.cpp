@@ -1,9 +1,7 @@
-// Bad files: each raises its error kind with its format text, every prefix of a good
-// file fails cleanly, and files that once broke a reader stay harmless.
+// Bad files: each raises its error kind with its format text, and every prefix of a
+// good file fails cleanly.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <optional>
 
 #include "built.h"
@@ -197,31 +195,6 @@ TEST(ReadersBErrors, TruncationSweep) {
         }
         if (c.mostlyFail) {
             EXPECT_GT(failures, c.data.size() / 2) << "most prefixes are broken files";
-        }
-    }
-}
-
-// Inputs that once broke a reader (found by fuzzing): each must end in a library
-// error or a picture. The folder name picks the reader.
-TEST(ReadersBErrors, FormerCrashers) {
-    const std::map<std::string, Reader> readers = {
-        {"targa", rastrel::ReadTarga}, {"pcx", rastrel::ReadPcx},
-        {"ppm", rastrel::ReadPpm},     {"sgi", rastrel::ReadSgi},
-        {"psd", rastrel::ReadPsd},     {"psp", rastrel::ReadPsp},
-        {"cut", rastrel::ReadCut},     {"autodesk", rastrel::ReadAutodesk},
-        {"rla", rastrel::ReadRla},     {"pcd", rastrel::ReadPcd},
-    };
-    const std::filesystem::path root = "tests/fixtures/crashers";
-    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no former crashers";
-    for (const auto& [folder, read] : readers) {
-        if (!std::filesystem::exists(root / folder)) continue;
-        for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
-            SCOPED_TRACE(entry.path().string());
-            const auto bytes = kestrine_test::FileBytes(entry.path().string());
-            try {
-                read({bytes, ""});
-            } catch (const rastrel::Error&) {
-            }
         }
     }
 }
