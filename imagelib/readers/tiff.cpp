@@ -390,17 +390,10 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         FImage.palette() = std::move(palette);
     }
 
-    // ---- raw rows ----
+    // ---- strips ----
     const int planes = planar ? spp : 1;
-    const std::size_t planeRowBytes = planar
-                                          ? (std::size_t{w} * static_cast<std::size_t>(bps) + 7) / 8
-                                          : FColorManager.SourceRowBytes(w);
-    const std::size_t planeBytes = MulOrThrow(planeRowBytes, h, FFormatText);
-    const std::size_t rawBytes =
-        MulOrThrow(planeBytes, static_cast<std::size_t>(planes), FFormatText);
-    if (rawBytes > kMaxPixelBytes) ThrowTooLarge(FFormatText);
-    std::vector<std::uint8_t> raw(rawBytes, 0);
-
+    const std::size_t rowBytes = planar ? (std::size_t{w} * static_cast<std::size_t>(bps) + 7) / 8
+                                        : FColorManager.SourceRowBytes(w);
     const std::uint32_t rps = p.RowsPerStrip;
     const std::size_t stripsPerPlane = (std::size_t{h} + rps - 1) / rps;
     const std::size_t stripCount = stripsPerPlane * static_cast<std::size_t>(planes);
@@ -412,12 +405,26 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         jpegDecoder =
             std::make_unique<tiff::TJpegStripDecoder>(p.JPEGTables, jpegOutput, photometric == 2);
     const bool subsampled = subH > 1 || subV > 1;
-    std::vector<std::uint8_t> blocks;
+    // Subsampled data come in blocks of subH x subV luma samples, one Cb, one Cr.
+    const std::size_t blockBytes = std::size_t{subH} * subV + 2;
+    const std::size_t unit = subsampled ? (w + subH - 1) / subH * blockBytes : rowBytes;
+    const std::uint32_t unitRows = subsampled ? subV : 1;
     const bool predictor = Value(kPredictor, 1) == 2 && (bps == 8 || bps == 16) &&
                            p.Compression != CompressionType::None && !jpeg;
 
-    // Rows no strip reached stay zero; they are converted once, not each.
-    std::vector<std::uint8_t> filled(h, 0);
+    // Planar data are gathered for the whole picture, plane by plane; other
+    // data go into the picture strip by strip.
+    std::vector<std::uint8_t> planeData;
+    const std::size_t planeBytes = MulOrThrow(rowBytes, h, FFormatText);
+    if (planar) {
+        const std::size_t bytes =
+            MulOrThrow(planeBytes, static_cast<std::size_t>(planes), FFormatText);
+        if (bytes > kMaxPixelBytes) ThrowTooLarge(FFormatText);
+        planeData.assign(bytes, 0);
+    }
+    std::vector<std::uint8_t> filled(h, 0);  // rows some strip reached
+    std::vector<std::uint8_t> buffer, expanded;
+
     for (std::size_t s = 0; s < stripCount && s < offsets.size(); ++s) {
         const std::size_t plane = s / stripsPerPlane;
         const std::uint32_t firstRow = static_cast<std::uint32_t>((s % stripsPerPlane) * rps);
@@ -427,36 +434,60 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         std::size_t length = data.size() - offset;
         if (s < counts.size() && counts[s] > 0) length = std::min<std::size_t>(length, counts[s]);
         const auto in = data.subspan(offset, length);
-        std::uint8_t* out = raw.data() + plane * planeBytes + std::size_t{firstRow} * planeRowBytes;
-        std::span<std::uint8_t> outSpan(out, std::size_t{rows} * planeRowBytes);
 
-        std::size_t blockRowBytes = 0;
-        if (subsampled) {
-            // Blocks of subH x subV luma samples followed by one Cb and one Cr.
-            const std::size_t blocksPerRow = (w + subH - 1) / subH;
-            blockRowBytes = blocksPerRow * (subH * subV + 2);
-            const std::size_t blockRows = (rows + subV - 1) / subV;
-            blocks.assign(blockRowBytes * blockRows, 0);
-            outSpan = blocks;
-        }
-        std::size_t produced = 0;  // bytes of outSpan the strip filled
+        const std::size_t units = (std::size_t{rows} + unitRows - 1) / unitRows;
+        const std::size_t expected = MulOrThrow(units, unit, FFormatText);
+        if (expected > 2 * kMaxPixelBytes) ThrowTooLarge(FFormatText);
+        // No codec can make more than this of the strip's bytes, so a small
+        // file claiming a large picture costs little memory.
+        const std::size_t n = in.size();
+        std::size_t bound = expected;
         switch (p.Compression) {
-            case CompressionType::None: {
-                produced = std::min(in.size(), outSpan.size());
-                std::memcpy(outSpan.data(), in.data(), produced);
+            case CompressionType::None:
+                bound = n;
                 break;
-            }
             case CompressionType::PackedBits:
-                produced = tiff::UnpackBits(in, outSpan);
+                bound = n * 64 + 128;  // a 2-byte run gives 128 bytes
                 break;
             case CompressionType::LZW:
-                produced = tiff::DecodeLzw(in, outSpan);
+                bound = (n * 8 / 9 + 1) * 4096;  // a code gives at most 4096 bytes
                 break;
             case CompressionType::Deflate:
-                produced = tiff::Inflate(in, outSpan);
+                bound = n * 1032 + 1024;  // deflate's largest ratio
                 break;
             case CompressionType::ThunderScan:
-                produced = tiff::DecodeThunderScan(in, outSpan, w);
+                bound = n * 33 + rowBytes;  // a run byte gives 63 pixels
+                break;
+            case CompressionType::CCITTModifiedHuffman:
+            case CompressionType::CCITTRleWord:
+            case CompressionType::CCITTGroup3:
+                bound = (n * 2 + 2) * rowBytes;  // every row takes at least 4 bits
+                break;
+            default:
+                break;
+        }
+        std::size_t capacity = std::min(expected, bound);
+        capacity = std::min(expected, (capacity + unit - 1) / unit * unit);
+        buffer.assign(capacity, 0);
+        std::span<std::uint8_t> out(buffer);
+
+        std::size_t produced = 0;  // bytes of the buffer the strip filled
+        switch (p.Compression) {
+            case CompressionType::None:
+                produced = std::min(n, out.size());
+                std::memcpy(out.data(), in.data(), produced);
+                break;
+            case CompressionType::PackedBits:
+                produced = tiff::UnpackBits(in, out);
+                break;
+            case CompressionType::LZW:
+                produced = tiff::DecodeLzw(in, out);
+                break;
+            case CompressionType::Deflate:
+                produced = tiff::Inflate(in, out);
+                break;
+            case CompressionType::ThunderScan:
+                produced = tiff::DecodeThunderScan(in, out, w);
                 break;
             case CompressionType::CCITTModifiedHuffman:
             case CompressionType::CCITTRleWord:
@@ -466,55 +497,65 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                                   : p.Compression == CompressionType::CCITTRleWord
                                       ? tiff::CcittMode::RleWord
                                       : tiff::CcittMode::Group3OneD;
-                produced =
-                    tiff::DecodeCcitt(in, outSpan, w, planeRowBytes, mode, p.Has(ioReversedBits),
-                                      (Value(kGroup3Options, 0) & 4) != 0);
                 // White runs are 0 bits and black runs 1 bits whatever the
                 // photometric interpretation says the bits mean.
+                produced = tiff::DecodeCcitt(in, out, w, rowBytes, mode, p.Has(ioReversedBits),
+                                             (Value(kGroup3Options, 0) & 4) != 0);
                 break;
             }
             case CompressionType::JPEG:
-                produced = jpegDecoder->Decode(in, out, w, rows) * planeRowBytes;
+                produced = jpegDecoder->Decode(in, out.data(), w, rows) * rowBytes;
                 if (!jpegDecoder->ok()) Fail(GraphicErrorKind::InvalidImage);
                 break;
             default:
                 Fail(GraphicErrorKind::UnsupportedFeature, CompressionName(compressionCode_));
         }
 
-        const std::size_t unit = subsampled ? blockRowBytes : planeRowBytes;
-        std::size_t filledRows = unit ? (produced + unit - 1) / unit : 0;
-        if (subsampled) filledRows *= subV;
-        filledRows = std::min<std::size_t>(filledRows, rows);
-        std::fill_n(filled.begin() + firstRow, filledRows, std::uint8_t{1});
-
+        const std::size_t filledUnits = std::min(units, (produced + unit - 1) / unit);
+        const std::uint32_t filledRows =
+            static_cast<std::uint32_t>(std::min<std::size_t>(rows, filledUnits * unitRows));
+        const std::uint8_t* rowData = buffer.data();
         if (subsampled) {
-            for (std::uint32_t y = 0; y < rows; ++y) {
-                std::uint8_t* row = out + std::size_t{y} * planeRowBytes;
-                const std::uint8_t* blockRow = blocks.data() + (y / subV) * blockRowBytes;
+            expanded.assign(std::size_t{filledRows} * rowBytes, 0);
+            for (std::uint32_t y = 0; y < filledRows; ++y) {
+                std::uint8_t* row = expanded.data() + std::size_t{y} * rowBytes;
+                const std::uint8_t* blockRow = buffer.data() + (y / subV) * unit;
                 for (std::uint32_t x = 0; x < w; ++x) {
-                    const std::uint8_t* block = blockRow + (x / subH) * (subH * subV + 2);
+                    const std::uint8_t* block = blockRow + (x / subH) * blockBytes;
                     row[3 * x] = block[(y % subV) * subH + (x % subH)];
                     row[3 * x + 1] = block[subH * subV];
                     row[3 * x + 2] = block[subH * subV + 1];
                 }
             }
+            rowData = expanded.data();
         } else if (predictor) {
-            const std::size_t samplesPerRow =
-                std::size_t{w} * static_cast<std::size_t>(planar ? 1 : spp);
-            for (std::uint32_t y = 0; y < rows; ++y)
-                tiff::UndoHorizontalPredictor(out + std::size_t{y} * planeRowBytes, samplesPerRow,
-                                              planar ? 1 : spp, bps, bigEndian_);
+            const int stride = planar ? 1 : spp;
+            for (std::uint32_t y = 0; y < filledRows; ++y)
+                tiff::UndoHorizontalPredictor(buffer.data() + std::size_t{y} * rowBytes,
+                                              std::size_t{w} * static_cast<std::size_t>(stride),
+                                              stride, bps, bigEndian_);
+        }
+
+        std::fill_n(filled.begin() + firstRow, filledRows, std::uint8_t{1});
+        if (planar) {
+            std::memcpy(planeData.data() + plane * planeBytes + std::size_t{firstRow} * rowBytes,
+                        rowData, std::size_t{filledRows} * rowBytes);
+        } else {
+            for (std::uint32_t y = 0; y < filledRows; ++y)
+                FColorManager.ConvertRow(rowData + std::size_t{y} * rowBytes,
+                                         FImage.row(firstRow + y), w);
         }
     }
 
-    // ---- conversion ----
+    // ---- rows not converted yet ----
     std::vector<const std::uint8_t*> planeRows(static_cast<std::size_t>(planes));
     std::vector<std::uint8_t> emptyRow;
     const std::size_t targetRowBytes = Bitmap::RowBytes(w, FImage.format());
     for (std::uint32_t y = 0; y < h; ++y) {
         if (!filled[y]) {
+            // Rows no strip reached stay zero; they are converted once, not each.
             if (emptyRow.empty()) {
-                const std::vector<std::uint8_t> zeros(std::max(planeRowBytes, std::size_t{1}), 0);
+                const std::vector<std::uint8_t> zeros(std::max(rowBytes, std::size_t{1}), 0);
                 std::vector<const std::uint8_t*> zeroPlanes(planeRows.size(), zeros.data());
                 emptyRow.assign(targetRowBytes, 0);
                 if (planar)
@@ -523,16 +564,12 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                     FColorManager.ConvertRow(zeros.data(), emptyRow.data(), w);
             }
             std::memcpy(FImage.row(y), emptyRow.data(), targetRowBytes);
-            continue;
-        }
-        if (planar) {
+        } else if (planar) {
             for (int c = 0; c < planes; ++c)
-                planeRows[static_cast<std::size_t>(c)] = raw.data() +
+                planeRows[static_cast<std::size_t>(c)] = planeData.data() +
                                                          static_cast<std::size_t>(c) * planeBytes +
-                                                         std::size_t{y} * planeRowBytes;
+                                                         std::size_t{y} * rowBytes;
             FColorManager.ConvertPlanar(planeRows, FImage.row(y), w);
-        } else {
-            FColorManager.ConvertRow(raw.data() + std::size_t{y} * planeRowBytes, FImage.row(y), w);
         }
     }
 }
