@@ -119,17 +119,17 @@ TEST(ReadersBFixtures, PgmWithMaximum15KeepsItsValues) {
 
 // 16-bit samples: 65280 (high byte 255) becomes 254 and 32896 becomes 128.
 TEST(ReadersBFixtures, SixteenBitSamplesAreReducedByTruncation) {
-    for (const char* file : {"sgi/rgb16_verbatim.sgi", "sgi/rgb16_rle.sgi", "psd/rgb16_raw.psd",
-                             "psd/rgb16_rle.psd", "ppm/p6_16bit.ppm"}) {
+    const std::pair<const char*, Reader> cases[] = {
+        {"sgi/rgb16_verbatim.sgi", rastrel::ReadSgi}, {"sgi/rgb16_rle.sgi", rastrel::ReadSgi},
+        {"psd/rgb16_raw.psd", rastrel::ReadPsd},      {"psd/rgb16_rle.psd", rastrel::ReadPsd},
+        {"ppm/p6_16bit.ppm", rastrel::ReadPpm},
+    };
+    for (const auto& [file, read] : cases) {
         SCOPED_TRACE(file);
         const auto bytes = kestrine_test::FileBytes(FixturePath(file));
-        const Reader read = file[1] == 'g'   ? rastrel::ReadSgi
-                            : file[1] == 's' ? rastrel::ReadPsd
-                                             : rastrel::ReadPpm;
-        const Bitmap bmp = read({bytes, ""});
-        const rastrel::PaletteEntry first = rastrel::PixelAt(bmp, 0, 0);
-        EXPECT_EQ(first.red, 254);
-        EXPECT_EQ(first.green, 128);
+        const rastrel::PaletteEntry first = rastrel::PixelAt(read({bytes, ""}), 0, 0);
+        EXPECT_EQ(first.red, 254);    // stored 65280
+        EXPECT_EQ(first.green, 128);  // stored 32896
     }
 }
 
