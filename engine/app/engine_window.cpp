@@ -48,6 +48,8 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
       clock_(std::make_unique<SystemClock>()),
       startTick_(clock_->nowMs()),
       endpoint_(platform::EndpointServer::Listen(lock)) {
+    // Its caption, by which other programs name its endpoint.
+    setObjectName(QStringLiteral("Kestrine"));
     if (haveX11Display())
         foreground_ = platform::makeForegroundApplication();
     else
