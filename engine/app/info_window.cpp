@@ -12,7 +12,7 @@
 #include <QScreen>
 
 #include "engine/app/tray_icon.h"
-#include "engine/core/names.h"
+#include "common/settings_schema.h"
 
 namespace kestrine::engine {
 namespace {
@@ -93,7 +93,7 @@ InfoWindow::InfoWindow(const InfoSources& sources, StartLoad startLoad,
     pages_ = new QTabWidget(this);
     pages_->setGeometry(10, 10, 428, 310);
 
-    if (PreviewPageShown(sources_.settings.readInteger(names::kCount, 0))) {
+    if (PreviewPageShown(sources_.settings.read(schema::kCount))) {
         preview_ = new QWidget;
         pathText_ = new QLabel(preview_);
         pathText_->setGeometry(5, 5, 410, 90);
@@ -154,21 +154,21 @@ void InfoWindow::refreshPreview() {
     ++generation_;
     previousBox_->clear();
     nextBox_->clear();
-    const int32_t index = sources_.settings.readInteger(names::kIndex, 0);
-    const int32_t count = sources_.settings.readInteger(names::kCount, 0);
+    const int32_t index = sources_.settings.read(schema::kIndex);
+    const int32_t count = sources_.settings.read(schema::kCount);
     const Neighbours n = NeighbourPositions(index, count);
     const std::string previous = sources_.list.resolve(n.previous).value_or(std::string());
     const std::string next = sources_.list.resolve(n.next).value_or(std::string());
     if (!previous.empty()) loadThumbnail(false, previous);
     if (!next.empty()) loadThumbnail(true, next);
     pathText_->setText(shown(PreviewPathText(
-        sources_.texts, sources_.settings.readString(names::kCurrent, ""), next, previous)));
+        sources_.texts, sources_.settings.read(schema::kCurrent), next, previous)));
 }
 
 void InfoWindow::loadThumbnail(bool next, const std::string& path) {
     ThumbnailRequest request;
     request.image = path;
-    request.backColor = sources_.settings.readInteger(names::kBackColor, 0);
+    request.backColor = sources_.settings.read(schema::kBackColor);
     startLoad_(generation_, next, std::move(request));
 }
 
