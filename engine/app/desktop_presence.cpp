@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "common/settings_schema.h"
 #include "engine/app/about_box.h"
 #include "engine/core/engine_hot_keys.h"
 #include "engine/core/image_library.h"
@@ -38,12 +39,10 @@ DesktopPresence::DesktopPresence(DesktopParts parts, EngineAccess engine)
 
     tray_ = std::make_unique<TrayIcon>(
         parts_.texts,
-        TrayIcon::Hooks{
-            [this](TrayCommand c) { run(c); }, [this] { return engine_.pauseRunning(); },
-            [this] { return sound_->soundIsPlaying(); },
-            [this] {
-                return parts_.settings.readInteger("TrayClickAction", kDefaultTrayClickAction);
-            }},
+        TrayIcon::Hooks{[this](TrayCommand c) { run(c); },
+                        [this] { return engine_.pauseRunning(); },
+                        [this] { return sound_->soundIsPlaying(); },
+                        [this] { return parts_.settings.read(schema::kTrayClickAction); }},
         this);
 
     info_ = std::make_unique<InfoWindowHost>(InfoSources{

@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "engine/app/tray_icon.h"
 #include "common/settings_schema.h"
+#include "engine/app/tray_icon.h"
 
 namespace kestrine::engine {
 namespace {
@@ -161,8 +161,8 @@ void InfoWindow::refreshPreview() {
     const std::string next = sources_.list.resolve(n.next).value_or(std::string());
     if (!previous.empty()) loadThumbnail(false, previous);
     if (!next.empty()) loadThumbnail(true, next);
-    pathText_->setText(shown(PreviewPathText(
-        sources_.texts, sources_.settings.read(schema::kCurrent), next, previous)));
+    pathText_->setText(shown(
+        PreviewPathText(sources_.texts, sources_.settings.read(schema::kCurrent), next, previous)));
 }
 
 void InfoWindow::loadThumbnail(bool next, const std::string& path) {

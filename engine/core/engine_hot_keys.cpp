@@ -3,15 +3,16 @@
 #include <array>
 
 #include "common/command_protocol.h"
+#include "common/settings_schema.h"
 #include "common/shortcut.h"
 
 namespace kestrine::engine {
 namespace {
 
 constexpr std::array<HotKeyRow, 3> kRows{{
-    {"NextWallShortCut", protocol::CMD_NEXT_WALL},
-    {"PrevWallShortCut", protocol::CMD_PREV_WALL},
-    {"ShowUIShortCut", protocol::CMD_SHOW_UI},
+    {schema::kNextWallShortCut, protocol::CMD_NEXT_WALL},
+    {schema::kPrevWallShortCut, protocol::CMD_PREV_WALL},
+    {schema::kShowUIShortCut, protocol::CMD_SHOW_UI},
 }};
 
 }  // namespace
@@ -25,7 +26,7 @@ void RegisterEngineHotKeys(platform::HotKeys& keys, SettingsStore& settings, con
     for (const HotKeyRow& row : kRows) {
         keys.unregisterHotKey(static_cast<int>(row.id));
         const std::optional<HotKeyRegistration> hotKey =
-            DecodeHotKey(ParseHotKeyText(settings.readString(row.setting, "0")));
+            DecodeHotKey(ParseHotKeyText(settings.read(row.setting)));
         if (!hotKey) continue;
         if (keys.registerHotKey(static_cast<int>(row.id), hotKey->modifiers, hotKey->keyCode))
             continue;

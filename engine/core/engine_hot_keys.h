@@ -13,7 +13,7 @@
 namespace kestrine::engine {
 
 struct HotKeyRow {
-    const char* setting;
+    schema::StringValue setting;
     uint32_t id;  // the command a press stands for
 };
 

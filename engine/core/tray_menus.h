@@ -53,6 +53,4 @@ enum class MouseButton { Left, Right, Middle };
 TrayCommand ClickCommand(MouseButton button, int32_t trayClickAction, bool ctrlHeld,
                          bool pauseRunning);
 
-inline constexpr int32_t kDefaultTrayClickAction = 1;
-
 }  // namespace kestrine::engine

@@ -83,11 +83,11 @@ struct Rig {
 TEST(EngineHotKeys, RowsInOrderWithTheirIds) {
     const auto rows = EngineHotKeyRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_STREQ(rows[0].setting, "NextWallShortCut");
+    EXPECT_EQ(rows[0].setting.name, "NextWallShortCut");
     EXPECT_EQ(rows[0].id, 23433u);
-    EXPECT_STREQ(rows[1].setting, "PrevWallShortCut");
+    EXPECT_EQ(rows[1].setting.name, "PrevWallShortCut");
     EXPECT_EQ(rows[1].id, 23432u);
-    EXPECT_STREQ(rows[2].setting, "ShowUIShortCut");
+    EXPECT_EQ(rows[2].setting.name, "ShowUIShortCut");
     EXPECT_EQ(rows[2].id, 23434u);
 }
 
