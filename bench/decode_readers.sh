@@ -26,8 +26,8 @@ best() {  # best wall time of $runs runs of the command
     for _ in $(seq "$runs"); do
         local s e t
         s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-        t=$(echo "$e - $s" | bc)
-        if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
+        t=$(awk -v s="$s" -v e="$e" 'BEGIN { print e - s }')
+        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
     done
     printf '%.3f' "$b"
 }
