@@ -1,7 +1,7 @@
-// PNG after the PNG 1.2 specification (W3C/ISO 15948). Tolerated on purpose: a
-// file that ends after the image data without IEND, zlib data following the
-// end of the stream in further IDAT chunks, tRNS chunks of any length (only a
-// mark), a palette shorter than the bit depth allows (missing entries are black).
+// PNG after the PNG Specification, Version 1.2 (the format ISO/IEC 15948 took up). Tolerated on
+// purpose: a file that ends after the image data without IEND, zlib data following the end of the
+// stream in further IDAT chunks, tRNS chunks of any length (only a mark), a palette shorter than
+// the bit depth allows (missing entries are black).
 #include <zlib.h>
 
 #include <algorithm>
