@@ -9,14 +9,19 @@ function(kestrine_embed target file symbol)
     target_sources(${target} PRIVATE "${out}")
 endfunction()
 
-# kestrine_gtest(<name> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
+# kestrine_gtest(<name> [SERIAL] LABELS <labels...> SOURCES <files...> LIBS <libs...>)
+# SERIAL: the tests time real contention between processes, so they run alone.
 function(kestrine_gtest name)
-    cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    set(serial FALSE)
+    if(T_SERIAL)
+        set(serial TRUE)
+    endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE kestrine_options GTest::gtest GTest::gtest_main ${T_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        PROPERTIES LABELS "${T_LABELS}"
+        PROPERTIES LABELS "${T_LABELS}" RUN_SERIAL ${serial}
         DISCOVERY_TIMEOUT 60)
 endfunction()
