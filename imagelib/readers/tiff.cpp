@@ -504,7 +504,7 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                 break;
             }
             case CompressionType::JPEG:
-                produced = jpegDecoder->Decode(in, out.data(), w, rows) * rowBytes;
+                produced = jpegDecoder->Decode(in, out.data(), w, rows, rps) * rowBytes;
                 if (!jpegDecoder->ok()) Fail(GraphicErrorKind::InvalidImage);
                 break;
             default:

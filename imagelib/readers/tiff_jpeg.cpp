@@ -73,6 +73,8 @@ struct TJpegStripDecoder::State {
 
 namespace {
 
+constexpr unsigned kFrameSlack = 64;
+
 // Each stage is a plain function so the longjmp crosses no destructor.
 bool CreateAndReadTables(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_source_mgr* src,
                          const std::uint8_t* tables, std::size_t tableSize) {
@@ -91,13 +93,20 @@ bool CreateAndReadTables(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_
 bool DecodeStrip(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_source_mgr* src,
                  const std::uint8_t* data, std::size_t size, J_COLOR_SPACE outSpace,
                  bool photometricRgb, int components, std::uint8_t* out, std::uint32_t width,
-                 std::uint32_t rows, std::uint8_t* scratch, std::size_t* rowsDone) {
+                 std::uint32_t rows, std::uint32_t frameRows, std::uint8_t* scratch,
+                 std::size_t* rowsDone) {
     if (setjmp(err->jump)) {
         jpeg_abort_decompress(cinfo);
         return false;
     }
     SetSource(cinfo, src, {data, size});
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_abort_decompress(cinfo);
+        return false;
+    }
+    // A strip's frame is the strip (give or take padding to whole blocks); a
+    // larger one would only make libjpeg allocate for pixels never used.
+    if (cinfo->image_width > width + kFrameSlack || cinfo->image_height > frameRows + kFrameSlack) {
         jpeg_abort_decompress(cinfo);
         return false;
     }
@@ -146,7 +155,8 @@ int TJpegStripDecoder::Components() const {
 }
 
 std::size_t TJpegStripDecoder::Decode(std::span<const std::uint8_t> strip, std::uint8_t* out,
-                                      std::uint32_t width, std::uint32_t rows) {
+                                      std::uint32_t width, std::uint32_t rows,
+                                      std::uint32_t frameRows) {
     if (!ok_) return 0;
     const J_COLOR_SPACE space = output_ == JpegOutput::Grey  ? JCS_GRAYSCALE
                                 : output_ == JpegOutput::RGB ? JCS_RGB
@@ -157,7 +167,8 @@ std::size_t TJpegStripDecoder::Decode(std::span<const std::uint8_t> strip, std::
     std::uint8_t* scratch = scratch_.data();
     std::size_t done = 0;
     if (!DecodeStrip(&state_->cinfo, &state_->err, &state_->src, strip.data(), strip.size(), space,
-                     state_->photometricRgb, Components(), out, width, rows, scratch, &done))
+                     state_->photometricRgb, Components(), out, width, rows, frameRows, scratch,
+                     &done))
         ok_ = false;
     return done;
 }

@@ -21,10 +21,11 @@ class TJpegStripDecoder {
     TJpegStripDecoder& operator=(const TJpegStripDecoder&) = delete;
 
     // Decodes one strip into rows of `width` pixels of Components() bytes each,
-    // `rows` rows at most. Returns the number of rows written; false-y (0) and
-    // ok() false when libjpeg reported an error.
+    // `rows` rows at most, and returns the number of rows written. A frame much
+    // wider than `width` or taller than `frameRows` (the rows per strip) is
+    // refused; then, as when libjpeg reports an error, ok() turns false.
     std::size_t Decode(std::span<const std::uint8_t> strip, std::uint8_t* out, std::uint32_t width,
-                       std::uint32_t rows);
+                       std::uint32_t rows, std::uint32_t frameRows);
     bool ok() const { return ok_; }
     int Components() const;
 

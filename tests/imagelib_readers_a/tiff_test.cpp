@@ -307,6 +307,15 @@ TEST(TiffReader, OldStyleLzw) {
         }
 }
 
+// A JPEG strip that carries its own tables, with no JPEGTables field: a whole
+// JPEG file from the JPEG reader's fixtures as the only strip.
+TEST(TiffReader, JpegStripWithItsOwnTables) {
+    const auto jpeg = FixtureBytes("jpeg/colour.jpg");
+    const auto file = BuildTiff(40, 24, 8, 3, 7, 6, jpeg, {{530, {3, {2, 2}}}});
+    const Bitmap b = ReadTiff({file, "j.tif"});
+    EXPECT_EQ(test::CompareToReference(b, test::LoadNetpbm(FixturePath("jpeg/colour.ppm")), 1), "");
+}
+
 TEST(TiffReader, SixteenBitReduction) {
     std::vector<std::uint8_t> strip;
     for (std::uint16_t v : {65280, 32896, 65535, 0, 257}) test::PutU16le(strip, v);
