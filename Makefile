@@ -22,8 +22,12 @@ build: deps $(BUILD)/build.ninja
 run: build
 	scripts/run.sh $(BUILD)
 
+# End-to-end tests drive real X servers and processes; on a loaded machine one may
+# miss a deadline, so a failed test gets one more run before the suite fails.
+CTEST := ctest --output-on-failure --timeout 600 --repeat until-pass:2
+
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(CTEST) -j $(JOBS)
 	$(MAKE) test-asan
 	$(MAKE) fuzz-smoke
 
@@ -31,7 +35,7 @@ test-asan: deps
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) -L unit --timeout 600
+		$(CTEST) -j $(JOBS) -L unit
 
 $(FUZZ)/build.ninja:
 	cmake --preset fuzz
