@@ -1,6 +1,5 @@
 // ConvertToWallpaper, ConvertToWallpaperEx and the thumbnail exports.
 #include "api/boundary.h"
-#include "api/load.h"
 #include "convert/convert.h"
 #include "rastrel.h"
 #include "thumb/thumbnail.h"
@@ -96,12 +95,12 @@ RastrelBool8 LoadThumbnailEx(const char* fileName, int32_t width, int32_t height
         if (fileName == nullptr) throw ArgumentError("No file name given");
         if (bitmap == nullptr) throw ArgumentError("No place for the bitmap given");
         *bitmap = nullptr;
-        std::optional<Bitmap> picture = rastrel::LoadPicture(fileName);
+        std::optional<Bitmap> thumbnail = rastrel::LoadThumbnail(
+            fileName, width, height, largeViewType, smallViewType, filter, backColor);
         // No reader, or a reader's empty picture (which reaches the placement as
         // the null handle).
-        if (!picture || picture->empty()) return kFalse8;
-        *bitmap = HandOut(rastrel::PlaceThumbnail(std::move(*picture), width, height, largeViewType,
-                                                  smallViewType, filter, backColor));
+        if (!thumbnail || thumbnail->empty()) return kFalse8;
+        *bitmap = HandOut(std::move(*thumbnail));
         return kTrue8;
     });
 }

@@ -8,12 +8,12 @@
 namespace rastrel {
 namespace {
 
-Bitmap Decode(ReaderKind kind, const ReadSource& src) {
+Bitmap Decode(ReaderKind kind, const ReadSource& src, RowListener* listener) {
     switch (kind) {
         case ReaderKind::Bmp:
             return ReadBmp(src);
         case ReaderKind::Jpeg:
-            return ReadJpeg(src);
+            return ReadJpeg(src, listener);
         case ReaderKind::Targa:
             return ReadTarga(src);
         case ReaderKind::Tiff:
@@ -55,6 +55,10 @@ Bitmap Decode(ReaderKind kind, const ReadSource& src) {
 }  // namespace
 
 std::optional<Bitmap> LoadPicture(const std::string& fileName) {
+    return LoadPicture(fileName, nullptr);
+}
+
+std::optional<Bitmap> LoadPicture(const std::string& fileName, RowListener* listener) {
     const std::string extension = FileExtension(fileName);
     ReaderKind kind = ReaderKind::Bmp;
     if (!IsPlainBmpExtension(extension)) {
@@ -65,7 +69,7 @@ std::optional<Bitmap> LoadPicture(const std::string& fileName) {
     // The file layer answers first: a missing file is an open error for every
     // registered extension, the icon and metafile ones included.
     const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
-    return Decode(kind, ReadSource{data, fileName});
+    return Decode(kind, ReadSource{data, fileName}, listener);
 }
 
 }  // namespace rastrel

@@ -8,6 +8,7 @@
 
 #include "convert/screen.h"
 #include "core/bitmap.h"
+#include "resample/stream.h"
 
 namespace rastrel {
 
@@ -22,7 +23,7 @@ struct WallpaperOptions {
 // The canvas for a loaded picture on a screen of the given geometry. Raises an
 // error for a negative mode value, which is no mode.
 Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
-                       const ScreenGeometry& screen);
+                       const ScreenGeometry& screen, ResampleStream* stream = nullptr);
 
 // ConvertToWallpaper: nullopt when no reader is bound to the file's extension;
 // errors of reading and painting propagate. Without `screen` the current

@@ -136,7 +136,8 @@ Bitmap PrepareCanvas(std::uint32_t w, std::uint32_t h, const Placement& placemen
 }  // namespace
 
 Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap picture,
-                      const Placement& placement, std::int32_t filter, std::int32_t backColor) {
+                      const Placement& placement, std::int32_t filter, std::int32_t backColor,
+                      ResampleStream* stream) {
     const std::optional<FilterIndex> f = CheckedFilter(placement, filter);
     const auto newW = static_cast<std::uint32_t>(placement.copyW);
     const auto newH = static_cast<std::uint32_t>(placement.copyH);
@@ -152,11 +153,15 @@ Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap pictu
             }
             return canvas;
         }
-        ResampleToRows(picture, newW, newH, *f, [&](std::uint32_t j, const std::uint8_t* row) {
+        const RowSink sink = [&](std::uint32_t j, const std::uint8_t* row) {
             const std::int64_t y = placement.y + j;
             if (y >= 0 && y < canvasH)
                 CopyBgr24Row(canvas, row, newW, placement.x, static_cast<std::uint32_t>(y));
-        });
+        };
+        if (stream && stream->Matches(picture, newW, newH))
+            stream->Finish(sink);
+        else
+            ResampleToRows(picture, newW, newH, *f, sink);
         return canvas;
     }
 

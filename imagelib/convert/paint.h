@@ -6,6 +6,7 @@
 #include "core/bitmap.h"
 #include "place/placement.h"
 #include "resample/filters.h"
+#include "resample/stream.h"
 
 namespace rastrel {
 
@@ -27,7 +28,9 @@ void CopyPicture(Bitmap& canvas, const Bitmap& picture, std::int64_t x, std::int
 // or for a thumbnail stretch the resampled picture itself. `filter` is only
 // consulted when the placement resamples; an unknown one raises an error.
 // The picture is taken over so that it can be released once resampled.
+// `stream`, when it resamples this picture to the copy's size, supplies the copy.
 Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap picture,
-                      const Placement& placement, std::int32_t filter, std::int32_t backColor);
+                      const Placement& placement, std::int32_t filter, std::int32_t backColor,
+                      ResampleStream* stream = nullptr);
 
 }  // namespace rastrel

@@ -92,8 +92,9 @@ class Decoder {
     // Header, parameters and start of decompression. False: see message() and
     // refusal().
     bool Start(const std::uint8_t* data, unsigned long size);
-    // All rows into `rows` (pointers to each output row, top-down).
-    bool ReadRows(JSAMPROW* rows, JDIMENSION count);
+    // All rows into `rows` (pointers to each output row, top-down), telling
+    // `listener` (if any) after each batch.
+    bool ReadRows(JSAMPROW* rows, JDIMENSION count, RowListener* listener);
 
     const jpeg_decompress_struct& info() const { return cinfo_; }
     const char* message() const { return errors_.message; }
@@ -153,7 +154,7 @@ bool Decoder::Start(const std::uint8_t* data, unsigned long size) {
     return true;
 }
 
-bool Decoder::ReadRows(JSAMPROW* rows, JDIMENSION count) {
+bool Decoder::ReadRows(JSAMPROW* rows, JDIMENSION count, RowListener* listener) {
     if (setjmp(errors_.jump)) return false;
     while (cinfo_.output_scanline < count) {
         const JDIMENSION at = cinfo_.output_scanline;
@@ -161,6 +162,7 @@ bool Decoder::ReadRows(JSAMPROW* rows, JDIMENSION count) {
             std::snprintf(errors_.message, JMSG_LENGTH_MAX, "no rows decoded");
             return false;
         }
+        if (listener) listener->RowsDecoded(cinfo_.output_scanline);
     }
     jpeg_finish_decompress(&cinfo_);
     return true;
@@ -178,9 +180,17 @@ bool Decoder::ReadRows(JSAMPROW* rows, JDIMENSION count) {
     throw Error("EJPEGError", std::string("JPEG error: ") + d.message());
 }
 
+// Tells the listener that the rows go away, unless dismissed.
+struct AbandonGuard {
+    RowListener* listener;
+    ~AbandonGuard() {
+        if (listener) listener->PictureAbandoned();
+    }
+};
+
 }  // namespace
 
-Bitmap ReadJpeg(const ReadSource& src) {
+Bitmap ReadJpeg(const ReadSource& src, RowListener* listener) {
     Decoder d;
     if (!d.Start(src.data.data(), static_cast<unsigned long>(src.data.size()))) Fail(d);
     const jpeg_decompress_struct& info = d.info();
@@ -197,7 +207,16 @@ Bitmap ReadJpeg(const ReadSource& src) {
     }
     std::vector<JSAMPROW> rows(out.height());
     for (std::uint32_t y = 0; y < out.height(); ++y) rows[y] = out.row(y);
-    if (!d.ReadRows(rows.data(), out.height())) Fail(d);
+#ifdef JCS_EXTENSIONS
+    // Rows arrive in their final form only when libjpeg writes blue-green-red.
+    if (grey) listener = nullptr;
+#else
+    listener = nullptr;
+#endif
+    if (listener) listener->PictureStarted(out);
+    AbandonGuard guard{listener};
+    if (!d.ReadRows(rows.data(), out.height(), listener)) Fail(d);
+    guard.listener = nullptr;
 #ifndef JCS_EXTENSIONS
     if (!grey) {
         // libjpeg gives red, green, blue; the picture holds blue, green, red.

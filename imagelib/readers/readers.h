@@ -16,8 +16,23 @@ struct ReadSource {
     std::string path;  // for readers that consult a companion file (.cut → .pal)
 };
 
+// Told about a picture while a reader decodes it, so that work on it can start
+// early: once when its rows exist (size and format final, pixel memory fixed,
+// rows written top-down), then as rows are finished, and when decoding fails
+// (before the rows are released). Called on the reading thread; must not throw.
+class RowListener {
+  public:
+    virtual void PictureStarted(const Bitmap& picture) noexcept = 0;
+    virtual void RowsDecoded(std::uint32_t rows) noexcept = 0;
+    virtual void PictureAbandoned() noexcept = 0;
+
+  protected:
+    ~RowListener() = default;
+};
+
 Bitmap ReadBmp(const ReadSource& src);
-Bitmap ReadJpeg(const ReadSource& src);
+// Reports colour pictures to `listener` while decoding them.
+Bitmap ReadJpeg(const ReadSource& src, RowListener* listener = nullptr);
 Bitmap ReadPng(const ReadSource& src);
 Bitmap ReadGif(const ReadSource& src);
 Bitmap ReadTiff(const ReadSource& src);

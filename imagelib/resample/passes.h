@@ -28,6 +28,24 @@ void ResampleScalar(const Bitmap& source, const RowOutput& target, const AxisWei
 void ResampleFast(const Bitmap& source, const RowOutput& target, const AxisWeights& across,
                   const AxisWeights& down, bool avx2, unsigned threads);
 
+// Where the horizontal pass reads source rows: through the picture (any
+// format), or from 24-bit rows at a fixed place while the picture object itself
+// may still move (a picture being decoded).
+struct SourceRows {
+    const Bitmap* picture = nullptr;
+    const std::uint8_t* data = nullptr;
+    std::ptrdiff_t stride = 0;
+    std::uint32_t width = 0, height = 0;
+
+    static SourceRows Of(const Bitmap& picture) {
+        return {&picture, nullptr, 0, picture.width(), picture.height()};
+    }
+    static SourceRows Fixed(const Bitmap& bgr24) {
+        return {nullptr, bgr24.data(), static_cast<std::ptrdiff_t>(bgr24.stride()), bgr24.width(),
+                bgr24.height()};
+    }
+};
+
 // Division of a channel sum by its window's divisor (the total, or 256 where
 // the total is 0) without a divide instruction, for divisors up to kMaxDivisor:
 // q = trunc(min(max(sum, 0), 256 * d) * (1/d) + 1/(2d)) in 32-bit floats. The
@@ -79,6 +97,27 @@ void HorizontalRowAvx2(const std::uint8_t* ext, const PackedRowTaps& taps, std::
 // room); exactly `bytes` bytes of `out` are written.
 void VerticalRowPortable(const ColumnTaps& taps, std::uint8_t* out, std::size_t bytes);
 void VerticalRowAvx2(const ColumnTaps& taps, std::uint8_t* out, std::size_t bytes);
+
+// The two passes of the fast form as separate steps: rows of the horizontal
+// pass may be done in any order and on any thread (each part with its own line
+// buffers); the vertical pass follows once every row is done.
+class FastResampler {
+  public:
+    FastResampler(const AxisWeights& across, const AxisWeights& down, bool avx2);
+    ~FastResampler();
+    FastResampler(const FastResampler&) = delete;
+    FastResampler& operator=(const FastResampler&) = delete;
+
+    void Horizontal(const SourceRows& source, std::uint32_t begin, std::uint32_t end) const;
+    void Vertical(const RowOutput& target, unsigned threads) const;
+
+  private:
+    struct State;
+    State* state_;
+};
+
+// Threads worth using for the passes of these windows, at most RASTREL_THREADS.
+unsigned ChooseThreads(const AxisWeights& across, const AxisWeights& down);
 
 // Splits [0, count) into contiguous parts run on up to `threads` threads
 // (the caller's thread among them); fn(begin, end).

@@ -19,16 +19,16 @@ unsigned ThreadLimit() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+}  // namespace
+
 // Threads pay off from a few million multiply-adds on.
-unsigned ChooseThreads(const AxisWeights& across, const AxisWeights& down) {
+unsigned resample_detail::ChooseThreads(const AxisWeights& across, const AxisWeights& down) {
     const double perRow = double(across.weights.size());
     const double perColumn = double(down.weights.size());
     const double work = perRow * across.sourceLength + perColumn * across.targetLength;
     const auto wanted = static_cast<unsigned>(std::clamp(work / 2.0e6, 1.0, 256.0));
     return std::min(wanted, ThreadLimit());
 }
-
-}  // namespace
 
 Bgr24View ViewOf(Bitmap& bgr24) {
     return {bgr24.data(), bgr24.width(), bgr24.height(),
@@ -59,7 +59,8 @@ void Run(const Bitmap& source, const resample_detail::RowOutput& output, FilterI
         resample_detail::ResampleScalar(source, output, across, down);
         return;
     }
-    const unsigned threads = options.threads != 0 ? options.threads : ChooseThreads(across, down);
+    const unsigned threads =
+        options.threads != 0 ? options.threads : resample_detail::ChooseThreads(across, down);
     resample_detail::ResampleFast(source, output, across, down, path == Path::Avx2, threads);
 }
 

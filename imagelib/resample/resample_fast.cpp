@@ -124,64 +124,103 @@ void VerticalRowPortable(const ColumnTaps& taps, std::uint8_t* out, std::size_t 
     }
 }
 
-void ResampleFast(const Bitmap& source, const RowOutput& target, const AxisWeights& across,
-                  const AxisWeights& down, bool avx2, unsigned threads) {
-    const std::uint32_t sw = source.width(), sh = source.height();
-    const std::uint32_t tw = target.width, th = target.height;
+struct FastResampler::State {
+    std::int32_t minLeft;
+    bool avx2;
+    std::uint32_t sourceHeight, targetWidth, targetHeight;
+    std::size_t rowBytes, workStride, workBytes;
+    std::uint8_t* work;
+    PackedRowTaps taps;
+    std::uint32_t span;
+    std::size_t extPixels;
+    PackedColumnTaps columns;
 
+    ~State() { FreePixelMemory(work, workBytes); }
+};
+
+FastResampler::FastResampler(const AxisWeights& across, const AxisWeights& down, bool avx2)
+    : state_(nullptr) {
     // The work image keeps 32 spare bytes a row for the kernels' wide reads.
-    const std::size_t rowBytes = MulOrThrow(tw, 3, "bitmap");
+    const std::size_t rowBytes = MulOrThrow(across.targetLength, 3, "bitmap");
     const std::size_t workStride = (rowBytes + 32 + 31) & ~std::size_t{31};
-    const std::size_t workBytes = AddOrThrow(MulOrThrow(workStride, sh, "bitmap"), 32, "bitmap");
+    const std::size_t workBytes = AddOrThrow(
+        MulOrThrow(workStride, across.sourceLength == 0 ? 0 : down.sourceLength, "bitmap"), 32,
+        "bitmap");
     if (workBytes > kMaxPixelBytes) ThrowTooLarge("bitmap");
-    struct Release {
-        std::size_t bytes;
-        void operator()(std::uint8_t* p) const noexcept { FreePixelMemory(p, bytes); }
-    };
-    const std::unique_ptr<std::uint8_t[], Release> work(
-        static_cast<std::uint8_t*>(AllocatePixelMemory(workBytes)), Release{workBytes});
+    PackedRowTaps taps = PackRowTaps(across, avx2);
+    const auto span = static_cast<std::uint32_t>(across.maxRight - across.minLeft + 1);
+    std::uint32_t lastStart = 0;
+    for (std::uint32_t s : taps.start) lastStart = std::max(lastStart, s);
+    const std::size_t extPixels =
+        std::max<std::size_t>(span, std::size_t{lastStart} + taps.taps) + 8;
+    PackedColumnTaps columns = PackColumnTaps(down);
+    auto* work = static_cast<std::uint8_t*>(AllocatePixelMemory(workBytes));
+    state_ = new State{across.minLeft,
+                       avx2,
+                       down.sourceLength,
+                       across.targetLength,
+                       down.targetLength,
+                       rowBytes,
+                       workStride,
+                       workBytes,
+                       work,
+                       std::move(taps),
+                       span,
+                       extPixels,
+                       std::move(columns)};
+}
 
-    {
-        const PackedRowTaps taps = PackRowTaps(across, avx2);
-        const auto span = static_cast<std::uint32_t>(across.maxRight - across.minLeft + 1);
-        std::uint32_t lastStart = 0;
-        for (std::uint32_t s : taps.start) lastStart = std::max(lastStart, s);
-        const std::size_t extPixels =
-            std::max<std::size_t>(span, std::size_t{lastStart} + taps.taps) + 8;
-        auto horizontal = avx2 ? HorizontalRowAvx2 : HorizontalRowPortable;
-        ParallelFor(sh, threads, [&](std::uint32_t begin, std::uint32_t end) {
-            // Line buffers of this thread; zeroed once, so padding reads zeros.
-            std::vector<std::uint8_t> ext(extPixels * 3 + 32, 0);
-            std::vector<std::uint8_t> scratch(std::size_t{sw} * 3);
-            for (std::uint32_t k = begin; k < end; ++k) {
-                const std::uint8_t* row = RowAsBgr24(source, k, scratch.data());
-                ExtendRow(row, sw, across.minLeft, span, ext.data());
-                std::uint8_t* out = work.get() + std::size_t{k} * workStride;
-                horizontal(ext.data(), taps, out);
-                std::memset(out + rowBytes, 0, workStride - rowBytes);
-            }
-        });
+FastResampler::~FastResampler() {
+    delete state_;
+}
+
+void FastResampler::Horizontal(const SourceRows& source, std::uint32_t begin,
+                               std::uint32_t end) const {
+    const State& s = *state_;
+    auto horizontal = s.avx2 ? HorizontalRowAvx2 : HorizontalRowPortable;
+    // Line buffers of this part; zeroed once, so padding reads zeros.
+    std::vector<std::uint8_t> ext(s.extPixels * 3 + 32, 0);
+    std::vector<std::uint8_t> scratch(source.picture ? std::size_t{source.width} * 3 : 0);
+    for (std::uint32_t k = begin; k < end; ++k) {
+        const std::uint8_t* row = source.picture ? RowAsBgr24(*source.picture, k, scratch.data())
+                                                 : source.data + std::ptrdiff_t(k) * source.stride;
+        ExtendRow(row, source.width, s.minLeft, s.span, ext.data());
+        std::uint8_t* out = s.work + std::size_t{k} * s.workStride;
+        horizontal(ext.data(), s.taps, out);
+        std::memset(out + s.rowBytes, 0, s.workStride - s.rowBytes);
     }
+}
 
-    const PackedColumnTaps columns = PackColumnTaps(down);
-    auto vertical = avx2 ? VerticalRowAvx2 : VerticalRowPortable;
-    ParallelFor(th, threads, [&](std::uint32_t begin, std::uint32_t end) {
+void FastResampler::Vertical(const RowOutput& target, unsigned threads) const {
+    const State& s = *state_;
+    auto vertical = s.avx2 ? VerticalRowAvx2 : VerticalRowPortable;
+    ParallelFor(s.targetHeight, threads, [&](std::uint32_t begin, std::uint32_t end) {
         std::vector<const std::uint8_t*> rows;
-        std::vector<std::uint8_t> scratch(target.view ? 0 : rowBytes);
+        std::vector<std::uint8_t> scratch(target.view ? 0 : s.rowBytes);
         for (std::uint32_t j = begin; j < end; ++j) {
-            const std::uint32_t first = columns.begin[j];
-            const std::uint32_t count = columns.begin[j + 1] - first;
+            const std::uint32_t first = s.columns.begin[j];
+            const std::uint32_t count = s.columns.begin[j + 1] - first;
             rows.resize(count);
             for (std::uint32_t k = 0; k < count; ++k)
-                rows[k] = work.get() + std::size_t{columns.rows[first + k]} * workStride;
-            const std::int32_t total = columns.total[j];
-            const ColumnTaps taps{rows.data(), columns.weights.data() + first, count, total,
+                rows[k] = s.work + std::size_t{s.columns.rows[first + k]} * s.workStride;
+            const std::int32_t total = s.columns.total[j];
+            const ColumnTaps taps{rows.data(), s.columns.weights.data() + first, count, total,
                                   QuotientByReciprocal(total)};
             std::uint8_t* out = target.view ? target.view->row(j) : scratch.data();
-            vertical(taps, out, rowBytes);
+            vertical(taps, out, s.rowBytes);
             if (!target.view) (*target.sink)(j, out);
         }
     });
+}
+
+void ResampleFast(const Bitmap& source, const RowOutput& target, const AxisWeights& across,
+                  const AxisWeights& down, bool avx2, unsigned threads) {
+    const FastResampler resampler(across, down, avx2);
+    const SourceRows rows = SourceRows::Of(source);
+    ParallelFor(source.height(), threads, [&](std::uint32_t begin, std::uint32_t end) {
+        resampler.Horizontal(rows, begin, end);
+    });
+    resampler.Vertical(target, threads);
 }
 
 }  // namespace rastrel::resample_detail

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "api/load.h"
 #include "convert/paint.h"
+#include "convert/prefetch.h"
 #include "core/errors.h"
 #include "place/placement.h"
 #include "resample/resample.h"
@@ -29,9 +31,11 @@ Bitmap StretchThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
                           static_cast<std::uint32_t>(height), *f);
 }
 
-Bitmap PlaceThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
-                      std::int32_t largeViewType, std::int32_t smallViewType, std::int32_t filter,
-                      std::int32_t backColor) {
+namespace {
+
+Bitmap Place(Bitmap picture, std::int32_t width, std::int32_t height, std::int32_t largeViewType,
+             std::int32_t smallViewType, std::int32_t filter, std::int32_t backColor,
+             ResampleStream* stream) {
     CheckSize(width, height);
     const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
     const std::optional<ViewType> mode = ChooseViewType(picture.width(), picture.height(), width,
@@ -40,7 +44,36 @@ Bitmap PlaceThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
     const Placement placement =
         PlanPlacement(*mode, picture.width(), picture.height(), Rect{0, 0, width, height}, false,
                       PlacementStyle::Thumbnail);
-    return PaintPlacement(w, h, std::move(picture), placement, filter, backColor);
+    return PaintPlacement(w, h, std::move(picture), placement, filter, backColor, stream);
+}
+
+}  // namespace
+
+Bitmap PlaceThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
+                      std::int32_t largeViewType, std::int32_t smallViewType, std::int32_t filter,
+                      std::int32_t backColor) {
+    return Place(std::move(picture), width, height, largeViewType, smallViewType, filter, backColor,
+                 nullptr);
+}
+
+std::optional<Bitmap> LoadThumbnail(const std::string& fileName, std::int32_t width,
+                                    std::int32_t height, std::int32_t largeViewType,
+                                    std::int32_t smallViewType, std::int32_t filter,
+                                    std::int32_t backColor) {
+    PlacementPrefetch prefetch(
+        [&](const Bitmap& picture) -> std::optional<Placement> {
+            if (width < 0 || height < 0) return std::nullopt;
+            const auto mode = ChooseViewType(picture.width(), picture.height(), width, height,
+                                             largeViewType, smallViewType);
+            if (!mode) return std::nullopt;
+            return PlanPlacement(*mode, picture.width(), picture.height(),
+                                 Rect{0, 0, width, height}, false, PlacementStyle::Thumbnail);
+        },
+        filter);
+    std::optional<Bitmap> picture = LoadPicture(fileName, &prefetch);
+    if (!picture || picture->empty()) return picture;
+    return Place(std::move(*picture), width, height, largeViewType, smallViewType, filter,
+                 backColor, prefetch.stream());
 }
 
 }  // namespace rastrel

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/bitmap.h"
 
@@ -20,5 +22,13 @@ Bitmap StretchThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
 Bitmap PlaceThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
                       std::int32_t largeViewType, std::int32_t smallViewType, std::int32_t filter,
                       std::int32_t backColor);
+
+// LoadThumbnailEx: nullopt when no reader is bound to the file's extension, an
+// empty bitmap when the reader's picture is empty, else the thumbnail. The
+// picture is resampled while it loads where its placement allows.
+std::optional<Bitmap> LoadThumbnail(const std::string& fileName, std::int32_t width,
+                                    std::int32_t height, std::int32_t largeViewType,
+                                    std::int32_t smallViewType, std::int32_t filter,
+                                    std::int32_t backColor);
 
 }  // namespace rastrel

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "api/load.h"
 #include "convert/bmp_writer.h"
 #include "convert/convert.h"
 #include "convert/paint.h"
@@ -93,6 +96,22 @@ TEST(RenderWallpaper, ResampledCopyIsTheResamplersPicture) {
                 bad += std::to_string(x) + "," + std::to_string(y) + " ";
         }
     EXPECT_EQ(bad, "");
+}
+
+TEST(ConvertToWallpaper, ResamplingWhileLoadingChangesNothing) {
+    // A JPEG made by ImageMagick: resampled as it decodes, and after it decoded.
+    const std::string file = "tests/imagelib_convert/fixtures/photo_300x200.jpg";
+    for (std::int32_t mode : {1, 4, 5, 6}) {
+        const WallpaperOptions options{mode, mode, 5, kBlueArg, true};
+        const ScreenGeometry screen = Screen(640, 480, {0, 0, 640, 440});
+        const std::optional<Bitmap> streamed = ConvertToWallpaper(file, options, &screen);
+        std::optional<Bitmap> picture = LoadPicture(file);
+        ASSERT_TRUE(streamed && picture);
+        const Bitmap after = RenderWallpaper(std::move(*picture), options, screen);
+        ASSERT_EQ(streamed->byteSize(), after.byteSize());
+        EXPECT_EQ(std::memcmp(streamed->data(), after.data(), after.byteSize()), 0)
+            << "mode " << mode;
+    }
 }
 
 TEST(RenderWallpaper, PalettePictureIsCopiedAsColours) {
