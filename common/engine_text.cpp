@@ -15,8 +15,9 @@ struct Appender {
     std::size_t limit;
     bool full() const { return limit != 0 && out.size() >= limit; }
     void add(std::string_view text) {
-        if (limit != 0 && out.size() + text.size() > limit)
+        if (limit != 0 && out.size() + text.size() > limit) {
             text = text.substr(0, limit - out.size());
+        }
         out.append(text);
     }
     void add(std::size_t count, char c) {

@@ -284,8 +284,9 @@ int PosText1251(std::string_view sub, std::string_view s, int start) {
     if (start < 1) start = 1;
     for (std::size_t i = static_cast<std::size_t>(start - 1); i + sub.size() <= s.size(); ++i) {
         bool match = true;
-        for (std::size_t k = 0; k < sub.size() && match; ++k)
+        for (std::size_t k = 0; k < sub.size() && match; ++k) {
             match = Fold(s[i + k]) == Fold(sub[k]);
+        }
         if (match) return static_cast<int>(i + 1);
     }
     return 0;

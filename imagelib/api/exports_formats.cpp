@@ -65,8 +65,9 @@ RastrelBool8 CopyBitmapPixels(BitmapHandle bitmap, void* dest, int32_t stride) {
         if (dest == nullptr) throw rastrel::api::ArgumentError("No destination given");
         const rastrel::Bitmap& p = bitmap->picture;
         const auto rowBytes = rastrel::MulOrThrow(p.width(), 4, "bitmap");
-        if (stride < 0 || static_cast<std::size_t>(stride) < rowBytes)
+        if (stride < 0 || static_cast<std::size_t>(stride) < rowBytes) {
             throw rastrel::api::ArgumentError("Stride is smaller than a row of the bitmap");
+        }
         rastrel::CopyToBgra32(p, static_cast<std::uint8_t*>(dest),
                               static_cast<std::size_t>(stride));
         return kTrue8;

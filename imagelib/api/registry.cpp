@@ -71,8 +71,9 @@ char AsciiLower(char c) {
 
 bool SameAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t i = 0; i < a.size(); ++i) {
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
     return true;
 }
 
@@ -101,8 +102,9 @@ const RegistryEntry* FindReader(std::string_view extension) {
     const auto dot = extension.find('.');
     if (dot == std::string_view::npos) return nullptr;
     const std::string_view key = extension.substr(dot + 1);
-    for (const RegistryEntry& e : kRegistry)
+    for (const RegistryEntry& e : kRegistry) {
         if (SameAscii(key, e.extension)) return &e;
+    }
     return nullptr;
 }
 

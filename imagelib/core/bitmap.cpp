@@ -35,6 +35,7 @@ Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format,
 
 PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* r = bmp.row(y);
+    const std::size_t i = x;
     auto fromPalette = [&](unsigned index) {
         if (index >= bmp.palette().size()) return PaletteEntry{0, 0, 0, 255};
         PaletteEntry e = bmp.palette()[index];
@@ -49,21 +50,21 @@ PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
         case PixelFormat::Indexed8:
             return fromPalette(r[x]);
         case PixelFormat::Rgb555: {
-            const unsigned v = r[2 * x] | (r[2 * x + 1] << 8);
+            const unsigned v = r[2 * i] | (r[2 * i + 1] << 8);
             auto expand5 = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
             return {expand5(v & 31), expand5((v >> 5) & 31), expand5((v >> 10) & 31), 255};
         }
         case PixelFormat::Rgb565: {
-            const unsigned v = r[2 * x] | (r[2 * x + 1] << 8);
+            const unsigned v = r[2 * i] | (r[2 * i + 1] << 8);
             auto expand5 = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
             const unsigned g = (v >> 5) & 63;
             return {expand5(v & 31), static_cast<std::uint8_t>((g << 2) | (g >> 4)),
                     expand5((v >> 11) & 31), 255};
         }
         case PixelFormat::Bgr24:
-            return {r[3 * x], r[3 * x + 1], r[3 * x + 2], 255};
+            return {r[3 * i], r[3 * i + 1], r[3 * i + 2], 255};
         case PixelFormat::Bgra32:
-            return {r[4 * x], r[4 * x + 1], r[4 * x + 2], r[4 * x + 3]};
+            return {r[4 * i], r[4 * i + 1], r[4 * i + 2], r[4 * i + 3]};
     }
     return {};
 }
@@ -77,10 +78,11 @@ void CopyToBgra32(const Bitmap& bmp, std::uint8_t* dest, std::size_t destStride)
         }
         for (std::uint32_t x = 0; x < bmp.width(); ++x) {
             const PaletteEntry p = PixelAt(bmp, x, y);
-            out[4 * x] = p.blue;
-            out[4 * x + 1] = p.green;
-            out[4 * x + 2] = p.red;
-            out[4 * x + 3] = p.alpha;
+            std::uint8_t* px = out + std::size_t{x} * 4;
+            px[0] = p.blue;
+            px[1] = p.green;
+            px[2] = p.red;
+            px[3] = p.alpha;
         }
     }
 }

@@ -30,8 +30,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) throw FileOpenError(path, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw FileOpenError(path, "Not a regular file");
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
         throw FileOpenError(path, "File too large");
+    }
     std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     while (done < data.size()) {

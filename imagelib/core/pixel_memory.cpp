@@ -31,12 +31,13 @@ void* AllocatePixelMemory(std::size_t bytes) {
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const std::size_t tail = (start + size + kHugePage) - (aligned + size);
-    if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    const std::size_t lead = ((start + kHugePage - 1) & ~(kHugePage - 1)) - start;
+    auto* const run = static_cast<std::uint8_t*>(raw) + lead;
+    if (lead > 0) ::munmap(raw, lead);
+    const std::size_t tail = kHugePage - lead;
+    if (tail > 0) ::munmap(run + size, tail);
+    ::madvise(run, size, MADV_HUGEPAGE);
+    return run;
 }
 
 void FreePixelMemory(void* p, std::size_t bytes) noexcept {

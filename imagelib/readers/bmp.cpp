@@ -75,8 +75,9 @@ Header ReadHeader(ByteReader& in) {
         h.bits = in.u16le();
         return h;
     }
-    if (size != 40 && size != 52 && size != 56 && size != 64 && size != 108 && size != 124)
+    if (size != 40 && size != 52 && size != 56 && size != 64 && size != 108 && size != 124) {
         throw GraphicError(GraphicErrorKind::UnsupportedFeature, kFormat, "header size");
+    }
     const std::size_t headerStart = in.position() - 4;
     const std::int32_t width = in.i32le();
     const std::int32_t height = in.i32le();
@@ -89,8 +90,9 @@ Header ReadHeader(ByteReader& in) {
     if (width <= 0 || height == 0 || height == INT32_MIN) Invalid();
     // The 64-byte header of the other family numbers its compressions apart
     // from 2 differently (Huffman, RLE24); none of those is read.
-    if (size == 64 && h.compression > kRle4)
+    if (size == 64 && h.compression > kRle4) {
         throw GraphicError(GraphicErrorKind::UnsupportedFeature, kFormat, "compression");
+    }
     h.width = static_cast<std::uint32_t>(width);
     h.topDown = height < 0;
     h.height = static_cast<std::uint32_t>(height < 0 ? -height : height);
@@ -120,8 +122,9 @@ void CheckLayout(const Header& h) {
     switch (h.compression) {
         case kRgb:
             if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 &&
-                h.bits != 32)
+                h.bits != 32) {
                 Invalid();
+            }
             break;
         case kRle8:
             if (h.bits != 8 || h.topDown) Invalid();
@@ -148,8 +151,9 @@ std::vector<PaletteEntry> ReadPalette(ByteReader& in, const Header& h, std::uint
     const std::size_t entryBytes = h.core ? 3 : 4;
     std::size_t count = std::size_t{1} << h.bits;
     if (h.colorsUsed != 0) count = std::min<std::size_t>(count, h.colorsUsed);
-    if (dataOffset > in.position())
+    if (dataOffset > in.position()) {
         count = std::min(count, (dataOffset - in.position()) / entryBytes);
+    }
     std::vector<PaletteEntry> palette(count);
     for (PaletteEntry& e : palette) {
         e.blue = in.u8();
@@ -220,8 +224,9 @@ void ReadRle(ByteReader& in, const Header& h, Bitmap& out) {
         const unsigned count = in.u8();
         const unsigned value = in.u8();
         if (count > 0) {
-            for (unsigned i = 0; i < count; ++i)
+            for (unsigned i = 0; i < count; ++i) {
                 put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
+            }
             continue;
         }
         switch (value) {
@@ -238,8 +243,9 @@ void ReadRle(ByteReader& in, const Header& h, Bitmap& out) {
             default: {  // absolute run, padded to a 16-bit boundary
                 const std::size_t bytes = four ? (value + 1) / 2 : value;
                 const auto run = in.bytes(bytes);
-                for (unsigned i = 0; i < value; ++i)
+                for (unsigned i = 0; i < value; ++i) {
                     put(four ? ((i & 1) ? (run[i / 2] & 0x0F) : (run[i / 2] >> 4)) : run[i]);
+                }
                 if (bytes & 1) in.skip(1);
                 break;
             }
@@ -280,8 +286,9 @@ PixelFormat ChooseFormat(Header& h, bool& raw) {
     // 32 bits: the plain layout keeps its fourth byte as it is.
     if (!fields) return PixelFormat::Bgra32;
     if (IsMasks(h, 0x00FF0000, 0x0000FF00, 0x000000FF) &&
-        (h.masks[3] == 0 || h.masks[3] == 0xFF000000))
+        (h.masks[3] == 0 || h.masks[3] == 0xFF000000)) {
         return PixelFormat::Bgra32;
+    }
     raw = false;
     return PixelFormat::Bgra32;
 }

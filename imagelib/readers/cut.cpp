@@ -25,8 +25,9 @@ std::vector<PaletteEntry> ReadHaloPalette(std::span<const std::uint8_t> data) {
     in.seek(kPalHeader);
     std::vector<PaletteEntry> palette = GreyPalette(8);
     for (std::size_t i = 0; i < count; ++i) {
-        if (in.position() % kPalBlock > kPalBlock - 6)
+        if (in.position() % kPalBlock > kPalBlock - 6) {
             in.seek((in.position() / kPalBlock + 1) * kPalBlock);
+        }
         const auto r = static_cast<std::uint8_t>(in.u16le());
         const auto g = static_cast<std::uint8_t>(in.u16le());
         const auto b = static_cast<std::uint8_t>(in.u16le());
@@ -73,8 +74,9 @@ class TCUTGraphic : public TGraphicExGraphic {
         // Each row takes its count word and its end byte at least.
         RequireData(in_, std::size_t{height_} * 3, 1);
         std::vector<PaletteEntry> palette = FColorManager.GreyscalePalette(8);
-        if (const std::string pal = CompanionPalette(src.path); !pal.empty())
+        if (const std::string pal = CompanionPalette(src.path); !pal.empty()) {
             palette = ReadHaloPalette(ReadWholeFile(pal));
+        }
 
         AllocateImage(static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_),
                       PixelFormat::Indexed8);

@@ -122,8 +122,9 @@ bool Decoder::Start(const std::uint8_t* data, unsigned long size) {
     cinfo_.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&cinfo_, data, size);
     jpeg_read_header(&cinfo_, TRUE);
-    if (cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK)
+    if (cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK) {
         return Refuse(Refusal::Unsupported, "CMYK colour space");
+    }
     if (cinfo_.jpeg_color_space == JCS_GRAYSCALE) {
         cinfo_.out_color_space = JCS_GRAYSCALE;
         cinfo_.quantize_colors = TRUE;
@@ -146,11 +147,13 @@ bool Decoder::Start(const std::uint8_t* data, unsigned long size) {
     // Refuse pictures beyond the library's limits before libjpeg allocates.
     const std::uint64_t bytes = std::uint64_t{cinfo_.output_width} * cinfo_.output_height * 3;
     if (cinfo_.output_width > kMaxDimension || cinfo_.output_height > kMaxDimension ||
-        bytes > kMaxPixelBytes)
+        bytes > kMaxPixelBytes) {
         return Refuse(Refusal::TooLarge, "picture too large");
+    }
     jpeg_start_decompress(&cinfo_);
-    if (cinfo_.output_components != 1 && cinfo_.output_components != 3)
+    if (cinfo_.output_components != 1 && cinfo_.output_components != 3) {
         return Refuse(Refusal::Unsupported, "colour layout");
+    }
     return true;
 }
 

@@ -11,7 +11,7 @@
 namespace rastrel {
 namespace {
 
-constexpr std::size_t kBaseOffset = 96 * 2048;
+constexpr std::size_t kBaseOffset = std::size_t{96} * 2048;
 constexpr std::uint32_t kBaseWidth = 768, kBaseHeight = 512;
 constexpr std::size_t kChromaWidth = kBaseWidth / 2, kChromaHeight = kBaseHeight / 2;
 constexpr std::size_t kRotationByte = 3586;
@@ -51,13 +51,16 @@ class TPCDGraphic : public TGraphicExGraphic {
     void DecodeImage(const ReadSource& src) override {
         const std::size_t luma = std::size_t{kBaseWidth} * kBaseHeight;
         const std::size_t chroma = kChromaWidth * kChromaHeight;
-        if (src.data.size() < kBaseOffset || src.data.size() - kBaseOffset < luma + 2 * chroma)
+        if (src.data.size() < kBaseOffset || src.data.size() - kBaseOffset < luma + 2 * chroma) {
             throw ReadError();
+        }
         std::vector<std::uint8_t> y(luma), c1(chroma), c2(chroma);
+        constexpr std::size_t kLumaPair =
+            std::size_t{2} * kBaseWidth;  // two luma rows to each chroma row
         const std::uint8_t* p = src.data.data() + kBaseOffset;
         for (std::size_t pair = 0; pair < kChromaHeight; ++pair) {
-            std::memcpy(&y[2 * pair * kBaseWidth], p, 2 * kBaseWidth);
-            p += 2 * kBaseWidth;
+            std::memcpy(&y[pair * kLumaPair], p, kLumaPair);
+            p += kLumaPair;
             std::memcpy(&c1[pair * kChromaWidth], p, kChromaWidth);
             p += kChromaWidth;
             std::memcpy(&c2[pair * kChromaWidth], p, kChromaWidth);
@@ -71,9 +74,10 @@ class TPCDGraphic : public TGraphicExGraphic {
         std::vector<std::uint8_t> upright(luma * 3), ycc(std::size_t{kBaseWidth} * 3);
         for (std::uint32_t row = 0; row < kBaseHeight; ++row) {
             for (std::uint32_t x = 0; x < kBaseWidth; ++x) {
-                ycc[3 * x] = y[std::size_t{row} * kBaseWidth + x];
-                ycc[3 * x + 1] = Enlarged(c1, x, row);
-                ycc[3 * x + 2] = Enlarged(c2, x, row);
+                std::uint8_t* cell = &ycc[std::size_t{x} * 3];
+                cell[0] = y[std::size_t{row} * kBaseWidth + x];
+                cell[1] = Enlarged(c1, x, row);
+                cell[2] = Enlarged(c2, x, row);
             }
             FColorManager.ConvertRow(ycc.data(), &upright[std::size_t{row} * kBaseWidth * 3],
                                      kBaseWidth);
@@ -101,7 +105,8 @@ class TPCDGraphic : public TGraphicExGraphic {
                     default:
                         break;
                 }
-                std::memcpy(out + 3 * tx, &upright[(std::size_t{sy} * kBaseWidth + sx) * 3], 3);
+                std::memcpy(out + std::size_t{tx} * 3,
+                            &upright[(std::size_t{sy} * kBaseWidth + sx) * 3], 3);
             }
         }
     }
@@ -115,9 +120,10 @@ class TPCDGraphic : public TGraphicExGraphic {
         const std::size_t i2 = (x & 1) && i + 1 < kChromaWidth ? i + 1 : i;
         const std::size_t j2 = (y & 1) && j + 1 < kChromaHeight ? j + 1 : j;
         auto at = [&](std::size_t a, std::size_t b) { return unsigned{c[b * kChromaWidth + a]}; };
-        if ((x & 1) && (y & 1))
+        if ((x & 1) && (y & 1)) {
             return static_cast<std::uint8_t>((at(i, j) + at(i2, j) + at(i, j2) + at(i2, j2) + 2) /
                                              4);
+        }
         if (x & 1) return static_cast<std::uint8_t>((at(i, j) + at(i2, j) + 1) / 2);
         if (y & 1) return static_cast<std::uint8_t>((at(i, j) + at(i, j2) + 1) / 2);
         return static_cast<std::uint8_t>(at(i, j));

@@ -151,8 +151,9 @@ class TPCXGraphic : public TGraphicExGraphic {
         } else if (planes_ == 4) {
             for (std::size_t x = 0; x < width_; ++x) {
                 unsigned index = 0;
-                for (unsigned p = 0; p < 4; ++p)
+                for (unsigned p = 0; p < 4; ++p) {
                     index |= ((scan[p * line + x / 8] >> (7 - x % 8)) & 1u) << p;
+                }
                 row[x / 2] |= static_cast<std::uint8_t>((x & 1) ? index : index << 4);
             }
         } else if (bits_ == 2) {
@@ -186,8 +187,10 @@ class TPCXGraphic : public TGraphicExGraphic {
             case PixelFormat::Indexed8: {
                 const auto data = in_.data();
                 pal = FColorManager.GreyscalePalette(8);
-                if (paletteInfo_ != 2 && data.size() >= 128 + 769 && data[data.size() - 769] == 12)
+                if (paletteInfo_ != 2 && data.size() >= 128 + 769 &&
+                    data[data.size() - 769] == 12) {
                     pal = FColorManager.ColorPalette(data.last(768), 256, PaletteLayout::RGB);
+                }
                 break;
             }
             default:

@@ -35,8 +35,9 @@ class TPPMGraphic : public TGraphicExGraphic {
         kind_ = (magic - 1) % 3 + 1;  // 1 bitmap, 2 grey, 3 colour
         pos_ = 2;
         const std::uint64_t w = NextNumber(), h = NextNumber();
-        if (w == 0 || h == 0 || w > kMaxDimension || h > kMaxDimension)
+        if (w == 0 || h == 0 || w > kMaxDimension || h > kMaxDimension) {
             Fail(GraphicErrorKind::InvalidImage);
+        }
         width_ = static_cast<std::uint32_t>(w);
         height_ = static_cast<std::uint32_t>(h);
         if (kind_ != 1) wide_ = NextNumber() > 255 && binary_;
@@ -109,9 +110,10 @@ class TPPMGraphic : public TGraphicExGraphic {
                 --pos_;
                 return;
             }
-            if (c == '#')
+            if (c == '#') {
                 while (Byte() != '\n') {
                 }
+            }
         }
     }
 

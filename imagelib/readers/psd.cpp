@@ -30,8 +30,9 @@ class TPSDGraphic : public TGraphicExGraphic {
 
     bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
         in_ = ByteReader(data);
-        if (in_.size() < 26 || in_.u32be() != 0x38425053 /* 8BPS */ || in_.u16be() != 1)
+        if (in_.size() < 26 || in_.u32be() != 0x38425053 /* 8BPS */ || in_.u16be() != 1) {
             return false;
+        }
         in_.skip(6);
         channels_ = in_.u16be();
         height_ = in_.u32be();
@@ -39,8 +40,9 @@ class TPSDGraphic : public TGraphicExGraphic {
         depth_ = in_.u16be();
         mode_ = in_.u16be();
         if (channels_ == 0 || (depth_ != 1 && depth_ != 8 && depth_ != 16) ||
-            width_ > kMaxDimension || height_ > kMaxDimension)
+            width_ > kMaxDimension || height_ > kMaxDimension) {
             return false;
+        }
         auto& p = FImageProperties;
         p = {};
         p.Version = 1;
@@ -112,27 +114,31 @@ class TPSDGraphic : public TGraphicExGraphic {
             planes[c].resize(plane);
             for (std::uint32_t y = 0; y < height_; ++y) {
                 std::uint8_t* row = planes[c].data() + std::size_t{y} * rowBytes_;
-                if (compression == 1)
+                if (compression == 1) {
                     UnpackRow(row, rowLengths_[c * height_ + y]);
-                else
+                } else {
                     in_.read(row, rowBytes_);
+                }
                 Normalise(c, row);
             }
         }
 
         if (format == PixelFormat::Indexed1) {
             FImage.palette() = FColorManager.GreyscalePalette(1, true);  // white is 0
-            for (std::uint32_t y = 0; y < height_; ++y)
+            for (std::uint32_t y = 0; y < height_; ++y) {
                 std::copy_n(planes[0].begin() + static_cast<std::ptrdiff_t>(y * rowBytes_),
                             rowBytes_, FImage.row(y));
+            }
             return;
         }
-        if (format == PixelFormat::Indexed8)
+        if (format == PixelFormat::Indexed8) {
             FImage.palette() = mode_ == kIndexed ? palette : FColorManager.GreyscalePalette(8);
+        }
         std::vector<const std::uint8_t*> rowPlanes(used);
         for (std::uint32_t y = 0; y < height_; ++y) {
-            for (std::size_t c = 0; c < used; ++c)
+            for (std::size_t c = 0; c < used; ++c) {
                 rowPlanes[c] = planes[c].data() + std::size_t{y} * rowBytes_;
+            }
             FColorManager.ConvertPlanar(rowPlanes, FImage.row(y), width_);
         }
     }
@@ -226,9 +232,10 @@ class TPSDGraphic : public TGraphicExGraphic {
         if (n == 0) return palette;
         // Planar with `length / 3` entries a plane; only the first 256 are used.
         std::vector<std::uint8_t> map(3 * n);
-        for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t c = 0; c < 3; ++c) {
             std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(c * (length / 3)), n,
                         map.begin() + static_cast<std::ptrdiff_t>(c * n));
+        }
         const auto entries = FColorManager.ColorPalette(map, n, PaletteLayout::Planar);
         std::copy(entries.begin(), entries.end(), palette.begin());
         return palette;
@@ -243,8 +250,9 @@ class TPSDGraphic : public TGraphicExGraphic {
             const auto n = static_cast<std::int8_t>(row.u8());
             if (n == -128) continue;
             if (n >= 0) {
-                for (std::uint8_t v : row.bytes(static_cast<std::size_t>(n) + 1))
+                for (std::uint8_t v : row.bytes(static_cast<std::size_t>(n) + 1)) {
                     if (x < rowBytes_) out[x++] = v;
+                }
             } else {
                 const std::uint8_t v = row.u8();
                 for (int i = 0; i < 1 - n && x < rowBytes_; ++i) out[x++] = v;

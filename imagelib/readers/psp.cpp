@@ -49,8 +49,9 @@ class TPSPGraphic : public TGraphicExGraphic {
         palette_.clear();
         if (data.size() < kSignatureSize + 4 ||
             strncasecmp(reinterpret_cast<const char*>(data.data()), kSignature,
-                        sizeof kSignature - 1) != 0)
+                        sizeof kSignature - 1) != 0) {
             return false;
+        }
         ByteReader in(data);
         in.seek(kSignatureSize);
         major_ = in.u16le();
@@ -166,8 +167,9 @@ class TPSPGraphic : public TGraphicExGraphic {
         const std::int32_t left = info.i32le(), top = info.i32le(), right = info.i32le(),
                            bottom = info.i32le();
         const std::int64_t width = std::int64_t{right} - left, height = std::int64_t{bottom} - top;
-        if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension)
+        if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
             Fail(GraphicErrorKind::InvalidImage);
+        }
         if (major_ > 3) {
             const std::uint32_t length = in.u32le();  // the layer bitmap chunk
             if (length < 4) Fail(GraphicErrorKind::InvalidImage);
@@ -198,8 +200,9 @@ class TPSPGraphic : public TGraphicExGraphic {
         const std::size_t least = MulOrThrow(rowBytes, height, FFormatText);
         // Rows may be padded, to four bytes at most.
         if (ch.uncompressed < least ||
-            ch.uncompressed > AddOrThrow(least, std::size_t{height} * 3, FFormatText))
+            ch.uncompressed > AddOrThrow(least, std::size_t{height} * 3, FFormatText)) {
             Fail(GraphicErrorKind::InvalidImage);
+        }
         if (least > kMaxPixelBytes) ThrowTooLarge(FFormatText);
         // The largest expansion each coder allows: a run of 127 bytes from two,
         // deflate's 1032 to 1.
@@ -235,8 +238,9 @@ class TPSPGraphic : public TGraphicExGraphic {
                 uLongf produced = static_cast<uLongf>(out.size());
                 if (uncompress(out.data(), &produced, ch.data.data(),
                                static_cast<uLong>(ch.data.size())) != Z_OK ||
-                    produced != out.size())
+                    produced != out.size()) {
                     Fail(GraphicErrorKind::InvalidImage);
+                }
                 break;
             }
             default:
@@ -261,8 +265,9 @@ class TPSPGraphic : public TGraphicExGraphic {
         }
         const bool colour = p.SamplesPerPixel == 3;
         const bool alpha = colour && planes[3] != nullptr;
-        if (!planes[0] || (colour && (!planes[1] || !planes[2])))
+        if (!planes[0] || (colour && (!planes[1] || !planes[2]))) {
             Fail(GraphicErrorKind::InvalidColorFormat);
+        }
         if (compression_ > kLz77) Fail(GraphicErrorKind::UnsupportedFeature, "compression");
         FImageProperties.HasAlpha = alpha;
 
@@ -277,15 +282,17 @@ class TPSPGraphic : public TGraphicExGraphic {
         AllocateImage(p.Width, p.Height, format);
         std::vector<std::vector<std::uint8_t>> data;
         std::size_t stride[4] = {};
-        for (std::size_t c = 0; c < count; ++c)
+        for (std::size_t c = 0; c < count; ++c) {
             data.push_back(Expand(*planes[c], width, height, stride[c]));
+        }
 
         if (!colour) {
             FImage.palette() = greyscale_ || palette_.empty()
                                    ? GreyPalette(static_cast<int>(p.BitsPerSample))
                                    : palette_;
-            if (format != PixelFormat::Indexed8)
+            if (format != PixelFormat::Indexed8) {
                 FImage.palette().resize(std::size_t{1} << p.BitsPerSample);
+            }
         }
         const std::size_t bpp = colour ? (alpha ? 4 : 3) : 0;
         for (std::uint32_t ly = 0; ly < height; ++ly) {

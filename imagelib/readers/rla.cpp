@@ -56,8 +56,9 @@ class TRLAGraphic : public TGraphicExGraphic {
         p.Compression = CompressionType::RLE;
         bottomUp_ = top > bottom;
         if (colorChannels_ != 3 || matteChannels_ > 1 || (colorBits != 8 && colorBits != 16) ||
-            (p.HasAlpha && matteBits != colorBits))
+            (p.HasAlpha && matteBits != colorBits)) {
             Fail(GraphicErrorKind::InvalidColorFormat);
+        }
         return true;
     }
 
@@ -91,9 +92,10 @@ class TRLAGraphic : public TGraphicExGraphic {
             for (std::size_t c = 0; c < channels; ++c) {
                 const std::uint16_t length = in.u16be();
                 DecodeChannel(in.bytes(length), plane);
-                for (std::size_t x = 0; x < p.Width; ++x)
+                for (std::size_t x = 0; x < p.Width; ++x) {
                     std::memcpy(&interleaved[(x * channels + c) * bytesPerSample],
                                 &plane[x * bytesPerSample], bytesPerSample);
+                }
             }
             const std::uint32_t y = bottomUp_ ? p.Height - 1 - line : line;
             FColorManager.ConvertRow(interleaved.data(), FImage.row(y), p.Width);

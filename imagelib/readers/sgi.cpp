@@ -87,14 +87,16 @@ class TSGIGraphic : public TGraphicExGraphic {
             return;
         }
         std::fill(line.begin(), line.end(), 0);
-        if (starts_[index] > in_.size() || lengths_[index] > in_.size() - starts_[index])
+        if (starts_[index] > in_.size() || lengths_[index] > in_.size() - starts_[index]) {
             throw ReadError();
+        }
         ByteReader row(in_.data().subspan(starts_[index], lengths_[index]));
         std::size_t x = 0;
         auto put = [&](std::span<const std::uint8_t> sample) {
-            if (x < width_)
+            if (x < width_) {
                 std::copy(sample.begin(), sample.end(),
                           line.begin() + static_cast<std::ptrdiff_t>(x * bpc_));
+            }
             ++x;
         };
         while (!row.atEnd()) {

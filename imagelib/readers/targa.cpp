@@ -81,23 +81,27 @@ class TTargaGraphic : public TGraphicExGraphic {
         const std::size_t rowBytes = std::size_t{h_.width} * bpp;
         for (std::uint32_t y = 0; y < h_.height; ++y) {
             std::uint8_t* row = FImage.row(topDown ? y : h_.height - 1 - y);
-            if (rle_)
+            if (rle_) {
                 DecodeRleRow(row, bpp);
-            else
+            } else {
                 in_.read(row, rowBytes);
-            if (bpp == 2)
+            }
+            if (bpp == 2) {
                 for (std::size_t x = 0; x < h_.width; ++x) row[2 * x + 1] &= 0x7F;
+            }
         }
     }
 
   private:
     PixelFormat TargetFormat() const {
         const unsigned base = h_.imageType & 7u;
-        if ((h_.imageType & ~8u) > 3 || base == 0)
+        if ((h_.imageType & ~8u) > 3 || base == 0) {
             throw GraphicError(GraphicErrorKind::InvalidColorFormat, kFormat);
+        }
         if (base == 1 || base == 3) {
-            if (h_.pixelBits != 8)
+            if (h_.pixelBits != 8) {
                 throw GraphicError(GraphicErrorKind::InvalidColorFormat, kFormat);
+            }
             return PixelFormat::Indexed8;
         }
         switch (h_.pixelBits) {
@@ -123,8 +127,9 @@ class TTargaGraphic : public TGraphicExGraphic {
             in_.skip(std::size_t{h_.mapLength} * entryBytes);
             return palette;
         }
-        if (entryBytes != 2 && entryBytes != 3 && entryBytes != 4)
+        if (entryBytes != 2 && entryBytes != 3 && entryBytes != 4) {
             throw GraphicError(GraphicErrorKind::InvalidColorFormat, kFormat);
+        }
         palette.resize(256);
         for (std::size_t i = 0; i < h_.mapLength; ++i) {
             PaletteEntry e;
@@ -157,8 +162,9 @@ class TTargaGraphic : public TGraphicExGraphic {
             }
             const std::size_t n = std::min<std::size_t>(pendingCount_, h_.width - x);
             if (pendingRun_) {
-                for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t i = 0; i < n; ++i) {
                     std::memcpy(row + (x + i) * bpp, runPixel_, bpp);
+                }
             } else {
                 in_.read(row + x * bpp, n * bpp);
             }

@@ -20,10 +20,11 @@ struct Refused {};
 
 [[noreturn]] void Refuse(const std::string& what) {
     const std::string cls = GetLastErrorClass();
-    if (cls.empty())
+    if (cls.empty()) {
         std::fprintf(stderr, "rastrel: %s\n", what.c_str());
-    else
+    } else {
         std::fprintf(stderr, "rastrel: %s: %s\n", cls.c_str(), GetLastErrorMessage());
+    }
     throw Refused{};
 }
 
@@ -47,8 +48,9 @@ struct Info {
 
 Info InfoOf(const Handle& h) {
     Info i;
-    if (h.get() != nullptr && !GetBitmapInfo(h.get(), &i.width, &i.height, &i.bits))
+    if (h.get() != nullptr && !GetBitmapInfo(h.get(), &i.width, &i.height, &i.bits)) {
         Refuse("cannot read the bitmap's size");
+    }
     return i;
 }
 
@@ -57,8 +59,9 @@ BgraImage PixelsOf(const Handle& h) {
     BgraImage img{i.width, i.height, {}};
     if (h.get() == nullptr) return img;
     img.pixels.resize(std::size_t(i.width) * std::size_t(i.height) * 4);
-    if (!CopyBitmapPixels(h.get(), img.pixels.data(), i.width * 4))
+    if (!CopyBitmapPixels(h.get(), img.pixels.data(), i.width * 4)) {
         Refuse("cannot copy the bitmap's pixels");
+    }
     return img;
 }
 
@@ -107,16 +110,18 @@ void SetGeometry(const Command& cmd) {
 int Convert(const Command& cmd) {
     SetGeometry(cmd);
     if (!ConvertToWallpaperEx(cmd.input.c_str(), cmd.output.c_str(), cmd.largeView, cmd.smallView,
-                              cmd.filter, cmd.backColor, cmd.useWorkArea ? -1 : 0))
+                              cmd.filter, cmd.backColor, cmd.useWorkArea ? -1 : 0)) {
         Refuse("no reader for the extension of " + cmd.input);
+    }
     return 0;
 }
 
 int Thumb(const Command& cmd) {
     Handle h;
     if (!LoadThumbnailEx(cmd.input.c_str(), cmd.thumbSize->width, cmd.thumbSize->height,
-                         cmd.largeView, cmd.smallView, cmd.filter, cmd.backColor, h.out()))
+                         cmd.largeView, cmd.smallView, cmd.filter, cmd.backColor, h.out())) {
         Refuse("no thumbnail of " + cmd.input + " (no reader for its extension, or empty)");
+    }
     const BgraImage img = PixelsOf(h);
     WriteBmpFile(cmd.output, img, InfoOf(h).bits == 32);
     return 0;
@@ -125,8 +130,9 @@ int Thumb(const Command& cmd) {
 int Decode(const Command& cmd) {
     Handle h;
     Load(cmd.input, h);
-    if (h.get() == nullptr)
+    if (h.get() == nullptr) {
         std::fprintf(stderr, "rastrel: %s is an empty picture\n", cmd.input.c_str());
+    }
     WriteNetpbmFile(cmd.output, PixelsOf(h), cmd.pam);
     return 0;
 }

@@ -31,8 +31,9 @@ std::int64_t ParseNumber(const std::string& text, const std::string& what, std::
     errno = 0;
     const long long v = std::strtoll(begin, &end, hex ? 16 : 10);
     if (text.empty() || end == begin || *end != '\0' || errno == ERANGE || v < lo || v > hi ||
-        (hex && *begin == '-'))
+        (hex && *begin == '-')) {
         throw UsageError("bad " + what + ": \"" + text + "\"");
+    }
     return v;
 }
 
@@ -70,8 +71,9 @@ Rect ParseRect(const std::string& text) {
     if (parts.size() != 4) throw UsageError("bad work area: \"" + text + "\" (want L,T,R,B)");
     Rect r{ParseInt(parts[0], "work area"), ParseInt(parts[1], "work area"),
            ParseInt(parts[2], "work area"), ParseInt(parts[3], "work area")};
-    if (r.right <= r.left || r.bottom <= r.top)
+    if (r.right <= r.left || r.bottom <= r.top) {
         throw UsageError("bad work area: \"" + text + "\" (empty rectangle)");
+    }
     return r;
 }
 
@@ -89,8 +91,9 @@ bool EndsWithAscii(const std::string& s, const std::string& suffix) {
 
 Command ParseCommand(const std::vector<std::string>& args) {
     Command cmd;
-    for (const std::string& a : args)
+    for (const std::string& a : args) {
         if (a == "--help" || a == "-h") return cmd;
+    }
     if (args.empty()) throw UsageError("no command given");
 
     const std::string& verb = args[0];
@@ -145,19 +148,23 @@ Command ParseCommand(const std::vector<std::string>& args) {
         } else if (cmd.verb == Verb::Thumb && a == "--size") {
             cmd.thumbSize = ParseSize(value(), "size");
         } else {
+            // Built once, on the way out of the loop.
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
             throw UsageError("unknown option " + a + " for " + verb);
         }
     }
-    if (files.size() != positional)
+    if (files.size() != positional) {
         throw UsageError(verb + " takes " + std::to_string(positional) + " file name(s)");
+    }
     if (positional >= 1) cmd.input = files[0];
     if (positional >= 2) cmd.output = files[1];
     if (cmd.verb == Verb::Thumb && !cmd.thumbSize) throw UsageError("thumb needs --size WxH");
     if (cmd.verb == Verb::Decode) {
-        if (EndsWithAscii(cmd.output, ".pam"))
+        if (EndsWithAscii(cmd.output, ".pam")) {
             cmd.pam = true;
-        else if (!EndsWithAscii(cmd.output, ".ppm"))
+        } else if (!EndsWithAscii(cmd.output, ".ppm")) {
             throw UsageError("decode writes .ppm or .pam files");
+        }
     }
     return cmd;
 }

@@ -44,8 +44,9 @@ void WriteBmpFile(const std::string& path, const BgraImage& image, bool keepAlph
     const std::uint32_t bytesPerPixel = keepAlpha ? 4 : 3;
     const std::uint64_t stride = (std::uint64_t(image.width) * bytesPerPixel + 3) & ~3ull;
     const std::uint64_t dataBytes = stride * std::uint64_t(image.height);
-    if (dataBytes > 0xFFFFFFFFull - 54)
+    if (dataBytes > 0xFFFFFFFFull - 54) {
         throw std::runtime_error("picture too large for a BMP file");
+    }
     std::vector<std::uint8_t> head;
     head.push_back('B');
     head.push_back('M');
@@ -69,9 +70,10 @@ void WriteBmpFile(const std::string& path, const BgraImage& image, bool keepAlph
     for (std::int32_t y = image.height - 1; y >= 0; --y) {
         const std::uint8_t* src =
             image.pixels.data() + std::size_t(y) * std::size_t(image.width) * 4;
-        for (std::int32_t x = 0; x < image.width; ++x)
+        for (std::int32_t x = 0; x < image.width; ++x) {
             std::memcpy(&row[std::size_t(x) * bytesPerPixel], src + std::size_t(x) * 4,
                         bytesPerPixel);
+        }
         out.Write(row.data(), row.size());
     }
     out.Close();
@@ -80,11 +82,12 @@ void WriteBmpFile(const std::string& path, const BgraImage& image, bool keepAlph
 void WriteNetpbmFile(const std::string& path, const BgraImage& image, bool withAlpha) {
     const std::string w = std::to_string(image.width), h = std::to_string(image.height);
     Output out(path);
-    if (withAlpha)
+    if (withAlpha) {
         out.Write("P7\nWIDTH " + w + "\nHEIGHT " + h +
                   "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
-    else
+    } else {
         out.Write("P6\n" + w + " " + h + "\n255\n");
+    }
     const std::size_t channels = withAlpha ? 4 : 3;
     std::vector<std::uint8_t> row(std::size_t(image.width) * channels);
     for (std::int32_t y = 0; y < image.height; ++y) {

@@ -63,6 +63,8 @@ class SdlMixerAudio final : public AudioLibrary {
 
     bool play(Stream stream) override {
         auto playMusic = Find<PlayMusicFn>("Mix_PlayMusic");
+        // The handle is the Mix_Music pointer that createStream gave out.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         auto* music = reinterpret_cast<void*>(stream);
         return playMusic && music && playMusic(music, 1) == 0;
     }

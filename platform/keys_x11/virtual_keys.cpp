@@ -94,8 +94,9 @@ std::vector<std::uint32_t> KeysymsForVirtualKey(unsigned vk) {
     if (vk >= 96 && vk <= 105) return {XK_KP_0 + (vk - 96)};
     if (vk >= 112 && vk <= 135) return {XK_F1 + (vk - 112)};
     std::vector<std::uint32_t> out;
-    for (const Entry& e : kTable)
+    for (const Entry& e : kTable) {
         if (e.vk == vk) out.push_back(e.keysym);
+    }
     return out;
 }
 
@@ -105,8 +106,9 @@ unsigned VirtualKeyForKeysym(std::uint32_t keysym) {
     if (keysym >= XK_A && keysym <= XK_Z) return 'A' + (keysym - XK_A);
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return 96 + (keysym - XK_KP_0);
     if (keysym >= XK_F1 && keysym <= XK_F24) return 112 + (keysym - XK_F1);
-    for (const Entry& e : kTable)
+    for (const Entry& e : kTable) {
         if (e.keysym == keysym) return e.vk;
+    }
     return 0;
 }
 

@@ -45,9 +45,11 @@ class X11HotKeys final : public HotKeys {
 
         std::vector<Grab> grabs;
         for (xcb_keycode_t code : codes) {
-            for (const auto& [other, otherGrabs] : registered_)
-                for (const Grab& g : otherGrabs)
+            for (const auto& [other, otherGrabs] : registered_) {
+                for (const Grab& g : otherGrabs) {
                     if (g == Grab{mods, code}) return false;
+                }
+            }
             grabs.push_back({mods, code});
         }
 
@@ -94,9 +96,11 @@ class X11HotKeys final : public HotKeys {
                 const auto* key = reinterpret_cast<xcb_key_press_event_t*>(ev);
                 const std::uint16_t state =
                     key->state & ~(XCB_MOD_MASK_LOCK | numLockMask_) & kRelevantMask;
-                for (const auto& [id, grabs] : registered_)
-                    for (const Grab& g : grabs)
+                for (const auto& [id, grabs] : registered_) {
+                    for (const Grab& g : grabs) {
                         if (g.keycode == key->detail && g.modifiers == state) pressed(id);
+                    }
+                }
             } else if (type == XCB_MAPPING_NOTIFY) {
                 xcb_refresh_keyboard_mapping(symbols_,
                                              reinterpret_cast<xcb_mapping_notify_event_t*>(ev));
@@ -147,11 +151,15 @@ class X11HotKeys final : public HotKeys {
         if (auto* reply = xcb_get_modifier_mapping_reply(conn_, cookie, nullptr)) {
             const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(reply);
             const int perMod = reply->keycodes_per_modifier;
-            for (int mod = 0; mod < 8 && mask == 0; ++mod)
-                for (int k = 0; k < perMod; ++k)
-                    for (xcb_keycode_t* c = numLock; *c != XCB_NO_SYMBOL; ++c)
-                        if (map[mod * perMod + k] == *c)
+            for (int mod = 0; mod < 8 && mask == 0; ++mod) {
+                for (int k = 0; k < perMod; ++k) {
+                    for (xcb_keycode_t* c = numLock; *c != XCB_NO_SYMBOL; ++c) {
+                        if (map[mod * perMod + k] == *c) {
                             mask = static_cast<std::uint16_t>(1u << mod);
+                        }
+                    }
+                }
+            }
             std::free(reply);
         }
         std::free(numLock);
@@ -159,9 +167,11 @@ class X11HotKeys final : public HotKeys {
     }
 
     void Ungrab(const std::vector<Grab>& grabs) {
-        for (const Grab& g : grabs)
-            for (std::uint16_t lock : LockVariants())
+        for (const Grab& g : grabs) {
+            for (std::uint16_t lock : LockVariants()) {
                 xcb_ungrab_key(conn_, g.keycode, root_, g.modifiers | lock);
+            }
+        }
     }
 
     xcb_connection_t* conn_;

@@ -33,8 +33,9 @@ bool QueryEntry(const std::string& path, const std::string& command) {
     if (!text) return false;
     // A hidden or switched-off entry does not start anything, as desktops treat it.
     if (DesktopEntryValue(*text, "Hidden") == "true" ||
-        DesktopEntryValue(*text, "X-GNOME-Autostart-enabled") == "false")
+        DesktopEntryValue(*text, "X-GNOME-Autostart-enabled") == "false") {
         return false;
+    }
     std::optional<std::string> exec = DesktopEntryValue(*text, "Exec");
     if (!exec) return false;
     std::optional<std::vector<std::string>> arguments = ParseExecValue(*exec);

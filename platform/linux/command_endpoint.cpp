@@ -45,12 +45,10 @@ Transfer ReadExactly(int fd, std::uint8_t* out, std::size_t size, Clock::time_po
         ssize_t n = recv(fd, out + have, size - have, MSG_DONTWAIT);
         if (n > 0) {
             have += static_cast<std::size_t>(n);
-        } else if (n == 0) {
+        } else if (n == 0 || errno == ECONNRESET) {
             return Transfer::Closed;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (WaitFor(fd, POLLIN, deadline) == Wait::TimedOut) return Transfer::TimedOut;
-        } else if (errno == ECONNRESET) {
-            return Transfer::Closed;
         } else if (errno != EINTR) {
             return Transfer::Failed;
         }
@@ -134,30 +132,36 @@ void EndpointServer::Close() {
     // A later instance may already have bound a socket of its own at this path.
     struct stat info {};
     if (!path_.empty() && lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ &&
-        info.st_ino == inode_)
+        info.st_ino == inode_) {
         unlink(path_.c_str());
+    }
 }
 
 EndpointServer EndpointServer::Listen(const InstanceLock& lock,
                                       std::chrono::milliseconds requestTimeout) {
-    if (!lock.Held())
+    if (!lock.Held()) {
         throw PlatformError("the endpoint \"" + lock.Name() + "\" needs its instance lock");
+    }
     std::string path = RuntimeFolder() + lock.Name();
     sockaddr_un address{};
-    if (!FillAddress(path, address))
+    if (!FillAddress(path, address)) {
         throw PlatformError("cannot listen on \"" + path + "\": the path is too long");
+    }
 
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) ThrowSystemError("cannot create a socket", errno);
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
+        if (S_ISDIR(info.st_mode)) {
             throw PlatformError("cannot listen on \"" + path + "\": a folder is in the way");
-        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        }
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
             ThrowSystemError("cannot remove the stale endpoint \"" + path + "\"", errno);
+        }
     }
-    if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ThrowSystemError("cannot listen on \"" + path + "\"", errno);
+    }
     if (listen(fd.Get(), 32) != 0) {
         int error = errno;
         unlink(path.c_str());
@@ -191,8 +195,9 @@ void EndpointServer::ServeOne(int client, const Handler& handler) {
 
     auto deadline = Clock::now() + requestTimeout_;
     std::array<std::uint8_t, protocol::kRequestSize> frame{};
-    if (ReadExactly(connection.Get(), frame.data(), frame.size(), deadline) != Transfer::Done)
+    if (ReadExactly(connection.Get(), frame.data(), frame.size(), deadline) != Transfer::Done) {
         return;
+    }
     // One request per connection: anything after it makes the frame malformed.
     std::uint8_t extra = 0;
     if (recv(connection.Get(), &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0) return;
@@ -224,11 +229,13 @@ SendResult SendCommand(const std::string& name, const protocol::CommandRequest& 
     if (!fd.Valid()) return failed(std::string("cannot create a socket: ") + std::strerror(errno));
 
     for (;;) {
-        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             break;
+        }
         int error = errno;
-        if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR)
+        if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
             return SendResult{SendStatus::NotRunning, 0, ""};
+        }
         if (error == EINTR) continue;
         if (error == EAGAIN) {  // the server's queue is full: it is busy, not gone
             if (Clock::now() >= deadline) return SendResult{SendStatus::TimedOut, 0, ""};
@@ -237,8 +244,9 @@ SendResult SendCommand(const std::string& name, const protocol::CommandRequest& 
         }
         return failed("cannot connect to \"" + path + "\": " + std::strerror(error));
     }
-    if (!PeerIsThisUser(fd.Get()))
+    if (!PeerIsThisUser(fd.Get())) {
         return failed("the endpoint \"" + path + "\" belongs to another user");
+    }
 
     auto frame = protocol::EncodeRequest(request);
     switch (WriteExactly(fd.Get(), frame.data(), frame.size(), deadline)) {

@@ -76,8 +76,9 @@ std::string TrimRight(const std::string& text) {
 
 std::optional<std::string> ExecValueForProgram(const std::string& program) {
     if (program.empty() || program.find_first_of("=\r\n", 0) != std::string::npos ||
-        program.find('\0') != std::string::npos)
+        program.find('\0') != std::string::npos) {
         return std::nullopt;
+    }
     std::string argument;
     if (NeedsQuotes(program)) {
         argument = "\"";

@@ -42,8 +42,9 @@ struct passwd* PasswordEntry(uid_t uid, std::vector<char>& buffer, struct passwd
     buffer.resize(size > 0 ? static_cast<std::size_t>(size) : 16384);
     struct passwd* found = nullptr;
     while (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
+           buffer.size() < (1u << 20)) {
         buffer.resize(buffer.size() * 2);
+    }
     return found;
 }
 
@@ -89,8 +90,9 @@ UserFolders ResolveUserFolders(const UserEnvironment& env) {
     std::string home = UsableBase(env.home);
     std::string config = UsableBase(env.configHome);
     std::string data = UsableBase(env.dataHome);
-    if ((config.empty() || data.empty()) && home.empty())
+    if ((config.empty() || data.empty()) && home.empty()) {
         throw PlatformError("no home folder: HOME is not set and the user has no home folder");
+    }
     if (config.empty()) config = home + "/.config";
     if (data.empty()) data = home + "/.local/share";
 
@@ -110,36 +112,44 @@ void EnsureFolder(const std::string& path) {
     if (target.empty()) return;
     for (std::size_t slash = target.find('/', 1);; slash = target.find('/', slash + 1)) {
         std::string part = target.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
             ThrowSystemError("cannot create folder \"" + part + "\"", errno);
+        }
         if (slash == std::string::npos) break;
     }
     struct stat info {};
-    if (stat(target.c_str(), &info) != 0)
+    if (stat(target.c_str(), &info) != 0) {
         ThrowSystemError("cannot use folder \"" + target + "\"", errno);
-    if (!S_ISDIR(info.st_mode))
+    }
+    if (!S_ISDIR(info.st_mode)) {
         throw PlatformError("cannot use folder \"" + target + "\": it is not a folder");
+    }
 }
 
 void EnsurePrivateFolder(const std::string& path) {
     std::string target = WithoutTrailingSlash(path);
-    if (mkdir(target.c_str(), 0700) != 0 && errno != EEXIST)
+    if (mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) {
         ThrowSystemError("cannot create folder \"" + target + "\"", errno);
+    }
     // O_NOFOLLOW: a symbolic link planted in a shared folder must not redirect us;
     // checking and narrowing through the same descriptor leaves no gap to swap it.
     UniqueFd folder(open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.Valid()) {
-        if (errno == ELOOP || errno == ENOTDIR)
+        if (errno == ELOOP || errno == ENOTDIR) {
             throw PlatformError("refusing folder \"" + target + "\": it is not a real folder");
+        }
         ThrowSystemError("cannot use folder \"" + target + "\"", errno);
     }
     struct stat info {};
-    if (fstat(folder.Get(), &info) != 0)
+    if (fstat(folder.Get(), &info) != 0) {
         ThrowSystemError("cannot use folder \"" + target + "\"", errno);
-    if (info.st_uid != geteuid())
+    }
+    if (info.st_uid != geteuid()) {
         throw PlatformError("refusing folder \"" + target + "\": it belongs to another user");
-    if ((info.st_mode & 077) != 0 && fchmod(folder.Get(), 0700) != 0)
+    }
+    if ((info.st_mode & 077) != 0 && fchmod(folder.Get(), 0700) != 0) {
         ThrowSystemError("cannot make folder \"" + target + "\" private", errno);
+    }
 }
 
 std::string ConfigFolder() {

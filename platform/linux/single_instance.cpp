@@ -50,9 +50,10 @@ InstanceLock InstanceLock::Acquire(const std::string& name) {
     }
     // O_CLOEXEC: a program started from here must not keep holding our lock.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
         return InstanceLock(Status::Failed, name, -1,
                             "cannot open \"" + path + "\": " + std::strerror(errno));
+    }
     int result;
     do {
         result = flock(fd, LOCK_EX | LOCK_NB);

@@ -320,8 +320,9 @@ TEST(Shuffle, EveryOrderOccurs) {
         ++seen[ShuffleEntries({"a", "b", "c"}, UniformDraws(generator))];
     }
     EXPECT_EQ(seen.size(), 6u);
-    for (const auto& [order, times] : seen)
+    for (const auto& [order, times] : seen) {
         EXPECT_GT(times, 300) << order[0] << order[1] << order[2];
+    }
 }
 
 TEST_F(ListTest, SaveWritesListsAndCount) {

@@ -447,16 +447,18 @@ TEST_F(StoreTest, KeptConnectionFollowsTheFile) {
     SettingAccess kept(file());
     kept.WriteSettingInteger("", "Filter", 1);
 
-    for (const char* suffix : {"", "-wal", "-shm"})
+    for (const char* suffix : {"", "-wal", "-shm"}) {
         std::filesystem::remove(file().string() + suffix);
+    }
     EXPECT_EQ(kept.ReadSettingInteger("", "Filter", 5), 5) << "read from a deleted file";
     kept.WriteSettingInteger("", "Filter", 2);
     EXPECT_EQ(engine().Read(schema::kFilter), 2) << "wrote into a deleted file";
 
     // Replaced by a broken file, then by a good one: the failure does not stick.
     std::string good = ReadBytes(file());
-    for (const char* suffix : {"", "-wal", "-shm"})
+    for (const char* suffix : {"", "-wal", "-shm"}) {
         std::filesystem::remove(file().string() + suffix);
+    }
     WriteBytes(file(), std::string(4096, 'x'));
     EXPECT_THROW(kept.WriteSettingInteger("", "Filter", 4), StoreError);
     std::filesystem::remove(file());

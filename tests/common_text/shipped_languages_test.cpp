@@ -51,8 +51,9 @@ class ShippedLanguage : public ::testing::TestWithParam<std::string> {
         settings_.LoadBytes(bytes_);
         engine_.LoadBytes(bytes_);
         for (const auto& line : settings_.Lines()) {
-            if (const auto key = LineKey(line))
+            if (const auto key = LineKey(line)) {
                 raw_.try_emplace(UpperCase1251(*key), LineValue(line));
+            }
         }
     }
 

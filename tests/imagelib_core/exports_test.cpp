@@ -83,6 +83,8 @@ class Exports : public testing::Test {
 Library* Exports::lib = nullptr;
 
 BitmapHandle Sentinel() {
+    // Never dereferenced: only checked to come back untouched.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<BitmapHandle>(std::uintptr_t{0x5A5A});
 }
 

@@ -79,8 +79,9 @@ TEST(JpegReader, GarbageAndDamageRaiseLibraryErrors) {
     };
     const auto zeroHeight = damagedFrame({{5, 0}, {6, 0}});
     const auto precision = damagedFrame({{4, 12}});
-    for (const auto* bytes : {&notJpeg, &zeroHeight, &precision})
+    for (const auto* bytes : {&notJpeg, &zeroHeight, &precision}) {
         EXPECT_THROW(Decode(*bytes), rastrel::Error);
+    }
 }
 
 }  // namespace

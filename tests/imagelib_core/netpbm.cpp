@@ -20,10 +20,11 @@ struct Cursor {
     std::size_t pos = 0;
     std::string token() {
         while (pos < b.size() && (std::isspace(b[pos]) || b[pos] == '#')) {
-            if (b[pos] == '#')
+            if (b[pos] == '#') {
                 while (pos < b.size() && b[pos] != '\n') ++pos;
-            else
+            } else {
                 ++pos;
+            }
         }
         std::string t;
         while (pos < b.size() && !std::isspace(b[pos])) t += static_cast<char>(b[pos++]);
@@ -57,8 +58,9 @@ Picture ParseNetpbm(const std::vector<std::uint8_t>& bytes) {
     } else {
         throw std::runtime_error("not a binary netpbm file");
     }
-    if (maxval != 255 || channels < 1 || channels > 4)
+    if (maxval != 255 || channels < 1 || channels > 4) {
         throw std::runtime_error("unexpected netpbm layout");
+    }
     ++c.pos;  // the single white space after the header
     const std::size_t count = std::size_t(p.width) * p.height;
     if (c.pos + count * channels > bytes.size()) throw std::runtime_error("netpbm data short");

@@ -72,8 +72,9 @@ TEST(Registry, TableAndRegistryAgree) {
         EXPECT_TRUE(table.insert(row.extension + 1).second) << row.extension;
         EXPECT_NE(rastrel::FindReader(row.extension), nullptr) << row.extension;
     }
-    for (const auto& e : rastrel::ExtensionRegistry())
+    for (const auto& e : rastrel::ExtensionRegistry()) {
         EXPECT_TRUE(registry.insert(e.extension).second) << e.extension;
+    }
     registry.erase("ico");
     EXPECT_EQ(table, registry);
     EXPECT_EQ(rastrel::FormatTable().size(), 39u);

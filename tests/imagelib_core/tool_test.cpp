@@ -46,6 +46,7 @@ class Tool : public testing::Test {
         std::vector<std::string> all(1, RASTREL_TOOL_PATH);
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(all.size() + 1);
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         const fs::path out = dir / "stdout", err = dir / "stderr";
@@ -204,7 +205,7 @@ TEST_F(Tool, ConvertAndThumbWriteBitmaps) {
         const rastrel::PaletteEntry corner = rastrel::PixelAt(b, 0, 0);
         EXPECT_EQ(corner.red * 65536 + corner.green * 256 + corner.blue, 255 * 65536);
         const rastrel::PaletteEntry first = rastrel::PixelAt(b, p.x, p.y);
-        EXPECT_EQ(testpics::Rgba(first.red, first.green, first.blue, 255), want.at(0, 0))
+        EXPECT_EQ((testpics::Rgba{first.red, first.green, first.blue, 255}), want.at(0, 0))
             << "picture not at " << p.x << "," << p.y;
     }
 

@@ -49,15 +49,16 @@ std::vector<std::uint8_t> AutodeskCel(unsigned w, unsigned h) {
     Bytes b;
     b.le16(0x9119).le16(w).le16(h).le16(0).le16(0).u8(8).u8(0).le32(w * h).zeros(16);
     for (unsigned i = 0; i < 256; ++i) b.u8(i % 64).u8(63 - i % 64).u8((i / 4) % 64);
-    for (unsigned y = 0; y < h; ++y)
+    for (unsigned y = 0; y < h; ++y) {
         for (unsigned x = 0; x < w; ++x) b.u8(HaloIndex(x, y));
+    }
     return b.v;
 }
 
 std::vector<std::uint8_t> PhotoCd(unsigned rotation, const std::vector<std::uint8_t>& luma,
                                   const std::vector<std::uint8_t>& c1,
                                   const std::vector<std::uint8_t>& c2, bool overview) {
-    std::vector<std::uint8_t> f(96 * 2048, 0);
+    std::vector<std::uint8_t> f(std::size_t{96} * 2048, 0);
     if (overview) {
         const std::string sig = "PCD_OPA";
         std::copy(sig.begin(), sig.end(), f.begin());
@@ -66,7 +67,7 @@ std::vector<std::uint8_t> PhotoCd(unsigned rotation, const std::vector<std::uint
         std::copy(sig.begin(), sig.end(), f.begin() + 2048);
     }
     f[3586] = static_cast<std::uint8_t>(0xF0 | rotation);  // only the low two bits count
-    for (unsigned pair = 0; pair < 256; ++pair) {
+    for (std::ptrdiff_t pair = 0; pair < 256; ++pair) {
         f.insert(f.end(), luma.begin() + pair * 1536, luma.begin() + (pair + 1) * 1536);
         f.insert(f.end(), c1.begin() + pair * 384, c1.begin() + (pair + 1) * 384);
         f.insert(f.end(), c2.begin() + pair * 384, c2.begin() + (pair + 1) * 384);
@@ -90,8 +91,9 @@ std::vector<std::uint8_t> RlaEncode(const std::vector<std::uint8_t>& in) {
         }
         std::size_t lit = 1;
         while (i + lit < in.size() && lit < 127 &&
-               (i + lit + 1 >= in.size() || in[i + lit] != in[i + lit + 1]))
+               (i + lit + 1 >= in.size() || in[i + lit] != in[i + lit + 1])) {
             ++lit;
+        }
         out.u8(static_cast<unsigned>(256 - lit));
         out.v.insert(out.v.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
                      in.begin() + static_cast<std::ptrdiff_t>(i + lit));
@@ -154,8 +156,9 @@ std::vector<std::uint8_t> PspCompress(const std::vector<std::uint8_t>& in, unsig
     if (compression == 2) {
         uLongf n = compressBound(static_cast<uLong>(in.size()));
         std::vector<std::uint8_t> out(n);
-        if (compress(out.data(), &n, in.data(), static_cast<uLong>(in.size())) != Z_OK)
+        if (compress(out.data(), &n, in.data(), static_cast<uLong>(in.size())) != Z_OK) {
             throw std::runtime_error("zlib compress failed");
+        }
         out.resize(n);
         return out;
     }
@@ -227,7 +230,7 @@ std::vector<std::uint8_t> Psp(unsigned w, unsigned h, unsigned depth, unsigned c
         info.text("Layer").zeros(256 - 5);
     }
     info.u8(1).le32(0).le32(0).le32(w).le32(h).le32(0).le32(0).le32(w).le32(h);
-    info.u8(255).u8(0).u8(1).u8(0).u8(0).zeros(16 * 2).u8(0).u8(0).u8(0).le16(0);
+    info.u8(255).u8(0).u8(1).u8(0).u8(0).zeros(std::size_t{16} * 2).u8(0).u8(0).u8(0).le16(0);
     const Bytes infoChunk = Chunk(major, info);
     Bytes layer;
     layer.raw(infoChunk.v);
@@ -239,7 +242,7 @@ std::vector<std::uint8_t> Psp(unsigned w, unsigned h, unsigned depth, unsigned c
     }
     for (unsigned c = 0; c < planes + (transparency ? 1u : 0u); ++c) {
         std::vector<std::uint8_t> plane;
-        for (unsigned y = 0; y < h; ++y)
+        for (unsigned y = 0; y < h; ++y) {
             for (unsigned x = 0; x < w; ++x) {
                 const Rgb p = PatternPixel(x, y);
                 plane.push_back(depth == 8 ? static_cast<std::uint8_t>((x + y) % 4)
@@ -248,6 +251,7 @@ std::vector<std::uint8_t> Psp(unsigned w, unsigned h, unsigned depth, unsigned c
                                 : c == 2   ? p.b
                                            : static_cast<std::uint8_t>(x * 40));
             }
+        }
         const auto data = PspCompress(plane, compression);
         Bytes ci;
         ci.le32(static_cast<std::uint32_t>(data.size()))
@@ -268,11 +272,13 @@ std::vector<std::uint8_t> PsdIndexed(unsigned w, unsigned h) {
     Bytes f;
     f.text("8BPS").be16(1).zeros(6).be16(1).be32(h).be32(w).be16(8).be16(2);
     f.be32(768);
-    for (unsigned c = 0; c < 3; ++c)
+    for (unsigned c = 0; c < 3; ++c) {
         for (unsigned i = 0; i < 256; ++i) f.u8(i < 3 && i == c ? 255 : i == 3 ? 77 : 0);
+    }
     f.be32(0).be32(0).be16(0);
-    for (unsigned y = 0; y < h; ++y)
+    for (unsigned y = 0; y < h; ++y) {
         for (unsigned x = 0; x < w; ++x) f.u8((x + 2 * y) % 3);
+    }
     return f.v;
 }
 

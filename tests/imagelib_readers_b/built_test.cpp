@@ -35,7 +35,7 @@ std::string CheckPixels(const Bitmap& bmp, unsigned w, unsigned h,
         out << "size: have " << bmp.width() << "x" << bmp.height() << ", want " << w << "x" << h;
         return out.str();
     }
-    for (unsigned y = 0; y < h; ++y)
+    for (unsigned y = 0; y < h; ++y) {
         for (unsigned x = 0; x < w; ++x) {
             const auto have = rastrel::PixelAt(bmp, x, y), expect = want(x, y);
             if (!(have == expect)) {
@@ -44,6 +44,7 @@ std::string CheckPixels(const Bitmap& bmp, unsigned w, unsigned h,
                 return out.str();
             }
         }
+    }
     return {};
 }
 
@@ -59,7 +60,7 @@ class TempDir {
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        const std::string p = path_ + "/" + name;
+        std::string p = path_ + "/" + name;
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -83,9 +84,10 @@ TEST(ReadersBBuilt, DrHaloTakesItsPaletteFromTheCompanionFileOrShowsGrey) {
 
     auto coloured = [](unsigned x, unsigned y) -> rastrel::PaletteEntry {
         const unsigned i = kestrine_test::HaloIndex(x, y);
-        if (i >= 100)
+        if (i >= 100) {
             return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
                     static_cast<std::uint8_t>(i), 255};
+        }
         return {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i),
                 static_cast<std::uint8_t>(i), 255};
     };
@@ -135,8 +137,9 @@ TEST(ReadersBBuilt, WavefrontRlaVariants) {
                               [&](unsigned x, unsigned y) {
                                   auto p = Opaque(kestrine_test::PatternPixel(x, y));
                                   if (c.wide) {  // 65280 became 254, every v * 257 stays v
-                                      for (std::uint8_t* s : {&p.red, &p.green, &p.blue})
+                                      for (std::uint8_t* s : {&p.red, &p.green, &p.blue}) {
                                           if (*s == 255) *s = 254;
+                                      }
                                   }
                                   if (c.matte) p.alpha = static_cast<std::uint8_t>(x * 40);
                                   return p;
@@ -226,15 +229,16 @@ TEST(ReadersBBuilt, Targa16BitPixelsAndMapEntries) {
 class PhotoCdTest : public ::testing::Test {
   protected:
     static constexpr unsigned kW = 768, kH = 512;
-    std::vector<std::uint8_t> luma = std::vector<std::uint8_t>(kW * kH),
+    std::vector<std::uint8_t> luma = std::vector<std::uint8_t>(std::size_t{kW} * kH),
                               c1 = std::vector<std::uint8_t>(kW * kH / 4, 156),
                               c2 = std::vector<std::uint8_t>(kW * kH / 4, 137);
 };
 
 // Each rotation turns the upright picture; 1 and 3 swap width and height.
 TEST_F(PhotoCdTest, RotationTurnsTheBaseImage) {
-    for (unsigned i = 0; i < luma.size(); ++i)
+    for (unsigned i = 0; i < luma.size(); ++i) {
         luma[i] = static_cast<std::uint8_t>((i % kW) / 4 + (i / kW) / 3);
+    }
     const Bitmap upright = rastrel::ReadPcd({kestrine_test::PhotoCd(0, luma, c1, c2), ""});
     ASSERT_EQ(upright.width(), kW);
     ASSERT_EQ(upright.height(), kH);
@@ -275,8 +279,9 @@ TEST_F(PhotoCdTest, RotationTurnsTheBaseImage) {
 TEST_F(PhotoCdTest, ChromaIsEnlargedWithRoundedMeans) {
     const unsigned cw = kW / 2;
     const std::uint8_t stored[2][4] = {{160, 171, 166, 176}, {181, 190, 156, 156}};
-    for (unsigned j = 0; j < 2; ++j)
+    for (unsigned j = 0; j < 2; ++j) {
         for (unsigned i = 0; i < 4; ++i) c1[j * cw + i] = stored[j][i];
+    }
     const Bitmap bmp = rastrel::ReadPcd({kestrine_test::PhotoCd(0, luma, c1, c2, true), ""});
     struct Case {
         unsigned x, y, sameAsX;  // sameAsX on row 0 holds the expected chroma as stored

@@ -108,11 +108,12 @@ TEST(ReadersBFixtures, PgmWithMaximum15KeepsItsValues) {
     const Bitmap bmp = rastrel::ReadPpm({bytes, ""});
     const std::size_t raster = bytes.size() - std::size_t{bmp.width()} * bmp.height();
     int highest = 0;
-    for (std::uint32_t y = 0; y < bmp.height(); ++y)
+    for (std::uint32_t y = 0; y < bmp.height(); ++y) {
         for (std::uint32_t x = 0; x < bmp.width(); ++x) {
-            EXPECT_EQ(bmp.row(y)[x], bytes[raster + y * bmp.width() + x]);
+            EXPECT_EQ(bmp.row(y)[x], bytes[raster + std::size_t{y} * bmp.width() + x]);
             highest = std::max<int>(highest, bmp.row(y)[x]);
         }
+    }
     EXPECT_LE(highest, 15);
     EXPECT_GT(highest, 0);
 }

@@ -62,8 +62,8 @@ TEST(ReadersBErrors, EachFailureHasItsKindAndFormatText) {
     const auto psp = kestrine_test::Psp(4, 2, 24, 0, false);
     const auto rla = kestrine_test::Rla(4, 2, false, false, true);
     const std::vector<ErrorCase> cases = {
-        {"PPM bad magic", rastrel::ReadPpm, Text("P7\n1 1\n255\n\0"),
-         GraphicErrorKind::InvalidImage, "PBM, PGM or PPM"},
+        {"PPM bad magic", rastrel::ReadPpm, Text("P7\n1 1\n255\n"), GraphicErrorKind::InvalidImage,
+         "PBM, PGM or PPM"},
         {"PPM zero width", rastrel::ReadPpm, Text("P6 0 1 255\n"), GraphicErrorKind::InvalidImage,
          "PBM, PGM or PPM"},
         {"PPM header cut", rastrel::ReadPpm, Text("P2 3"), GraphicErrorKind::UnexpectedEndOfFile,

@@ -248,8 +248,9 @@ TEST(CommandEndpoint, OtherUsersAreRefused) {
     ASSERT_TRUE(lock.Held());
     EndpointServer server = EndpointServer::Listen(lock);
     // Open the way to the socket, so that only the peer check stands between.
-    for (const std::string& folder : {home.Root(), home.Runtime(), home.Runtime() + "/kestrine"})
+    for (const std::string& folder : {home.Root(), home.Runtime(), home.Runtime() + "/kestrine"}) {
         chmod(folder.c_str(), 0755);
+    }
     chmod(server.Path().c_str(), 0777);
 
     pid_t stranger = fork();

@@ -78,8 +78,9 @@ TEST(UserFolders, AreCreatedPrivatelyInTheIsolatedHome) {
     setenv("XDG_RUNTIME_DIR", (home.Root() + "/not/yet/there").c_str(), 1);
     EXPECT_EQ(RuntimeFolder(), home.Root() + "/not/yet/there/kestrine/");
     for (const char* folder :
-         {"/home/.config", "/home/.config/kestrine", "/data/kestrine", "/not/yet/there/kestrine"})
+         {"/home/.config", "/home/.config/kestrine", "/data/kestrine", "/not/yet/there/kestrine"}) {
         EXPECT_EQ(ModeOf(home.Root() + folder), 0700u) << folder;
+    }
 }
 
 TEST(UserFolders, RuntimeFallbackIsPrivateAndOwned) {
@@ -126,7 +127,7 @@ TEST(ProgramPlaces, ProgramFolderAndLogonName) {
     ASSERT_NE(std::fgets(name, sizeof name, id), nullptr);
     pclose(id);
     std::string want = name;
-    want.erase(want.find_last_not_of("\n") + 1);
+    want.erase(want.find_last_not_of('\n') + 1);
     EXPECT_EQ(LogonName(), want);
 }
 

@@ -17,8 +17,9 @@ TEST(Priority, LevelsMapToNiceValues) {
     const std::pair<int, std::optional<int>> cases[] = {
         {-1, std::nullopt}, {0, 19},  {1, 15},          {2, 10}, {3, 0}, {4, -5},
         {5, -10},           {6, -20}, {7, std::nullopt}};
-    for (const auto& [level, nice] : cases)
+    for (const auto& [level, nice] : cases) {
         EXPECT_EQ(NiceValueForPriorityLevel(level), nice) << "level " << level;
+    }
 }
 
 int NiceOf(pid_t tid) {

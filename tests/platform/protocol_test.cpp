@@ -69,9 +69,10 @@ TEST(CommandProtocol, EngineRequestsIgnoreLParamAndUnknownValues) {
         {{786, CMD_NEXT_WALL, 0}, EngineRequest::Ignored},
         {{0, 0, 0}, EngineRequest::Ignored},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ClassifyEngineRequest(c.request), c.want)
             << "message " << c.request.message << " wParam " << c.request.wParam;
+    }
 }
 
 TEST(CommandProtocol, UptimeWrapsModuloTwoToThe32) {
@@ -86,8 +87,9 @@ TEST(CommandProtocol, UptimeWrapsModuloTwoToThe32) {
         {1000 + 0x100000000ull, 1000, 0},
         {1000 + 0x100000005ull, 1000, 5},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(UptimeAnswer(c.now, c.start), c.want) << c.now << " - " << c.start;
+    }
 }
 
 }  // namespace

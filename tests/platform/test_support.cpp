@@ -28,10 +28,11 @@ IsolatedHome::IsolatedHome() {
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     for (const char* name : kVariables) {
-        if (const char* value = std::getenv(name))
+        if (const char* value = std::getenv(name)) {
             saved_.emplace_back(name, value);
-        else
+        } else {
             unset_.emplace_back(name);
+        }
     }
     setenv("HOME", (root_ + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -56,13 +57,15 @@ std::vector<std::string> PeerCommand(std::initializer_list<std::string> argument
 
 Peer::Peer(const std::vector<std::string>& arguments) {
     int input[2], output[2];
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
