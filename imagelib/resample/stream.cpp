@@ -94,8 +94,9 @@ ResampleStream::ResampleStream(const Bitmap& picture, std::uint32_t newWidth,
     s.part = std::max<std::uint32_t>(1, std::min<std::uint32_t>(32, s.height / (s.threads * 4)));
     // One worker keeps up with a decoder for the usual reductions; more of them
     // only take memory bandwidth and processor time from the decoder (measured).
-    // What is left when the last row arrives is shared out in Finish.
-    const unsigned workers = 1;
+    // What is left when the last row arrives is shared out in Finish; limited
+    // to one thread, all of it is done there.
+    const unsigned workers = s.threads > 1 ? 1 : 0;
     try {
         for (unsigned i = 0; i < workers; ++i) s.workers.emplace_back([&s] { s.Work(true); });
     } catch (...) {
