@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -248,27 +249,30 @@ SendResult SendCommand(const std::string& name, const protocol::CommandRequest& 
         return failed("the endpoint \"" + path + "\" belongs to another user");
     }
 
+    // What ends the call when a transfer stops short; nothing when it went through.
+    auto shortOf = [&](Transfer transfer, const char* doing) -> std::optional<SendResult> {
+        switch (transfer) {
+            case Transfer::Done:
+                return std::nullopt;
+            case Transfer::Closed:
+                return SendResult{SendStatus::NoAnswer, 0, ""};
+            case Transfer::TimedOut:
+                return SendResult{SendStatus::TimedOut, 0, ""};
+            case Transfer::Failed:
+                break;
+        }
+        return failed(std::string("cannot ") + doing + " \"" + path +
+                      "\": " + std::strerror(errno));
+    };
     auto frame = protocol::EncodeRequest(request);
-    switch (WriteExactly(fd.Get(), frame.data(), frame.size(), deadline)) {
-        case Transfer::Done:
-            break;
-        case Transfer::Closed:
-            return SendResult{SendStatus::NoAnswer, 0, ""};
-        case Transfer::TimedOut:
-            return SendResult{SendStatus::TimedOut, 0, ""};
-        case Transfer::Failed:
-            return failed("cannot send to \"" + path + "\": " + std::strerror(errno));
+    if (auto stop =
+            shortOf(WriteExactly(fd.Get(), frame.data(), frame.size(), deadline), "send to")) {
+        return *stop;
     }
     std::array<std::uint8_t, protocol::kAnswerSize> reply{};
-    switch (ReadExactly(fd.Get(), reply.data(), reply.size(), deadline)) {
-        case Transfer::Done:
-            break;
-        case Transfer::Closed:
-            return SendResult{SendStatus::NoAnswer, 0, ""};
-        case Transfer::TimedOut:
-            return SendResult{SendStatus::TimedOut, 0, ""};
-        case Transfer::Failed:
-            return failed("cannot receive from \"" + path + "\": " + std::strerror(errno));
+    if (auto stop =
+            shortOf(ReadExactly(fd.Get(), reply.data(), reply.size(), deadline), "receive from")) {
+        return *stop;
     }
     return SendResult{SendStatus::Answered, *protocol::DecodeAnswer(reply), ""};
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/list_files.h"
 #include "linux/unique_fd.h"
 #include "platform/error.h"
 
@@ -64,10 +65,7 @@ std::string ProgramFolder() {
 }
 
 std::string LogonName() {
-    std::vector<char> buffer;
-    struct passwd entry {};
-    struct passwd* found = PasswordEntry(geteuid(), buffer, entry);
-    return found && found->pw_name ? found->pw_name : "";
+    return kestrine::LogonName();
 }
 
 UserEnvironment CurrentUserEnvironment() {

@@ -35,6 +35,28 @@ class StoreTest : public ::testing::Test {
                            std::to_string(type) + ", " + dataSql + ")");
     }
 
+    // Run where the store cannot be written (Filter stored as 2, one subkey value):
+    // every read still answers, while a write or a new key raises and changes nothing.
+    std::string ReadsServedWritesRefused() const {
+        if (engine().Read(schema::kFilter) != 2) return "engine did not read the stored value";
+        engine().WriteInteger("Filter", 4);
+        if (access().ReadSettingInteger("", "Filter", 5) != 2) return "settings read failed";
+        if (access().ReadSettingString("Positions", "TMain - Dock", "") != "None") {
+            return "subkey read failed";
+        }
+        try {
+            access().WriteSettingInteger("", "Filter", 3);
+            return "a write raised nothing";
+        } catch (const StoreError&) {
+        }
+        try {
+            access().ReadSettingInteger("History", "x", 0);
+            return "creating a key raised nothing";
+        } catch (const StoreError&) {
+        }
+        return engine().Read(schema::kFilter) == 2 ? "" : "a failed write changed the value";
+    }
+
     TempFolder folder_;
 };
 
@@ -387,25 +409,7 @@ TEST_F(StoreTest, ReadOnlyStoreFileServesReadsAndRefusesWrites) {
     testing::OpenToEveryone(folder_.path());
     testing::OpenToEveryone(file().parent_path());
     ::chmod(file().c_str(), 0444);
-    std::string failure = RunUnprivileged([this]() -> std::string {
-        if (engine().Read(schema::kFilter) != 2) return "engine did not read the stored value";
-        engine().WriteInteger("Filter", 4);
-        if (access().ReadSettingInteger("", "Filter", 5) != 2) return "settings read failed";
-        if (access().ReadSettingString("Positions", "TMain - Dock", "") != "None") {
-            return "subkey read failed";
-        }
-        try {
-            access().WriteSettingInteger("", "Filter", 3);
-            return "a write to a read-only store raised nothing";
-        } catch (const StoreError&) {
-        }
-        try {
-            access().ReadSettingInteger("History", "x", 0);
-            return "creating a key in a read-only store raised nothing";
-        } catch (const StoreError&) {
-        }
-        return engine().Read(schema::kFilter) == 2 ? "" : "a failed write changed the value";
-    });
+    std::string failure = RunUnprivileged([this] { return ReadsServedWritesRefused(); });
     EXPECT_EQ(failure, "");
     ::chmod(file().c_str(), 0644);
     EXPECT_EQ(access().ReadSettingInteger("", "Filter", 5), 2);
@@ -418,25 +422,7 @@ TEST_F(StoreTest, ReadOnlyStoreFolderServesReads) {
     testing::OpenToEveryone(folder_.path());
     ::chmod(file().c_str(), 0666);
     ::chmod(file().parent_path().c_str(), 0555);
-    std::string failure = RunUnprivileged([this]() -> std::string {
-        if (engine().Read(schema::kFilter) != 2) return "engine did not read the stored value";
-        engine().WriteInteger("Filter", 4);
-        if (access().ReadSettingInteger("", "Filter", 5) != 2) return "settings read failed";
-        if (access().ReadSettingString("Positions", "TMain - Dock", "") != "None") {
-            return "subkey read failed";
-        }
-        try {
-            access().WriteSettingInteger("", "Filter", 3);
-            return "a write raised nothing";
-        } catch (const StoreError&) {
-        }
-        try {
-            access().ReadSettingInteger("History", "x", 0);
-            return "creating a key raised nothing";
-        } catch (const StoreError&) {
-        }
-        return "";
-    });
+    std::string failure = RunUnprivileged([this] { return ReadsServedWritesRefused(); });
     EXPECT_EQ(failure, "");
     ::chmod(file().parent_path().c_str(), 0700);
     EXPECT_EQ(access().ReadSettingInteger("", "Filter", 5), 2);

@@ -34,6 +34,12 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::filesystem::path TempFolder::Write(std::string_view name, std::string_view bytes) const {
+    auto file = path_ / name;
+    WriteBytes(file, std::string(bytes));
+    return file;
+}
+
 ToolResult RunTool(const std::vector<std::string>& argv) {
     int out[2];
     if (::pipe(out) != 0) return {};

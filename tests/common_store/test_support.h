@@ -1,9 +1,10 @@
-// Real folders, real tools and real processes for the store and list tests.
+// Real folders, real tools and real processes for the tests of the shared code.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrine::testing {
@@ -17,6 +18,8 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Writes `bytes` as the file `name` in the folder; gives back its path.
+    std::filesystem::path Write(std::string_view name, std::string_view bytes) const;
 
   private:
     std::filesystem::path path_;

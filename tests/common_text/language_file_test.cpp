@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "tests/common_store/test_support.h"
 
 namespace kestrine {
 namespace {

@@ -15,7 +15,7 @@
 #include "common/language_table.h"
 #include "common/text1251.h"
 #include "languages/default_language.h"
-#include "temp_folder.h"
+#include "tests/common_store/test_support.h"
 
 namespace kestrine {
 namespace {

@@ -10,7 +10,8 @@ namespace kestrine::platform {
 // Folder of /proc/self/exe with a trailing "/"; empty when the link cannot be read.
 std::string ProgramFolder();
 
-// The user's login name from the password database; empty if unknown.
+// The user's login name from the password database; empty if unknown or unfit
+// to be part of a file name.
 std::string LogonName();
 
 // The environment as far as the per-user places depend on it; empty means unset.
