@@ -7,7 +7,9 @@
 
 namespace rastrel {
 
-int BitsPerPixel(PixelFormat f) { return static_cast<int>(f); }
+int BitsPerPixel(PixelFormat f) {
+    return static_cast<int>(f);
+}
 
 bool HasPalette(PixelFormat f) {
     return f == PixelFormat::Indexed1 || f == PixelFormat::Indexed4 || f == PixelFormat::Indexed8;
@@ -51,12 +53,16 @@ PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
             return fromPalette(r[x]);
         case PixelFormat::Rgb555: {
             const unsigned v = r[2 * i] | (r[2 * i + 1] << 8);
-            auto expand5 = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
+            auto expand5 = [](unsigned c) {
+                return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+            };
             return {expand5(v & 31), expand5((v >> 5) & 31), expand5((v >> 10) & 31), 255};
         }
         case PixelFormat::Rgb565: {
             const unsigned v = r[2 * i] | (r[2 * i + 1] << 8);
-            auto expand5 = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
+            auto expand5 = [](unsigned c) {
+                return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+            };
             const unsigned g = (v >> 5) & 63;
             return {expand5(v & 31), static_cast<std::uint8_t>((g << 2) | (g >> 4)),
                     expand5((v >> 11) & 31), 255};

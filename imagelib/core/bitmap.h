@@ -12,13 +12,13 @@
 namespace rastrel {
 
 enum class PixelFormat : std::uint8_t {
-    Indexed1 = 1,   // palette
-    Indexed4 = 4,   // palette, high nibble first
-    Indexed8 = 8,   // palette
-    Rgb555 = 15,    // 16-bit little-endian words, x-r5-g5-b5
-    Rgb565 = 16,    // 16-bit little-endian words, r5-g6-b5
-    Bgr24 = 24,     // blue, green, red
-    Bgra32 = 32,    // blue, green, red, alpha
+    Indexed1 = 1,  // palette
+    Indexed4 = 4,  // palette, high nibble first
+    Indexed8 = 8,  // palette
+    Rgb555 = 15,   // 16-bit little-endian words, x-r5-g5-b5
+    Rgb565 = 16,   // 16-bit little-endian words, r5-g6-b5
+    Bgr24 = 24,    // blue, green, red
+    Bgra32 = 32,   // blue, green, red, alpha
 };
 
 int BitsPerPixel(PixelFormat f);
@@ -32,7 +32,7 @@ struct PaletteEntry {
 // Rows are top-down; each row holds `stride()` bytes, padded to 4 bytes as in a
 // DIB so that BMP files can be written row by row. Pixels start zeroed.
 class Bitmap {
-public:
+  public:
     Bitmap() = default;
     // Throws the invalid-image error of `formatText` when the size exceeds
     // kMaxDimension or kMaxPixelBytes.
@@ -61,7 +61,7 @@ public:
     // Stride for a width and format (RowBytes rounded up to 4).
     static std::size_t Stride(std::uint32_t width, PixelFormat format);
 
-private:
+  private:
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     PixelFormat format_ = PixelFormat::Bgr24;

@@ -16,7 +16,7 @@ namespace rastrel {
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
 
     std::size_t size() const { return data_.size(); }
@@ -61,9 +61,9 @@ public:
     }
     std::uint32_t u32be() {
         need(4);
-        const std::uint32_t v = (std::uint32_t{data_[pos_]} << 24) |
-                                (std::uint32_t{data_[pos_ + 1]} << 16) |
-                                (std::uint32_t{data_[pos_ + 2]} << 8) | std::uint32_t{data_[pos_ + 3]};
+        const std::uint32_t v =
+            (std::uint32_t{data_[pos_]} << 24) | (std::uint32_t{data_[pos_ + 1]} << 16) |
+            (std::uint32_t{data_[pos_ + 2]} << 8) | std::uint32_t{data_[pos_ + 3]};
         pos_ += 4;
         return v;
     }
@@ -81,7 +81,7 @@ public:
     }
     void read(void* dest, std::size_t n);
 
-private:
+  private:
     void need(std::size_t n) const {
         if (n > remaining()) throw ReadError();
     }

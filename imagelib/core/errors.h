@@ -22,24 +22,24 @@ enum class GraphicErrorKind {
 
 // Base of every library error: carries the class name reported across the ABI.
 class Error : public std::runtime_error {
-public:
+  public:
     Error(std::string className, const std::string& message)
         : std::runtime_error(message), className_(std::move(className)) {}
     const std::string& className() const noexcept { return className_; }
 
-private:
+  private:
     std::string className_;
 };
 
 // A reader found the file's content invalid or unsupported ("EInvalidGraphic").
 class GraphicError : public Error {
-public:
+  public:
     GraphicError(GraphicErrorKind kind, const std::string& formatText,
                  const std::string& feature = {});
     GraphicErrorKind kind() const noexcept { return kind_; }
     const std::string& formatText() const noexcept { return format_; }
 
-private:
+  private:
     GraphicErrorKind kind_;
     std::string format_;
 };
@@ -47,17 +47,17 @@ private:
 // The file layer: the file cannot be opened ("EFOpenError") or is read past its
 // end ("EReadError").
 class FileOpenError : public Error {
-public:
+  public:
     explicit FileOpenError(const std::string& path, const std::string& reason);
 };
 class ReadError : public Error {
-public:
+  public:
     explicit ReadError(const std::string& what = "unexpected end of file");
 };
 
 // A picture object of one kind cannot be assigned to a bitmap ("EConvertError").
 class ConvertError : public Error {
-public:
+  public:
     explicit ConvertError(const std::string& message) : Error("EConvertError", message) {}
 };
 

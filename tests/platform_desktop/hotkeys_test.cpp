@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "keys_x11/virtual_keys.h"
 #include "platform/hotkeys.h"
 #include "support/xvfb_session.h"
-#include "keys_x11/virtual_keys.h"
 
 namespace kestrine::platform {
 namespace {
