@@ -29,7 +29,8 @@ Balloon::Balloon()
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(10, 8, 10, 10);
     layout->addWidget(icon_, 0, 0, Qt::AlignTop);
-    layout->addWidget(title_, 0, 1);
+    layout->addWidget(title_, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->setColumnStretch(1, 1);
     layout->addWidget(text_, 1, 0, 1, 2);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xff, 0xff, 0xe1));

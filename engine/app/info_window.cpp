@@ -73,6 +73,11 @@ void LinkLabel::leaveEvent(QEvent*) {
     setUnderline(false);
 }
 
+// Accepted, so that the release comes here too.
+void LinkLabel::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+
 void LinkLabel::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) clicked_();
 }
