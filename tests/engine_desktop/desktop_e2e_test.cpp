@@ -381,6 +381,32 @@ TEST_F(TrayDesktop, RightClickMenusAndTheirItems) {
     EXPECT_EQ(engine->wait(10s), 0);
 }
 
+TEST_F(TrayDesktop, HelpItemOpensTheHelpPageWithTheDesktopsOpener) {
+    makePictures();
+    // The desktop's opener, standing in for a browser: it notes what it was asked to open.
+    const std::string bin = box.root + "/bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream opener(bin + "/xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " << box.root << "/opened\n";
+    }
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    Win icon = startEngine();
+    setenv("PATH", path.c_str(), 1);
+    click(icon, 3);
+    std::this_thread::sleep_for(500ms);
+    xdo({"key", "Up", "Up", "Up", "Return"});  // Exit, About, Help
+    EXPECT_TRUE(eventually(
+        [&] {
+            return box.readFile(box.root + "/opened").find(box.programFolder + "Help/index.htm") !=
+                   std::string::npos;
+        },
+        5s))
+        << box.readFile(box.root + "/opened");
+}
+
 TEST_F(TrayDesktop, SoundPlaysAndTheMenuStopsIt) {
     makePictures();
     // A tone of eight seconds as a RIFF/WAVE file.
