@@ -12,26 +12,13 @@
 
 #include "common/atomic_file.h"
 #include "common/settings_schema.h"
+#include "common/unique_fd.h"
 
 namespace kestrine {
 namespace {
 
 // Far above any real list; a bigger file is refused rather than read into memory.
 constexpr std::size_t kMaxListFileBytes = 256u << 20;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
@@ -91,18 +78,18 @@ std::vector<std::string> SplitEditorLines(std::string_view content) {
 
 ListFileContent ReadListFile(const std::filesystem::path& file) {
     ListFileContent result;
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return result;
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid()) return result;
     struct stat info {};
     // A folder or a device at that name cannot be opened as a list.
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
     result.state = ListFileContent::State::Failed;
     if (static_cast<std::uint64_t>(info.st_size) > kMaxListFileBytes) return result;
     try {
         result.bytes.reserve(static_cast<std::size_t>(info.st_size));
         char chunk[65536];
         for (;;) {
-            ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+            ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return result;
             if (got == 0) break;

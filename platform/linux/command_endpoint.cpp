@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "linux/unique_fd.h"
+#include "common/unique_fd.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/list_files.h"
-#include "linux/unique_fd.h"
+#include "common/unique_fd.h"
 #include "platform/error.h"
 
 namespace kestrine::platform {
