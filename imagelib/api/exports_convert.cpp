@@ -66,9 +66,9 @@ RastrelBool8 GetThumbnail(BitmapHandle* bitmap, int32_t width, int32_t height, i
     return Guard(kFalse8, [&] {
         if (bitmap == nullptr) throw ArgumentError("No bitmap given");
         // Ours from here on, whatever happens; a null handle is an empty picture.
-        Bitmap picture = *bitmap ? TakePicture(*bitmap) : Bitmap();
+        const Bitmap picture = *bitmap ? TakePicture(*bitmap) : Bitmap();
         *bitmap = nullptr;
-        *bitmap = HandOut(rastrel::StretchThumbnail(std::move(picture), width, height, filter));
+        *bitmap = HandOut(rastrel::StretchThumbnail(picture, width, height, filter));
         return kTrue8;
     });
 }

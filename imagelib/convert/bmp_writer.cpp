@@ -55,8 +55,9 @@ bool WriteAll(int fd, std::vector<iovec>& iov) {
 
 void WriteBmpFile(const Bitmap& bitmap, const std::string& path) {
     const int bits = BitsPerPixel(bitmap.format());
-    if (bits != 24 && bits != 32)
+    if (bits != 24 && bits != 32) {
         throw Error("EInvalidGraphic", "Only 24- and 32-bit bitmaps are written as BMP files");
+    }
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(bitmap.stride());
     const std::uint32_t imageBytes = rowBytes * bitmap.height();  // below the 1 GiB bitmap limit
 
@@ -75,8 +76,9 @@ void WriteBmpFile(const Bitmap& bitmap, const std::string& path) {
     std::vector<iovec> iov;
     iov.reserve(std::size_t{bitmap.height()} + 1);
     iov.push_back({header, sizeof header});
-    for (std::uint32_t y = bitmap.height(); y-- > 0;)
+    for (std::uint32_t y = bitmap.height(); y-- > 0;) {
         iov.push_back({const_cast<std::uint8_t*>(bitmap.row(y)), rowBytes});
+    }
 
     // A fresh name beside the target; open applies the umask as for any new file.
     static std::atomic<unsigned> serial{0};

@@ -49,8 +49,9 @@ void FillCanvas(Bitmap& canvas, PaletteEntry color) {
                                 (std::uint32_t{color.red} << 16) | (0xFFu << 24);
     auto* first = reinterpret_cast<std::uint32_t*>(canvas.row(0));
     std::fill(first, first + canvas.width(), pixel);
-    for (std::uint32_t y = 1; y < canvas.height(); ++y)
+    for (std::uint32_t y = 1; y < canvas.height(); ++y) {
         std::memcpy(canvas.row(y), first, std::size_t{canvas.width()} * 4);
+    }
 }
 
 namespace {
@@ -111,9 +112,10 @@ namespace {
 std::optional<FilterIndex> CheckedFilter(const Placement& placement, std::int32_t filter) {
     if (!placement.resample) return std::nullopt;
     const auto f = FilterFromArgument(filter);
-    if (!f)
+    if (!f) {
         throw Error("EInvalidArgument",
                     "Unknown resampling filter " + std::to_string(filter & 0xFF));
+    }
     if (placement.copyW > kMaxDimension || placement.copyH > kMaxDimension) ThrowTooLarge("bitmap");
     return f;
 }
@@ -155,13 +157,15 @@ Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap pictu
         }
         const RowSink sink = [&](std::uint32_t j, const std::uint8_t* row) {
             const std::int64_t y = placement.y + j;
-            if (y >= 0 && y < canvasH)
+            if (y >= 0 && y < canvasH) {
                 CopyBgr24Row(canvas, row, newW, placement.x, static_cast<std::uint32_t>(y));
+            }
         };
-        if (stream && stream->Matches(picture, newW, newH))
+        if (stream && stream->Matches(picture, newW, newH)) {
             stream->Finish(sink);
-        else
+        } else {
             ResampleToRows(picture, newW, newH, *f, sink);
+        }
         return canvas;
     }
 

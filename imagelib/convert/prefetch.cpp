@@ -9,8 +9,10 @@ void PlacementPrefetch::PictureStarted(const Bitmap& picture) noexcept {
         const std::optional<Placement> p = planner_(picture);
         const auto filter = FilterFromArgument(filter_);
         if (!p || !filter || !p->resample || p->replaceCanvas || p->cols != 1 || p->rows != 1 ||
-            p->copyW <= 0 || p->copyH <= 0 || p->copyW > kMaxDimension || p->copyH > kMaxDimension)
+            p->copyW <= 0 || p->copyH <= 0 || p->copyW > kMaxDimension ||
+            p->copyH > kMaxDimension) {
             return;
+        }
         stream_ = std::make_unique<ResampleStream>(picture, static_cast<std::uint32_t>(p->copyW),
                                                    static_cast<std::uint32_t>(p->copyH), *filter);
     } catch (...) {

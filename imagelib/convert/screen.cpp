@@ -76,17 +76,19 @@ ScreenGeometry CurrentScreenGeometry() {
     std::optional<Rect> area;
     if (areaText && *areaText) {
         area = ParseWorkArea(areaText);
-        if (!area)
+        if (!area) {
             throw Error(
                 "EDisplayError",
                 std::string("RASTREL_WORKAREA is not left,top,right,bottom: \"") + areaText + "\"");
+        }
     }
     ScreenGeometry g;
     if (sizeText && *sizeText) {
         const auto size = ParseScreenSize(sizeText);
-        if (!size)
+        if (!size) {
             throw Error("EDisplayError",
                         std::string("RASTREL_SCREEN is not width x height: \"") + sizeText + "\"");
+        }
         g.width = size->first;
         g.height = size->second;
         g.workArea = {0, 0, static_cast<std::int32_t>(g.width),

@@ -47,20 +47,23 @@ std::optional<Rect> PrimaryRect(xcb_connection_t* c, xcb_window_t root) {
     if (!ext || !ext->present) return std::nullopt;
     Reply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
-    if (!version || (version->major_version == 1 && version->minor_version < 3))
+    if (!version || (version->major_version == 1 && version->minor_version < 3)) {
         return std::nullopt;
+    }
     Reply<xcb_randr_get_output_primary_reply_t> primary(
         xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, root), nullptr));
-    if (primary)
+    if (primary) {
         if (auto r = OutputRect(c, primary->output)) return r;
+    }
     Reply<xcb_randr_get_screen_resources_current_reply_t> res(
         xcb_randr_get_screen_resources_current_reply(
             c, xcb_randr_get_screen_resources_current(c, root), nullptr));
     if (!res) return std::nullopt;
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
     const int n = xcb_randr_get_screen_resources_current_outputs_length(res.get());
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         if (auto r = OutputRect(c, outputs[i])) return r;
+    }
     return std::nullopt;
 }
 
@@ -89,7 +92,7 @@ std::optional<Rect> WorkArea(xcb_connection_t* c, xcb_window_t root) {
     if (desktop > 1024) return std::nullopt;
     const auto v = Cardinals(c, root, "_NET_WORKAREA", 4 * (desktop + 1));
     if (v.size() < 4 * std::size_t{desktop + 1}) return std::nullopt;
-    const std::uint32_t* a = v.data() + 4 * desktop;
+    const std::uint32_t* a = v.data() + 4 * std::size_t{desktop};
     const auto x = static_cast<std::int32_t>(a[0]), y = static_cast<std::int32_t>(a[1]);
     // Sizes beyond any screen are not trusted enough to add them.
     if (a[2] > 65535 || a[3] > 65535) return std::nullopt;

@@ -8,8 +8,9 @@ namespace rastrel {
 float AxisScale(std::uint32_t sourceLength, std::uint32_t targetLength) {
     // Division of numbers below 2^24 rounded through double equals the 32-bit
     // quotient, so the order of roundings does not matter here.
-    if (sourceLength == 1 || targetLength == 1)
+    if (sourceLength == 1 || targetLength == 1) {
         return static_cast<float>(double(targetLength) / double(sourceLength));
+    }
     return static_cast<float>(double(targetLength - 1) / double(sourceLength - 1));
 }
 
@@ -59,10 +60,11 @@ AxisWeights ComputeAxisWeights(std::uint32_t sourceLength, std::uint32_t targetL
 std::uint32_t MirrorPosition(std::int64_t position, std::uint32_t length) {
     const std::int64_t n = length;
     std::int64_t p = position;
-    if (p < 0)
+    if (p < 0) {
         p = -p;
-    else if (p >= n)
+    } else if (p >= n) {
         p = 2 * n - 1 - p;
+    }
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(p, 0, n - 1));
 }
 

@@ -1,6 +1,7 @@
 #include "resample/resample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,7 @@ unsigned BusyProcessors() {
     double load = 0;
     const bool read = std::fscanf(f, "%lf", &load) == 1;
     std::fclose(f);
-    return read && load > 0 ? static_cast<unsigned>(std::min(load, 4096.0) + 0.5) : 0;
+    return read && load > 0 ? static_cast<unsigned>(std::lround(std::min(load, 4096.0))) : 0;
 }
 
 // RASTREL_THREADS when set; else the processors not already busy, at least 2:

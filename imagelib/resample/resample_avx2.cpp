@@ -52,7 +52,7 @@ RASTREL_AVX2 void HorizontalRowAvx2(const std::uint8_t* ext, const PackedRowTaps
         const std::int32_t* w = taps.spread.data() + 2 * std::size_t{i} * n;
         __m256i acc0 = _mm256_setzero_si256();
         __m256i acc1 = _mm256_setzero_si256();
-        std::uint32_t k = 0;
+        std::size_t k = 0;
         for (; k + 8 <= n; k += 8) {
             const __m256i px0 = _mm256_broadcastsi128_si256(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * k)));

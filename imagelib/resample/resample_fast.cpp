@@ -23,9 +23,10 @@ PackedRowTaps PackRowTaps(const AxisWeights& axis, bool spread) {
     for (std::uint32_t i = 0; i < axis.targetLength; ++i) {
         const std::int32_t sign = axis.total[i] < 0 ? -1 : 1;
         packed.start[i] = static_cast<std::uint32_t>(axis.left[i] - axis.minLeft);
-        for (std::uint32_t k = 0; k < axis.size(i); ++k)
+        for (std::uint32_t k = 0; k < axis.size(i); ++k) {
             packed.weights[std::size_t{i} * packed.taps + k] =
                 static_cast<std::int16_t>(sign * axis.weights[axis.offset[i] + k]);
+        }
         packed.total[i] = sign * axis.total[i];
         packed.quotient[i] = QuotientByReciprocal(packed.total[i]);
     }
@@ -36,11 +37,12 @@ PackedRowTaps PackRowTaps(const AxisWeights& axis, bool spread) {
                 static_cast<std::uint16_t>(packed.weights[k]) |
                 (std::uint32_t{static_cast<std::uint16_t>(packed.weights[k + 1])} << 16));
         };
-        for (std::size_t k = 0; k < packed.weights.size(); k += 4)
+        for (std::size_t k = 0; k < packed.weights.size(); k += 4) {
             for (int lane = 0; lane < 4; ++lane) {
                 packed.spread[2 * k + lane] = pair(k);
                 packed.spread[2 * k + 4 + lane] = pair(k + 2);
             }
+        }
     }
     return packed;
 }
@@ -83,12 +85,14 @@ void ExtendRow(const std::uint8_t* row, std::uint32_t sw, std::int32_t minLeft, 
     const std::int64_t innerBegin = std::clamp<std::int64_t>(-std::int64_t{minLeft}, 0, span);
     const std::int64_t innerEnd =
         std::clamp<std::int64_t>(std::int64_t{sw} - minLeft, innerBegin, span);
-    for (std::int64_t e = 0; e < innerBegin; ++e)
+    for (std::int64_t e = 0; e < innerBegin; ++e) {
         std::memcpy(ext + 3 * e, row + 3 * std::size_t{MirrorPosition(minLeft + e, sw)}, 3);
+    }
     std::memcpy(ext + 3 * innerBegin, row + 3 * (minLeft + innerBegin),
                 static_cast<std::size_t>(3 * (innerEnd - innerBegin)));
-    for (std::int64_t e = innerEnd; e < span; ++e)
+    for (std::int64_t e = innerEnd; e < span; ++e) {
         std::memcpy(ext + 3 * e, row + 3 * std::size_t{MirrorPosition(minLeft + e, sw)}, 3);
+    }
 }
 
 }  // namespace
@@ -105,7 +109,7 @@ void HorizontalRowPortable(const std::uint8_t* ext, const PackedRowTaps& taps, s
         const std::uint8_t* p = ext + 3 * std::size_t{taps.start[i]};
         const std::int16_t* w = taps.weights.data() + std::size_t{i} * taps.taps;
         std::int32_t b = 0, g = 0, r = 0;
-        for (std::uint32_t k = 0; k < taps.taps; ++k) {
+        for (std::size_t k = 0; k < taps.taps; ++k) {
             b += w[k] * p[3 * k];
             g += w[k] * p[3 * k + 1];
             r += w[k] * p[3 * k + 2];
@@ -201,8 +205,9 @@ void FastResampler::Vertical(const RowOutput& target, unsigned threads) const {
             const std::uint32_t first = s.columns.begin[j];
             const std::uint32_t count = s.columns.begin[j + 1] - first;
             rows.resize(count);
-            for (std::uint32_t k = 0; k < count; ++k)
+            for (std::uint32_t k = 0; k < count; ++k) {
                 rows[k] = s.work + std::size_t{s.columns.rows[first + k]} * s.workStride;
+            }
             const std::int32_t total = s.columns.total[j];
             const ColumnTaps taps{rows.data(), s.columns.weights.data() + first, count, total,
                                   QuotientByReciprocal(total)};

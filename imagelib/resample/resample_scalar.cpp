@@ -48,14 +48,15 @@ void ResampleScalar(const Bitmap& source, const RowOutput& output, const AxisWei
         std::vector<std::uint8_t> scratch(std::size_t{sw} * 3);
         for (std::uint32_t k = 0; k < sh; ++k) {
             const std::uint8_t* row = RowAsBgr24(source, k, scratch.data());
-            for (std::uint32_t x = 0; x < sw; ++x) {
+            for (std::size_t x = 0; x < sw; ++x) {
                 buffers.blue[x] = row[3 * x];
                 buffers.green[x] = row[3 * x + 1];
                 buffers.red[x] = row[3 * x + 2];
             }
             std::uint8_t* out = work.row(k);
-            for (std::uint32_t i = 0; i < tw; ++i)
+            for (std::uint32_t i = 0; i < tw; ++i) {
                 Apply(list, i, buffers, out + 3 * std::size_t{i});
+            }
         }
     }
 
@@ -68,11 +69,13 @@ void ResampleScalar(const Bitmap& source, const RowOutput& output, const AxisWei
             buffers.green[y] = p[1];
             buffers.red[y] = p[2];
         }
-        for (std::uint32_t j = 0; j < th; ++j)
+        for (std::uint32_t j = 0; j < th; ++j) {
             Apply(list, j, buffers, target.row(j) + 3 * std::size_t{k});
+        }
     }
-    if (!output.view)
+    if (!output.view) {
         for (std::uint32_t j = 0; j < th; ++j) (*output.sink)(j, target.row(j));
+    }
 }
 
 }  // namespace rastrel::resample_detail

@@ -62,8 +62,9 @@ struct ResampleStream::State {
             stopped = true;
         }
         wake.notify_all();
-        for (auto& w : workers)
+        for (auto& w : workers) {
             if (w.joinable()) w.join();
+        }
         workers.clear();
     }
 };
@@ -79,9 +80,10 @@ ResampleStream::ResampleStream(const Bitmap& picture, std::uint32_t newWidth,
     s.newWidth = newWidth;
     s.newHeight = newHeight;
     if (picture.format() != PixelFormat::Bgr24 || picture.empty() || newWidth == 0 ||
-        newHeight == 0)
+        newHeight == 0) {
         throw Error("EInvalidArgument",
                     "Only non-empty 24-bit pictures are resampled as they load");
+    }
     const float radius = DefaultRadius(filter);
     s.across = ComputeAxisWeights(s.width, newWidth, filter, radius);
     s.down = ComputeAxisWeights(s.height, newHeight, filter, radius);
@@ -142,8 +144,9 @@ void ResampleStream::Finish(const RowSink& sink) {
     State& s = *state_;
     {
         std::lock_guard l(s.lock);
-        if (s.abandoned)
+        if (s.abandoned) {
             throw Error("EInvalidOperation", "The picture was abandoned before it was resampled");
+        }
     }
     s.notified = 0;
     RowsReady(s.height);

@@ -13,20 +13,22 @@ namespace rastrel {
 namespace {
 
 void CheckSize(std::int32_t width, std::int32_t height) {
-    if (width < 0 || height < 0)
+    if (width < 0 || height < 0) {
         throw Error("EInvalidArgument", "Thumbnail size " + std::to_string(width) + " x " +
                                             std::to_string(height) + " is negative");
+    }
 }
 
 }  // namespace
 
-Bitmap StretchThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
+Bitmap StretchThumbnail(const Bitmap& picture, std::int32_t width, std::int32_t height,
                         std::int32_t filter) {
     CheckSize(width, height);
     const auto f = FilterFromArgument(filter);
-    if (!f)
+    if (!f) {
         throw Error("EInvalidArgument",
                     "Unknown resampling filter " + std::to_string(filter & 0xFF));
+    }
     return ResizeBitmapTo(picture, static_cast<std::uint32_t>(width),
                           static_cast<std::uint32_t>(height), *f);
 }

@@ -13,7 +13,7 @@ namespace rastrel {
 // GetThumbnail: the picture resampled to exactly width x height (aspect not
 // kept); an empty picture gives a white 24-bit image of that size. Negative
 // sizes and unknown filters raise errors.
-Bitmap StretchThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
+Bitmap StretchThumbnail(const Bitmap& picture, std::int32_t width, std::int32_t height,
                         std::int32_t filter);
 
 // GetThumbnailEx for a picture that is not empty: the new canvas (or, for the

@@ -147,7 +147,7 @@ TEST(Thumbnails, LoadThumbnailEx) {
     EXPECT_EQ(LoadThumbnailEx("picture.xyz", 20, 10, 6, 0, 1, 0, &t), 0);
     EXPECT_EQ(t, nullptr);
     ASSERT_EQ(LoadThumbnailEx(kPicture, 8, 6, 6, 0, 1, 0x00FF0000, &t), 1);
-    std::vector<std::uint8_t> pixels(8 * 6 * 4);
+    std::vector<std::uint8_t> pixels(std::size_t{8} * 6 * 4);
     ASSERT_EQ(CopyBitmapPixels(t, pixels.data(), 32), 1);
     // Small: centred at (2, 1) at its own size on blue.
     EXPECT_EQ(pixels[0], 0xFF);
