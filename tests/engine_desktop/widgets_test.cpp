@@ -113,11 +113,15 @@ struct InfoRig {
     QApplication& app = App();
     test::EngineRig rig;
     std::string library = std::string(KESTRINE_PROGRAM_DIR) + "/librastrel.so";
+    int statisticsAsked = 0;
     InfoSources sources{rig.store,
                         rig.texts,
                         *rig.list,
                         library,
-                        [this] { return std::string("stats\r\nline"); },
+                        [this] {
+                            ++statisticsAsked;
+                            return std::string("stats\r\nline");
+                        },
                         [this](ChangeDirection d) { changes.push_back(d); }};
     std::vector<ChangeDirection> changes;
     InfoWindowHost host{sources};
@@ -155,6 +159,10 @@ TEST(InfoWindowWidget, PagesByCountAndLayout) {
         EXPECT_TRUE(w.windowFlags().testFlag(Qt::Tool));
         EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_EQ(Utf8(w.windowTitle()), "<DlgSplash.Caption>");
+        // Twice a second while open.
+        const int before = two.statisticsAsked;
+        two.waitFor([&] { return two.statisticsAsked >= before + 2; });
+        EXPECT_GE(two.statisticsAsked, before + 2);
     }
     InfoRig three;
     InfoWindow& w = three.open();
