@@ -71,7 +71,9 @@ std::optional<Win> trayIcon() {
             std::smatch m;
             if (std::regex_search(line, m,
                                   std::regex(R"((\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))")))
-                return Win{"", std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[1]), std::stoi(m[2])};
+                return Win{
+                    line.substr(line.find("0x"), line.find(' ', line.find("0x")) - line.find("0x")),
+                    std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[1]), std::stoi(m[2])};
         }
     }
     return std::nullopt;
@@ -145,8 +147,15 @@ struct TrayDesktop : ::testing::Test {
         engine = std::make_unique<Process>(box.engineCommand(), box.root + "/engine");
         EXPECT_TRUE(box.waitForEngine(20s)) << engine->errors();
         std::optional<Win> icon;
-        EXPECT_TRUE(eventually([&] { return (icon = trayIcon()).has_value(); }, 10s))
+        // Embedded and shown: only then does a click reach it.
+        EXPECT_TRUE(eventually(
+            [&] {
+                return (icon = trayIcon()).has_value() &&
+                       run({"xwininfo", "-id", icon->id}).find("IsViewable") != std::string::npos;
+            },
+            10s))
             << engine->errors();
+        std::this_thread::sleep_for(300ms);
         return icon.value_or(Win{});
     }
 
@@ -435,16 +444,21 @@ TEST_F(TrayDesktop, SoundPlaysAndTheMenuStopsIt) {
     click(icon, 1);
     EXPECT_TRUE(indexBecomes(1));
     const std::string audio = box.root + "/audio.raw";
-    EXPECT_TRUE(eventually([&] { return fs::exists(audio) && fs::file_size(audio) > 0; }, 5s));
+    auto audioBytes = [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(audio, ec);
+        return ec ? 0 : size;
+    };
+    EXPECT_TRUE(eventually([&] { return audioBytes() > 0; }, 5s));
 
     // Items 2 and 3 are there now: the fourth item down is the stop item.
     click(icon, 3);
     std::this_thread::sleep_for(500ms);
     xdo({"key", "Down", "Down", "Down", "Return"});
     std::this_thread::sleep_for(500ms);
-    const auto stoppedAt = fs::file_size(audio);
+    const auto stoppedAt = audioBytes();
     std::this_thread::sleep_for(1000ms);
-    EXPECT_EQ(fs::file_size(audio), stoppedAt) << "still playing";
+    EXPECT_EQ(audioBytes(), stoppedAt) << "still playing";
     // Without a sound the fourth item down is the information window.
     click(icon, 3);
     std::this_thread::sleep_for(500ms);
