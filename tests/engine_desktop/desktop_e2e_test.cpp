@@ -201,6 +201,17 @@ TEST_F(TrayDesktop, ClicksOnTheIconByTrayClickAction) {
     xdo({"key", "Escape"});
     EXPECT_TRUE(eventually([&] { return infoWindows().empty(); }, 10s));
 
+    // 0: the settings program, started from the program folder as it is not running.
+    {
+        std::ofstream ui(box.programFolder + "kestrine-ui");
+        ui << "#!/bin/sh\ntouch " << box.root << "/settings-started\n";
+    }
+    fs::permissions(box.programFolder + "kestrine-ui", fs::perms::owner_all);
+    box.setInteger("TrayClickAction", 0);
+    click(icon, 1);
+    EXPECT_TRUE(eventually([&] { return fs::exists(box.root + "/settings-started"); }, 10s));
+    EXPECT_EQ(box.integer("Index"), 1);
+
     // The middle button opens it whatever the setting.
     box.setInteger("TrayClickAction", 1);
     click(icon, 2);
