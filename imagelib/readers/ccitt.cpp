@@ -137,8 +137,9 @@ int ReadCode(BitReader& br, const Table& table) {
 }
 
 void SetRun(std::uint8_t* row, std::uint32_t from, std::uint32_t to) {
-    for (std::uint32_t x = from; x < to; ++x)
+    for (std::uint32_t x = from; x < to; ++x) {
         row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+    }
 }
 
 enum class RowEnd { Complete, Eol, Bad, End };

@@ -10,7 +10,7 @@ namespace {
 std::uint8_t ClampByte(double v) {
     if (!(v > 0.0)) return 0;  // also NaN
     if (v >= 255.0) return 255;
-    return static_cast<std::uint8_t>(v + 0.5);
+    return static_cast<std::uint8_t>(std::lround(v));
 }
 
 // Nearest integer, halves to the even neighbour, independent of the FPU mode.
@@ -31,18 +31,20 @@ void PutPixel(std::uint8_t* t, std::uint32_t x, int targetBits, unsigned v) {
     switch (targetBits) {
         case 1: {
             const auto bit = static_cast<std::uint8_t>(0x80u >> (x & 7));
-            if (v & 1)
+            if (v & 1) {
                 t[x >> 3] = static_cast<std::uint8_t>(t[x >> 3] | bit);
-            else
+            } else {
                 t[x >> 3] = static_cast<std::uint8_t>(t[x >> 3] & ~bit);
+            }
             break;
         }
         case 4: {
             std::uint8_t& b = t[x >> 1];
-            if (x & 1)
+            if (x & 1) {
                 b = static_cast<std::uint8_t>((b & 0xF0) | (v & 0x0F));
-            else
+            } else {
                 b = static_cast<std::uint8_t>((b & 0x0F) | ((v & 0x0F) << 4));
+            }
             break;
         }
         default:
@@ -74,12 +76,14 @@ TColorManager::TColorManager() {
 
 void TColorManager::SetSource(ColorScheme scheme, int bitsPerSample, int samplesPerPixel,
                               bool bigEndian) {
-    if (bitsPerSample < 1 || bitsPerSample > 16)
+    if (bitsPerSample < 1 || bitsPerSample > 16) {
         throw std::invalid_argument("bits per sample out of range");
+    }
     const int channels = ChannelCount(scheme);
     if (samplesPerPixel == 0) samplesPerPixel = channels;
-    if (samplesPerPixel < channels || samplesPerPixel > 64)
+    if (samplesPerPixel < channels || samplesPerPixel > 64) {
         throw std::invalid_argument("too few samples per pixel for the scheme");
+    }
     sourceScheme_ = scheme;
     sourceBits_ = bitsPerSample;
     sourceSamples_ = samplesPerPixel;
@@ -90,8 +94,9 @@ void TColorManager::SetTarget(ColorScheme scheme, int bitsPerSample) {
     const bool indexed = scheme == ColorScheme::Indexed || scheme == ColorScheme::Grey;
     const bool colour = scheme == ColorScheme::BGR || scheme == ColorScheme::BGRA;
     if (!indexed && !colour) throw std::invalid_argument("unsupported target scheme");
-    if (indexed && bitsPerSample != 1 && bitsPerSample != 4 && bitsPerSample != 8)
+    if (indexed && bitsPerSample != 1 && bitsPerSample != 4 && bitsPerSample != 8) {
         throw std::invalid_argument("unsupported target depth");
+    }
     targetScheme_ = scheme;
     targetBits_ = colour ? 8 : bitsPerSample;
 }
@@ -185,8 +190,9 @@ void TColorManager::EmitRow(std::uint8_t* target, std::uint32_t width) {
         }
         return;
     }
-    if (!indexedTarget && sourceScheme_ == ColorScheme::Indexed)
+    if (!indexedTarget && sourceScheme_ == ColorScheme::Indexed) {
         throw std::logic_error("indexed data need an indexed target");
+    }
 
     const bool alphaOut = targetScheme_ == ColorScheme::BGRA;
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -341,7 +347,7 @@ void TColorManager::ConvertPlanar(std::span<const std::uint8_t* const> planes, s
             if (bits == 8) {
                 v = plane[x];
             } else if (bits == 16) {
-                const std::uint8_t a = plane[2 * x], b = plane[2 * x + 1];
+                const std::uint8_t a = plane[2 * std::size_t{x}], b = plane[2 * std::size_t{x} + 1];
                 v = bigEndian_ ? (a << 8) | b : (b << 8) | a;
             } else {
                 const std::uint64_t bitPos = std::uint64_t{x} * bits;
@@ -373,8 +379,9 @@ std::vector<PaletteEntry> TColorManager::ColorPalette(std::span<const std::uint8
                                                       std::size_t count, PaletteLayout layout,
                                                       int bitsPerComponent) const {
     const std::size_t width = bitsPerComponent == 16 ? 2 : 1;
-    if (count > 65536 || map.size() < count * 3 * width)
+    if (count > 65536 || map.size() < count * 3 * width) {
         throw std::invalid_argument("colour map too short");
+    }
     auto component = [&](std::size_t index) -> std::uint8_t {
         if (width == 1) return map[index];
         const std::uint8_t a = map[2 * index], b = map[2 * index + 1];

@@ -16,8 +16,9 @@ class TEPSGraphic : public TTIFFGraphic {
 
     bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned index) override {
         if (data.size() < kHeaderSize || data[0] != 0xC5 || data[1] != 0xD0 || data[2] != 0xD3 ||
-            data[3] != 0xC6)
+            data[3] != 0xC6) {
             return false;
+        }
         ByteReader r(data);
         r.seek(20);
         const std::uint32_t offset = r.u32le();

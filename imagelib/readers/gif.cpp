@@ -80,8 +80,9 @@ void DecodeLzw(std::span<const std::uint8_t> data, unsigned minCodeSize, Sink&& 
             string[i] = suffix[c];
             c = prefix[c];
         }
-        for (std::size_t i = 0; i < len; ++i)
+        for (std::size_t i = 0; i < len; ++i) {
             if (!sink(string[i])) return;
+        }
         previous = static_cast<int>(code);
     }
 }
@@ -96,8 +97,9 @@ class TGIFGraphic : public TGraphicExGraphic {
         if (data.size() < 13) return false;
         const auto sig = r.bytes(6);
         if (std::toupper(sig[0]) != 'G' || std::toupper(sig[1]) != 'I' ||
-            std::toupper(sig[2]) != 'F')
+            std::toupper(sig[2]) != 'F') {
             return false;
+        }
         FImageProperties.Width = r.u16le();
         FImageProperties.Height = r.u16le();
         const std::uint8_t packed = r.u8();

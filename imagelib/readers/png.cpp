@@ -152,8 +152,9 @@ class TPNGGraphic : public TGraphicExGraphic {
             if (c.type == kIDAT) {
                 idat.push_back(c.data);
             } else if (c.type == kPLTE) {
-                if (c.data.size() % 3 != 0 || c.data.size() > 256 * 3)
+                if (c.data.size() % 3 != 0 || c.data.size() > std::size_t{256} * 3) {
                     Fail(GraphicErrorKind::InvalidPalette);
+                }
                 plte = c.data;
                 havePlte = true;
             } else if (c.type == kgAMA) {
@@ -199,8 +200,9 @@ class TPNGGraphic : public TGraphicExGraphic {
         const int bits = static_cast<int>(p.BitsPerSample);
         FColorManager.SetSource(p.Scheme, bits, static_cast<int>(p.SamplesPerPixel), true);
         int targetBits = 8;
-        if (p.Scheme == ColorScheme::Grey || p.Scheme == ColorScheme::Indexed)
+        if (p.Scheme == ColorScheme::Grey || p.Scheme == ColorScheme::Indexed) {
             targetBits = bits == 1 ? 1 : bits <= 4 ? 4 : 8;
+        }
         switch (p.Scheme) {
             case ColorScheme::RGB:
                 FColorManager.SetTarget(ColorScheme::BGR);
@@ -215,11 +217,12 @@ class TPNGGraphic : public TGraphicExGraphic {
                 FColorManager.SetTarget(ColorScheme::Grey, targetBits);
         }
         AllocateImage(p.Width, p.Height, FColorManager.TargetPixelFormat());
-        if (p.Scheme == ColorScheme::Indexed)
+        if (p.Scheme == ColorScheme::Indexed) {
             FImage.palette() =
                 FColorManager.ColorPalette(plte, plte.size() / 3, PaletteLayout::RGB);
-        else if (HasPalette(FImage.format()))
+        } else if (HasPalette(FImage.format())) {
             FImage.palette() = FColorManager.GreyscalePalette(std::min(bits, 8));
+        }
     }
 
     // The picture starts as the bKGD colour (white without one), so rows the
@@ -261,8 +264,9 @@ class TPNGGraphic : public TGraphicExGraphic {
         if (indexed) {
             std::uint8_t pattern = static_cast<std::uint8_t>(index);
             if (outBits == 1) pattern = (index & 1) ? 0xFF : 0x00;
-            if (outBits == 4)
+            if (outBits == 4) {
                 pattern = static_cast<std::uint8_t>(((index & 15) << 4) | (index & 15));
+            }
             std::fill(row.begin(), row.end(), pattern);
         } else {
             const std::size_t bpp = static_cast<std::size_t>(outBits) / 8;
@@ -272,8 +276,9 @@ class TPNGGraphic : public TGraphicExGraphic {
             }
         }
         if (std::all_of(row.begin(), row.end(), [](std::uint8_t v) { return v == 0; })) return;
-        for (std::uint32_t y = 0; y < FImage.height(); ++y)
+        for (std::uint32_t y = 0; y < FImage.height(); ++y) {
             std::memcpy(FImage.row(y), row.data(), rowBytes);
+        }
     }
 
     void DecodeRows(TInflater inflater) {
@@ -289,8 +294,9 @@ class TPNGGraphic : public TGraphicExGraphic {
             cur.assign(rowBytes + 1, 0);
             converted.assign(Bitmap::RowBytes(w, FImage.format()), 0);
             for (std::uint32_t y = 0; y < h; ++y) {
-                if (inflater.Read(cur.data(), cur.size()) != cur.size())
+                if (inflater.Read(cur.data(), cur.size()) != cur.size()) {
                     Fail(GraphicErrorKind::DecompressionError);
+                }
                 Unfilter(cur, prev, filterBpp);
                 FColorManager.ConvertRow(cur.data() + 1, converted.data(), w);
                 store(y, converted.data());
@@ -325,8 +331,9 @@ class TPNGGraphic : public TGraphicExGraphic {
 
         std::uint8_t extra;
         if (inflater.Read(&extra, 1) == 1) Fail(GraphicErrorKind::ExtraCompressedData);
-        if (inflater.status() == TInflater::Status::DataError)
+        if (inflater.status() == TInflater::Status::DataError) {
             Fail(GraphicErrorKind::DecompressionError);
+        }
     }
 
     // Undoes the row filter in place; row[0] is the filter type.
@@ -339,8 +346,9 @@ class TPNGGraphic : public TGraphicExGraphic {
             case 0:
                 break;
             case 1:
-                for (std::size_t i = bpp; i < n; ++i)
+                for (std::size_t i = bpp; i < n; ++i) {
                     c[i] = static_cast<std::uint8_t>(c[i] + c[i - bpp]);
+                }
                 break;
             case 2:
                 for (std::size_t i = 0; i < n; ++i) c[i] = static_cast<std::uint8_t>(c[i] + up[i]);

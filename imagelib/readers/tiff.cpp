@@ -155,8 +155,9 @@ double TTIFFGraphic::Rational(std::uint16_t tag, double fallback) const {
     if (e.type == 5 || e.type == 10) {
         const std::uint32_t n = u32(), d = u32();
         if (d == 0) return fallback;
-        if (e.type == 10)
+        if (e.type == 10) {
             return static_cast<std::int32_t>(n) / static_cast<double>(static_cast<std::int32_t>(d));
+        }
         return n / static_cast<double>(d);
     }
     if (e.type == 11) {
@@ -173,12 +174,13 @@ bool TTIFFGraphic::ReadImageProperties(std::span<const std::uint8_t> data, unsig
     entries_.clear();
     data_ = data;
     if (data.size() < 8) return false;
-    if (data[0] == 'I' && data[1] == 'I')
+    if (data[0] == 'I' && data[1] == 'I') {
         bigEndian_ = false;
-    else if (data[0] == 'M' && data[1] == 'M')
+    } else if (data[0] == 'M' && data[1] == 'M') {
         bigEndian_ = true;
-    else
+    } else {
         return false;
+    }
     ByteReader r(data);
     r.skip(2);
     if ((bigEndian_ ? r.u16be() : r.u16le()) != 42) return false;
@@ -270,30 +272,37 @@ void TTIFFGraphic::DecodeImage(const ReadSource&) {
     if (p.Has(ioTiled)) return;  // tiles are not decoded: the picture stays empty
 
     if (p.Compression == CompressionType::Unknown || p.Compression == CompressionType::OldJPEG ||
-        p.Compression == CompressionType::CCITTGroup4)
+        p.Compression == CompressionType::CCITTGroup4) {
         Fail(GraphicErrorKind::UnsupportedFeature, CompressionName(compressionCode_));
-    if (p.Compression == CompressionType::CCITTGroup3 && (Value(kGroup3Options, 0) & 1))
+    }
+    if (p.Compression == CompressionType::CCITTGroup3 && (Value(kGroup3Options, 0) & 1)) {
         Fail(GraphicErrorKind::UnsupportedFeature, "CCITT Group 3 two-dimensional coding");
+    }
     if (p.BitsPerSample < 1 || p.BitsPerSample > 16 || p.SamplesPerPixel < 1 ||
-        p.SamplesPerPixel > 64)
+        p.SamplesPerPixel > 64) {
         Fail(GraphicErrorKind::UnsupportedFeature,
              "bits per sample " + std::to_string(p.BitsPerSample) + ", samples per pixel " +
                  std::to_string(p.SamplesPerPixel));
+    }
     const std::uint32_t photometric = photometric_;
-    if (photometric > 8 || photometric == 4 || photometric == 7)
+    if (photometric > 8 || photometric == 4 || photometric == 7) {
         Fail(GraphicErrorKind::UnsupportedFeature,
              "photometric interpretation " + std::to_string(photometric));
+    }
     const bool bilevelCodec = p.Compression == CompressionType::CCITTModifiedHuffman ||
                               p.Compression == CompressionType::CCITTRleWord ||
                               p.Compression == CompressionType::CCITTGroup3;
-    if (bilevelCodec && (p.BitsPerSample != 1 || p.SamplesPerPixel != 1))
+    if (bilevelCodec && (p.BitsPerSample != 1 || p.SamplesPerPixel != 1)) {
         Fail(GraphicErrorKind::InvalidImage);
+    }
     if (p.Compression == CompressionType::ThunderScan &&
-        (p.BitsPerSample != 4 || p.SamplesPerPixel != 1))
+        (p.BitsPerSample != 4 || p.SamplesPerPixel != 1)) {
         Fail(GraphicErrorKind::InvalidImage);
+    }
     if (ChannelCount(p.Scheme) > static_cast<int>(p.SamplesPerPixel) &&
-        p.Compression != CompressionType::JPEG)
+        p.Compression != CompressionType::JPEG) {
         Fail(GraphicErrorKind::InvalidImage);
+    }
 
     DecodeStrips(data_, photometric);
 }
@@ -333,8 +342,9 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         subV = p.YCbCrSubsampling[1];
         auto valid = [](std::uint32_t s) { return s == 1 || s == 2 || s == 4; };
         if (!valid(subH) || !valid(subV) || subV > subH) Fail(GraphicErrorKind::InvalidImage);
-        if ((subH > 1 || subV > 1) && (bps != 8 || spp != 3 || planar))
+        if ((subH > 1 || subV > 1) && (bps != 8 || spp != 3 || planar)) {
             Fail(GraphicErrorKind::UnsupportedFeature, "subsampled YCbCr of this layout");
+        }
         const auto it = entries_.find(kYCbCrCoefficients);
         if (it != entries_.end() && it->second.type == 5 && it->second.count >= 3) {
             ByteReader r(data);
@@ -354,15 +364,17 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         case ColorScheme::Grey:
         case ColorScheme::GreyAlpha:
         case ColorScheme::Indexed: {
-            if (scheme == ColorScheme::GreyAlpha)
+            if (scheme == ColorScheme::GreyAlpha) {
                 FColorManager.SetSource(ColorScheme::Grey, sourceBits, sourceSamples, bigEndian_);
+            }
             const bool single = sourceSamples == 1;
             const int targetBits = !single || sourceBits > 4 ? 8 : sourceBits == 1 ? 1 : 4;
             FColorManager.SetTarget(
                 scheme == ColorScheme::Indexed ? ColorScheme::Indexed : ColorScheme::Grey,
                 targetBits);
-            if (scheme == ColorScheme::Indexed && sourceBits > 8)
+            if (scheme == ColorScheme::Indexed && sourceBits > 8) {
                 Fail(GraphicErrorKind::UnsupportedFeature, "palette of more than 8 bits");
+            }
             break;
         }
         case ColorScheme::RGBA:
@@ -380,10 +392,11 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
             const auto map = Values(kColorMap, 3 * entries);
             if (map.size() == 3 * entries) {
                 palette.resize(entries);
-                for (std::size_t i = 0; i < entries; ++i)
+                for (std::size_t i = 0; i < entries; ++i) {
                     palette[i] = {TColorManager::Reduce16(map[2 * entries + i]),
                                   TColorManager::Reduce16(map[entries + i]),
                                   TColorManager::Reduce16(map[i]), 0};
+                }
             }
         }
         if (palette.empty()) palette = FColorManager.GreyscalePalette(paletteBits, minIsWhite);
@@ -401,9 +414,10 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
     const auto counts = Values(kStripByteCounts, std::min(stripCount, kMaxValues));
 
     std::unique_ptr<tiff::TJpegStripDecoder> jpegDecoder;
-    if (jpeg)
+    if (jpeg) {
         jpegDecoder =
             std::make_unique<tiff::TJpegStripDecoder>(p.JPEGTables, jpegOutput, photometric == 2);
+    }
     const bool subsampled = subH > 1 || subV > 1;
     // Subsampled data come in blocks of subH x subV luma samples, one Cb, one Cr.
     const std::size_t blockBytes = std::size_t{subH} * subV + 2;
@@ -522,18 +536,20 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                 const std::uint8_t* blockRow = buffer.data() + (y / subV) * unit;
                 for (std::uint32_t x = 0; x < w; ++x) {
                     const std::uint8_t* block = blockRow + (x / subH) * blockBytes;
-                    row[3 * x] = block[(y % subV) * subH + (x % subH)];
-                    row[3 * x + 1] = block[subH * subV];
-                    row[3 * x + 2] = block[subH * subV + 1];
+                    std::uint8_t* pixel = row + 3 * std::size_t{x};
+                    pixel[0] = block[std::size_t{y % subV} * subH + (x % subH)];
+                    pixel[1] = block[std::size_t{subH} * subV];
+                    pixel[2] = block[std::size_t{subH} * subV + 1];
                 }
             }
             rowData = expanded.data();
         } else if (predictor) {
             const int stride = planar ? 1 : spp;
-            for (std::uint32_t y = 0; y < filledRows; ++y)
+            for (std::uint32_t y = 0; y < filledRows; ++y) {
                 tiff::UndoHorizontalPredictor(buffer.data() + std::size_t{y} * rowBytes,
                                               std::size_t{w} * static_cast<std::size_t>(stride),
                                               stride, bps, bigEndian_);
+            }
         }
 
         std::fill_n(filled.begin() + firstRow, filledRows, std::uint8_t{1});
@@ -541,9 +557,10 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
             std::memcpy(planeData.data() + plane * planeBytes + std::size_t{firstRow} * rowBytes,
                         rowData, std::size_t{filledRows} * rowBytes);
         } else {
-            for (std::uint32_t y = 0; y < filledRows; ++y)
+            for (std::uint32_t y = 0; y < filledRows; ++y) {
                 FColorManager.ConvertRow(rowData + std::size_t{y} * rowBytes,
                                          FImage.row(firstRow + y), w);
+            }
         }
     }
 
@@ -558,17 +575,19 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                 const std::vector<std::uint8_t> zeros(std::max(rowBytes, std::size_t{1}), 0);
                 std::vector<const std::uint8_t*> zeroPlanes(planeRows.size(), zeros.data());
                 emptyRow.assign(targetRowBytes, 0);
-                if (planar)
+                if (planar) {
                     FColorManager.ConvertPlanar(zeroPlanes, emptyRow.data(), w);
-                else
+                } else {
                     FColorManager.ConvertRow(zeros.data(), emptyRow.data(), w);
+                }
             }
             std::memcpy(FImage.row(y), emptyRow.data(), targetRowBytes);
         } else if (planar) {
-            for (int c = 0; c < planes; ++c)
+            for (int c = 0; c < planes; ++c) {
                 planeRows[static_cast<std::size_t>(c)] = planeData.data() +
                                                          static_cast<std::size_t>(c) * planeBytes +
                                                          std::size_t{y} * rowBytes;
+            }
             FColorManager.ConvertPlanar(planeRows, FImage.row(y), w);
         }
     }

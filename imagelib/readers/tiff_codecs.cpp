@@ -56,10 +56,11 @@ std::size_t DecodeLzw(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
     while (o < out.size()) {
         while (bits < codeSize) {
             if (pos >= in.size()) return o;
-            if (lsbFirst)
+            if (lsbFirst) {
                 buffer |= std::uint32_t{in[pos++]} << bits;
-            else
+            } else {
                 buffer = (buffer << 8) | in[pos++];
+            }
             bits += 8;
         }
         unsigned code;
@@ -127,10 +128,11 @@ std::size_t DecodeThunderScan(std::span<const std::uint8_t> in, std::span<std::u
         auto put = [&](int v) {
             if (x >= width) return;
             const auto nibble = static_cast<std::uint8_t>(v & 0x0F);
-            if (x & 1)
+            if (x & 1) {
                 row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & 0xF0) | nibble);
-            else
+            } else {
                 row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & 0x0F) | (nibble << 4));
+            }
             ++x;
             last = v & 0x0F;
         };
@@ -168,8 +170,9 @@ void UndoHorizontalPredictor(std::uint8_t* row, std::size_t samplesPerRow, int s
                              int bitsPerSample, bool bigEndian) {
     const auto spp = static_cast<std::size_t>(samplesPerPixel);
     if (bitsPerSample == 8) {
-        for (std::size_t i = spp; i < samplesPerRow; ++i)
+        for (std::size_t i = spp; i < samplesPerRow; ++i) {
             row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
+        }
     } else if (bitsPerSample == 16) {
         auto get = [&](std::size_t i) -> unsigned {
             return bigEndian ? (row[2 * i] << 8) | row[2 * i + 1]

@@ -128,10 +128,11 @@ bool DecodeStrip(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_source_m
         std::memcpy(out + *rowsDone * outRow, scratch, outRow < jpegRow ? outRow : jpegRow);
         ++*rowsDone;
     }
-    if (cinfo->output_scanline < cinfo->output_height)
+    if (cinfo->output_scanline < cinfo->output_height) {
         jpeg_abort_decompress(cinfo);
-    else
+    } else {
         jpeg_finish_decompress(cinfo);
+    }
     return true;
 }
 
@@ -162,14 +163,16 @@ std::size_t TJpegStripDecoder::Decode(std::span<const std::uint8_t> strip, std::
                                 : output_ == JpegOutput::RGB ? JCS_RGB
                                                              : JCS_CMYK;
     // A frame may be wider than the picture; libjpeg limits frames to 65500.
-    if (scratch_.empty())
+    if (scratch_.empty()) {
         scratch_.resize(std::size_t{65535} * static_cast<std::size_t>(Components()));
+    }
     std::uint8_t* scratch = scratch_.data();
     std::size_t done = 0;
     if (!DecodeStrip(&state_->cinfo, &state_->err, &state_->src, strip.data(), strip.size(), space,
                      state_->photometricRgb, Components(), out, width, rows, frameRows, scratch,
-                     &done))
+                     &done)) {
         ok_ = false;
+    }
     return done;
 }
 

@@ -29,16 +29,17 @@ Reference LoadNetpbm(const std::string& path) {
     if (magic == "P7") {
         std::string key;
         while (in >> key && key != "ENDHDR") {
-            if (key == "WIDTH")
+            if (key == "WIDTH") {
                 in >> ref.width;
-            else if (key == "HEIGHT")
+            } else if (key == "HEIGHT") {
                 in >> ref.height;
-            else if (key == "DEPTH")
+            } else if (key == "DEPTH") {
                 in >> ref.channels;
-            else if (key == "MAXVAL")
+            } else if (key == "MAXVAL") {
                 in >> maxval;
-            else
+            } else {
                 std::getline(in, key);
+            }
         }
     } else if (magic == "P5" || magic == "P6") {
         in >> ref.width >> ref.height >> maxval;

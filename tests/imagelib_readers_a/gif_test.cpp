@@ -31,9 +31,11 @@ TEST(GifReader, InterlacedEqualsPlain) {
     const Bitmap a = Read(FixtureBytes("gif/plain.gif"));
     const Bitmap b = Read(FixtureBytes("gif/interlaced.gif"));
     ASSERT_EQ(a.height(), b.height());
-    for (std::uint32_t y = 0; y < a.height(); ++y)
-        for (std::uint32_t x = 0; x < a.width(); ++x)
+    for (std::uint32_t y = 0; y < a.height(); ++y) {
+        for (std::uint32_t x = 0; x < a.width(); ++x) {
             ASSERT_EQ(PixelAt(a, x, y), PixelAt(b, x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(GifReader, ImageSizeNotScreenSize) {
@@ -70,9 +72,11 @@ TEST(GifReader, LocalTableReplacesGlobal) {
     const auto plain = FixtureBytes("gif/plain.gif");
     const Bitmap a = Read(plain);
     const Bitmap b = Read(WithLocalTable(plain));
-    for (std::uint32_t y = 0; y < a.height(); ++y)
-        for (std::uint32_t x = 0; x < a.width(); ++x)
+    for (std::uint32_t y = 0; y < a.height(); ++y) {
+        for (std::uint32_t x = 0; x < a.width(); ++x) {
             ASSERT_EQ(PixelAt(a, x, y), PixelAt(b, x, y)) << x << "," << y;
+        }
+    }
 }
 
 std::vector<std::uint8_t> Header(const char* sig, std::uint16_t w, std::uint16_t h) {
@@ -131,8 +135,9 @@ TEST(GifReader, BuiltFiles) {
         SCOPED_TRACE(c.name);
         const Bitmap b = Read(c.bytes);
         ASSERT_EQ(b.width(), c.width);
-        for (std::size_t x = 0; x < c.firstRow.size(); ++x)
+        for (std::size_t x = 0; x < c.firstRow.size(); ++x) {
             EXPECT_EQ(b.row(0)[x], c.firstRow[x]) << x;
+        }
     }
 }
 

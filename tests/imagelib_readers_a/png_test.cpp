@@ -129,10 +129,11 @@ struct PngParts {
 
 std::vector<std::uint8_t> BuildPng(const PngParts& p) {
     std::vector<std::uint8_t> out;
-    if (!p.skipSignature)
+    if (!p.skipSignature) {
         out = {137, 80, 78, 71, 13, 10, 26, 10};
-    else
+    } else {
         out = {137, 'J', 'P', 'G', 13, 10, 26, 10};
+    }
     if (!p.ihdrFirst) PutChunk(out, "tEXt", {'a', 0, 'b'});
     PutChunk(out, "IHDR", p.ihdr, p.badIhdrCrc);
     for (const auto& [type, data] : p.before) PutChunk(out, type.c_str(), data);

@@ -128,12 +128,13 @@ std::vector<std::uint8_t> BuildTiff(std::uint32_t w, std::uint32_t h, std::uint3
         const std::size_t count = v.type == 5 ? v.values.size() / 2 : v.values.size();
         std::vector<std::uint8_t> bytes;
         for (std::uint32_t x : v.values) {
-            if (v.type == 3)
+            if (v.type == 3) {
                 test::PutU16le(bytes, static_cast<std::uint16_t>(x));
-            else if (v.type == 7)
+            } else if (v.type == 7) {
                 bytes.push_back(static_cast<std::uint8_t>(x));
-            else
+            } else {
                 test::PutU32le(bytes, x);
+            }
         }
         (void)unit;
         test::PutU16le(out, tag);
@@ -174,8 +175,9 @@ std::vector<std::uint8_t> StripOf(const std::vector<std::uint8_t>& tiff) {
 // 32771 (no tool here writes either).
 std::vector<std::uint8_t> Group3ToAlignedRows(const std::vector<std::uint8_t>& g3, unsigned align) {
     std::vector<int> bits;
-    for (std::uint8_t b : g3)
+    for (std::uint8_t b : g3) {
         for (int i = 7; i >= 0; --i) bits.push_back((b >> i) & 1);
+    }
     std::vector<std::vector<int>> rows;
     std::vector<int> row;
     int zeros = 0;
@@ -203,8 +205,9 @@ std::vector<std::uint8_t> Group3ToAlignedRows(const std::vector<std::uint8_t>& g
         while (outBits.size() % align) outBits.push_back(0);
     }
     std::vector<std::uint8_t> out(outBits.size() / 8, 0);
-    for (std::size_t i = 0; i < outBits.size(); ++i)
+    for (std::size_t i = 0; i < outBits.size(); ++i) {
         if (outBits[i]) out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (0x80 >> (i % 8)));
+    }
     return out;
 }
 
@@ -296,15 +299,17 @@ std::vector<std::uint8_t> OldStyleLzw(const std::vector<std::uint8_t>& data) {
 
 TEST(TiffReader, OldStyleLzw) {
     std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < 40 * 30 * 3; ++i)
+    for (int i = 0; i < 40 * 30 * 3; ++i) {
         pixels.push_back(static_cast<std::uint8_t>((i * 7) % 13 + (i / 90) * 3));
+    }
     const auto file = BuildTiff(40, 30, 8, 3, 5, 2, OldStyleLzw(pixels));
     const Bitmap b = ReadTiff({file, "old.tif"});
-    for (std::uint32_t y = 0; y < 30; ++y)
+    for (std::uint32_t y = 0; y < 30; ++y) {
         for (std::uint32_t x = 0; x < 40; ++x) {
             const std::uint8_t* p = pixels.data() + (y * 40 + x) * 3;
             ASSERT_EQ(PixelAt(b, x, y), (PaletteEntry{p[2], p[1], p[0], 255})) << x << "," << y;
         }
+    }
 }
 
 // A JPEG strip that carries its own tables, with no JPEGTables field: a whole
