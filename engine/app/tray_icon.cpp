@@ -49,6 +49,7 @@ TrayIcon::TrayIcon(const Texts& texts, Hooks hooks, QObject* parent)
     QObject::connect(&hoverTimer_.qtimer(), &QTimer::timeout, this, [this] { hover_.onTick(); });
     QObject::connect(this, &QSystemTrayIcon::activated, this, [this](ActivationReason reason) {
         switch (reason) {
+            // The second press of a double click is a click of its own.
             case Trigger:
             case DoubleClick:
                 onButton(MouseButton::Left);
@@ -129,6 +130,9 @@ void TrayIcon::onPointerOverIcon() {
     hover_.onPointerOverIcon({p.x(), p.y()});
 }
 
+// An X11 tray sends the icon a tool-tip event when the pointer rests on it; a
+// StatusNotifierItem host sends no pointer events, so there the hover rule
+// never starts.
 bool TrayIcon::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) onPointerOverIcon();
     return QSystemTrayIcon::event(e);
