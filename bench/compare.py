@@ -137,30 +137,41 @@ def main():
                 print("  %-30s %10.1f %10.1f %11.2fx %10s" % (
                     name, med[name] * 1e3, min(times[name]) * 1e3, med[name] / med["rastrel"],
                     "%.1f" % (mem[name] / 1024) if mem[name] else "-"))
-            results[title.split(":")[0] + ("/png" if "PNG" in title else "")] = (med, mem, floor)
+            best = {n: min(t) for n, t in times.items()}
+            results[title.split(":")[0] + ("/png" if "PNG" in title else "")] = (med, mem, floor, best)
 
     print("\ntargets (ratios within this run)")
     ok = True
 
-    def check(what, have, limit, cmp="<="):
+    def check(what, have, limit, cmp="<=", best=None):
         nonlocal ok
         good = have <= limit if cmp == "<=" else have < limit
         ok &= good
-        print("  %-62s %8.3f %s %.3f  %s" % (what, have, cmp, limit, "ok" if good else "MISSED"))
+        extra = "" if best is None else "   (best runs: %.3f)" % best
+        print("  %-50s %8.3f %s %.3f  %-6s%s" % (what, have, cmp, limit, "ok" if good else "MISSED",
+                                                extra))
 
-    def others(med):
-        return min(v for n, v in med.items()
+    def others(times):
+        return min(v for n, v in times.items()
                    if not n.startswith("rastrel") and not n.startswith("djpeg") and "1 thread" not in n)
 
-    med, mem, floor = results["fit"]
-    check("fit: rastrel / djpeg decode", med["rastrel"] / floor, 1.5)
-    check("fit: rastrel / fastest other tool", med["rastrel"] / others(med), 0.75)
+    def floor_of(times):
+        return next(v for n, v in times.items() if n.startswith("djpeg"))
+
+    print("  (medians; in brackets the same ratio of each tool's fastest run)")
+    med, mem, floor, best = results["fit"]
+    check("fit: rastrel / djpeg decode", med["rastrel"] / floor, 1.5,
+          best=best["rastrel"] / floor_of(best))
+    check("fit: rastrel / fastest other tool", med["rastrel"] / others(med), 0.75,
+          best=best["rastrel"] / others(best))
     if mem["rastrel"]:
         check("fit: rastrel peak memory (MB)", mem["rastrel"] / 1024, 110)
-    med, _, _ = results["enlarge"]
-    check("enlarge: rastrel / fastest other tool", med["rastrel"] / others(med), 1.0, "<")
-    med, _, floor = results["thumb"]
-    check("thumb: rastrel / djpeg decode", med["rastrel"] / floor, 1.3)
+    med, _, _, best = results["enlarge"]
+    check("enlarge: rastrel / fastest other tool", med["rastrel"] / others(med), 1.0, "<",
+          best=best["rastrel"] / others(best))
+    med, _, floor, best = results["thumb"]
+    check("thumb: rastrel / djpeg decode", med["rastrel"] / floor, 1.3,
+          best=best["rastrel"] / floor_of(best))
     return 0 if ok else 1
 
 
