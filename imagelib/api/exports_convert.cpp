@@ -92,9 +92,9 @@ RastrelBool8 LoadThumbnailEx(const char* fileName, int32_t width, int32_t height
                              int32_t largeViewType, int32_t smallViewType, int32_t filter,
                              int32_t backColor, BitmapHandle* bitmap) {
     return Guard(kFalse8, [&] {
-        if (fileName == nullptr) throw ArgumentError("No file name given");
         if (bitmap == nullptr) throw ArgumentError("No place for the bitmap given");
         *bitmap = nullptr;
+        if (fileName == nullptr) throw ArgumentError("No file name given");
         std::optional<Bitmap> thumbnail = rastrel::LoadThumbnail(
             fileName, width, height, largeViewType, smallViewType, filter, backColor);
         // No reader, or a reader's empty picture (which reaches the placement as
