@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks: the resampler on its own, then the rastrel tool against
-# ImageMagick, GraphicsMagick, libvips and djpeg on pictures made here.
+# ImageMagick, GraphicsMagick, libvips and djpeg on pictures made here, the
+# format readers' decoding speed, and the engine's idle cost and change latency.
 # Usage: bench/run.sh BUILD_DIR   (RUNS=n sets the runs per tool, default 7)
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR}
@@ -12,4 +13,12 @@ echo "== resampler alone"
 "$build/bench/resample_bench" --benchmark_min_time=0.2 \
     --benchmark_filter='fit_24mp|thumb_24mp|enlarge_xga'
 echo "== tools, one job at a time"
-python3 "$here/compare.py" --rastrel "$build/kestrine/rastrel" --inputs "$inputs" --runs "${RUNS:-7}"
+# A missed target is reported in the table; the remaining benchmarks still run.
+python3 "$here/compare.py" --rastrel "$build/kestrine/rastrel" --inputs "$inputs" \
+    --runs "${RUNS:-7}" || echo "(some targets missed, see above)"
+echo "== format readers against ImageMagick and libvips"
+"$here/decode_readers.sh" "$build"
+if [ -x "$build/kestrine/kestrine" ]; then
+    echo "== engine: idle cost and the latency of one change"
+    "$here/engine_latency.sh" "$build"
+fi
