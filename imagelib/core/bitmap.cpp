@@ -76,11 +76,50 @@ PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
 }
 
 void CopyToBgra32(const Bitmap& bmp, std::uint8_t* dest, std::size_t destStride) {
+    const std::size_t w = bmp.width();
+    // Palette formats go through a 256-entry table so that every index, even
+    // one past the palette, costs one lookup.
+    std::uint8_t table[256][4];
+    if (HasPalette(bmp.format())) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const PaletteEntry e = i < bmp.palette().size() ? bmp.palette()[i] : PaletteEntry{};
+            table[i][0] = e.blue;
+            table[i][1] = e.green;
+            table[i][2] = e.red;
+            table[i][3] = 255;
+        }
+    }
     for (std::uint32_t y = 0; y < bmp.height(); ++y) {
         std::uint8_t* out = dest + std::size_t{y} * destStride;
-        if (bmp.format() == PixelFormat::Bgra32) {
-            std::memcpy(out, bmp.row(y), std::size_t{bmp.width()} * 4);
-            continue;
+        const std::uint8_t* in = bmp.row(y);
+        switch (bmp.format()) {
+            case PixelFormat::Bgra32:
+                std::memcpy(out, in, w * 4);
+                continue;
+            case PixelFormat::Bgr24:
+                for (std::size_t x = 0; x < w; ++x, in += 3, out += 4) {
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                    out[3] = 255;
+                }
+                continue;
+            case PixelFormat::Indexed8:
+                for (std::size_t x = 0; x < w; ++x, out += 4) std::memcpy(out, table[in[x]], 4);
+                continue;
+            case PixelFormat::Indexed4:
+                for (std::size_t x = 0; x < w; ++x, out += 4) {
+                    const unsigned i = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
+                    std::memcpy(out, table[i], 4);
+                }
+                continue;
+            case PixelFormat::Indexed1:
+                for (std::size_t x = 0; x < w; ++x, out += 4) {
+                    std::memcpy(out, table[(in[x >> 3] >> (7 - (x & 7))) & 1], 4);
+                }
+                continue;
+            default:
+                break;
         }
         for (std::uint32_t x = 0; x < bmp.width(); ++x) {
             const PaletteEntry p = PixelAt(bmp, x, y);

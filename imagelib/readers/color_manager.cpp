@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace rastrel {
@@ -49,6 +50,26 @@ void PutPixel(std::uint8_t* t, std::uint32_t x, int targetBits, unsigned v) {
         }
         default:
             t[x] = static_cast<std::uint8_t>(v);
+    }
+}
+
+// Red-green-blue to blue-green-red, four pixels a step through 32-bit words
+// where the row is long enough.
+void SwapRgbRows(const std::uint8_t* s, std::uint8_t* t, std::uint32_t width) {
+    std::uint32_t x = 0;
+    for (; x + 4 <= width; x += 4, s += 12, t += 12) {
+        std::uint8_t px[12];
+        px[0] = s[2], px[1] = s[1], px[2] = s[0];
+        px[3] = s[5], px[4] = s[4], px[5] = s[3];
+        px[6] = s[8], px[7] = s[7], px[8] = s[6];
+        px[9] = s[11], px[10] = s[10], px[11] = s[9];
+        std::memcpy(t, px, 12);
+    }
+    for (; x < width; ++x, s += 3, t += 3) {
+        const std::uint8_t r = s[0], g = s[1], b = s[2];
+        t[0] = b;
+        t[1] = g;
+        t[2] = r;
     }
 }
 
@@ -301,29 +322,36 @@ void TColorManager::EmitRow(std::uint8_t* target, std::uint32_t width) {
 void TColorManager::ConvertRow(const std::uint8_t* source, std::uint8_t* target,
                                std::uint32_t width) {
     // The common 8-bit layouts go straight through.
-    if (sourceBits_ == 8 && !gammaOn_) {
+    if (sourceBits_ == 8) {
         const std::uint8_t* s = source;
-        if (sourceScheme_ == ColorScheme::RGB && sourceSamples_ == 3 &&
-            targetScheme_ == ColorScheme::BGR) {
-            for (std::uint32_t x = 0; x < width; ++x, s += 3, target += 3) {
-                target[0] = s[2];
-                target[1] = s[1];
-                target[2] = s[0];
+        const auto spp = static_cast<std::size_t>(sourceSamples_);
+        if (sourceScheme_ == ColorScheme::RGB && targetScheme_ == ColorScheme::BGR) {
+            if (!gammaOn_ && spp == 3) {
+                SwapRgbRows(s, target, width);
+                return;
+            }
+            const std::uint8_t* g = gamma_.data();
+            for (std::uint32_t x = 0; x < width; ++x, s += spp, target += 3) {
+                const std::uint8_t r = s[0], gr = s[1], b = s[2];
+                target[0] = g[b];
+                target[1] = g[gr];
+                target[2] = g[r];
             }
             return;
         }
-        if (sourceScheme_ == ColorScheme::RGBA && sourceSamples_ == 4 &&
-            targetScheme_ == ColorScheme::BGRA) {
-            for (std::uint32_t x = 0; x < width; ++x, s += 4, target += 4) {
-                target[0] = s[2];
-                target[1] = s[1];
-                target[2] = s[0];
-                target[3] = s[3];
+        if (sourceScheme_ == ColorScheme::RGBA && targetScheme_ == ColorScheme::BGRA) {
+            const std::uint8_t* g = gamma_.data();
+            for (std::uint32_t x = 0; x < width; ++x, s += spp, target += 4) {
+                const std::uint8_t r = s[0], gr = s[1], b = s[2], a = s[3];
+                target[0] = g[b];
+                target[1] = g[gr];
+                target[2] = g[r];
+                target[3] = a;
             }
             return;
         }
         if ((sourceScheme_ == ColorScheme::Indexed || sourceScheme_ == ColorScheme::Grey) &&
-            sourceSamples_ == 1 && targetBits_ == 8 &&
+            spp == 1 && targetBits_ == 8 &&
             (targetScheme_ == ColorScheme::Indexed || targetScheme_ == ColorScheme::Grey)) {
             std::copy(source, source + width, target);
             return;

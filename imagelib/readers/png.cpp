@@ -286,25 +286,32 @@ class TPNGGraphic : public TGraphicExGraphic {
         const std::size_t filterBpp = std::max<std::size_t>(1, p.BitsPerPixel / 8);
         const int outBits = BitsPerPixel(FImage.format());
         std::vector<std::uint8_t> prev, cur, converted;
+        bool direct = false;
 
         auto decodePass = [&](std::uint32_t w, std::uint32_t h, auto&& store) {
             if (w == 0 || h == 0) return;
             const std::size_t rowBytes = FColorManager.SourceRowBytes(w);
             prev.assign(rowBytes + 1, 0);
             cur.assign(rowBytes + 1, 0);
-            converted.assign(Bitmap::RowBytes(w, FImage.format()), 0);
+            if (!direct) converted.assign(Bitmap::RowBytes(w, FImage.format()), 0);
             for (std::uint32_t y = 0; y < h; ++y) {
                 if (inflater.Read(cur.data(), cur.size()) != cur.size()) {
                     Fail(GraphicErrorKind::DecompressionError);
                 }
                 Unfilter(cur, prev, filterBpp);
-                FColorManager.ConvertRow(cur.data() + 1, converted.data(), w);
-                store(y, converted.data());
+                if (direct) {
+                    FColorManager.ConvertRow(cur.data() + 1, FImage.row(y), w);
+                } else {
+                    FColorManager.ConvertRow(cur.data() + 1, converted.data(), w);
+                    store(y, converted.data());
+                }
                 std::swap(prev, cur);
             }
         };
 
         if (!p.Interlaced) {
+            // Whole rows of whole bytes go straight into the picture.
+            direct = outBits >= 8;
             decodePass(p.Width, p.Height, [&](std::uint32_t y, const std::uint8_t* row) {
                 std::memcpy(FImage.row(y), row, Bitmap::RowBytes(p.Width, FImage.format()));
             });
@@ -342,6 +349,7 @@ class TPNGGraphic : public TGraphicExGraphic {
         std::uint8_t* c = row.data() + 1;
         const std::uint8_t* up = prev.data() + 1;
         const std::size_t n = row.size() - 1;
+        const std::size_t head = std::min(bpp, n);
         switch (row[0]) {
             case 0:
                 break;
@@ -354,20 +362,60 @@ class TPNGGraphic : public TGraphicExGraphic {
                 for (std::size_t i = 0; i < n; ++i) c[i] = static_cast<std::uint8_t>(c[i] + up[i]);
                 break;
             case 3:
-                for (std::size_t i = 0; i < n; ++i) {
-                    const unsigned left = i >= bpp ? c[i - bpp] : 0;
-                    c[i] = static_cast<std::uint8_t>(c[i] + ((left + up[i]) >> 1));
+                for (std::size_t i = 0; i < head; ++i) {
+                    c[i] = static_cast<std::uint8_t>(c[i] + (up[i] >> 1));
+                }
+                for (std::size_t i = head; i < n; ++i) {
+                    c[i] = static_cast<std::uint8_t>(c[i] + ((unsigned{c[i - bpp]} + up[i]) >> 1));
                 }
                 break;
             case 4:
-                for (std::size_t i = 0; i < n; ++i) {
-                    const int left = i >= bpp ? c[i - bpp] : 0;
-                    const int upLeft = i >= bpp ? up[i - bpp] : 0;
-                    c[i] = static_cast<std::uint8_t>(c[i] + Paeth(left, up[i], upLeft));
+                // The first pixel has neither left nor upper-left: Paeth picks up.
+                for (std::size_t i = 0; i < head; ++i)
+                    c[i] = static_cast<std::uint8_t>(c[i] + up[i]);
+                switch (bpp) {
+                    case 3:
+                        UnpaethFrom<3>(c, up, n);
+                        break;
+                    case 4:
+                        UnpaethFrom<4>(c, up, n);
+                        break;
+                    default:
+                        for (std::size_t i = head; i < n; ++i) {
+                            c[i] = static_cast<std::uint8_t>(c[i] +
+                                                             Paeth(c[i - bpp], up[i], up[i - bpp]));
+                        }
                 }
                 break;
             default:
                 Fail(GraphicErrorKind::InvalidImage);
+        }
+    }
+
+    // Paeth from the second pixel on, the left and upper-left pixels kept in
+    // registers.
+    template <std::size_t Bpp>
+    static void UnpaethFrom(std::uint8_t* c, const std::uint8_t* up, std::size_t n) {
+        if (n < Bpp) return;
+        int left[Bpp], upLeft[Bpp];
+        for (std::size_t k = 0; k < Bpp; ++k) {
+            left[k] = c[k];
+            upLeft[k] = up[k];
+        }
+        for (std::size_t i = Bpp; i + Bpp <= n; i += Bpp) {
+            for (std::size_t k = 0; k < Bpp; ++k) {
+                const int a = left[k], b = up[i + k], cc = upLeft[k];
+                const int pa = std::abs(b - cc), pb = std::abs(a - cc),
+                          pc = std::abs(a + b - 2 * cc);
+                const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : cc;
+                const auto v = static_cast<std::uint8_t>(c[i + k] + pred);
+                c[i + k] = v;
+                left[k] = v;
+                upLeft[k] = b;
+            }
+        }
+        for (std::size_t i = n - n % Bpp; i < n; ++i) {
+            c[i] = static_cast<std::uint8_t>(c[i] + Paeth(c[i - Bpp], up[i], up[i - Bpp]));
         }
     }
 
