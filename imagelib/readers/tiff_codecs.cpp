@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "readers/inflate.h"
@@ -40,38 +41,42 @@ std::size_t DecodeLzw(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
     const bool lsbFirst = in.size() >= 2 && in[0] == 0 && (in[1] & 1);
     const unsigned earlyChange = lsbFirst ? 0 : 1;
 
-    std::vector<std::uint16_t> prefix(kMax);
-    std::vector<std::uint8_t> suffix(kMax), first(kMax);
-    std::vector<std::uint16_t> length(kMax);
-    for (unsigned c = 0; c < 256; ++c) {
-        suffix[c] = first[c] = static_cast<std::uint8_t>(c);
-        length[c] = 1;
-    }
+    // A table entry is the previous string plus one byte, and that string sits
+    // in the output just before the current one: so each entry is a run of
+    // bytes already written, copied back from where it first appeared.
+    std::array<std::size_t, kMax> start{};
+    std::array<std::uint16_t, kMax> length{};
+    for (unsigned c = 0; c < 256; ++c) length[c] = 1;
     unsigned codeSize = 9, next = 258;
     int previous = -1;
-    std::uint32_t buffer = 0;
+    std::size_t previousStart = 0;
+    std::uint64_t buffer = 0;
     unsigned bits = 0;
     std::size_t pos = 0, o = 0;
+    std::uint8_t* const dst = out.data();
+    const std::size_t size = out.size();
 
-    while (o < out.size()) {
-        while (bits < codeSize) {
-            if (pos >= in.size()) return o;
-            if (lsbFirst) {
-                buffer |= std::uint32_t{in[pos++]} << bits;
-            } else {
-                buffer = (buffer << 8) | in[pos++];
+    while (o < size) {
+        if (bits < codeSize) {
+            while (bits <= 56 && pos < in.size()) {
+                if (lsbFirst) {
+                    buffer |= std::uint64_t{in[pos++]} << bits;
+                } else {
+                    buffer = (buffer << 8) | in[pos++];
+                }
+                bits += 8;
             }
-            bits += 8;
+            if (bits < codeSize) return o;
         }
+        const unsigned mask = (1u << codeSize) - 1;
         unsigned code;
         if (lsbFirst) {
-            code = buffer & ((1u << codeSize) - 1);
+            code = static_cast<unsigned>(buffer) & mask;
             buffer >>= codeSize;
         } else {
-            code = (buffer >> (bits - codeSize)) & ((1u << codeSize) - 1);
+            code = static_cast<unsigned>(buffer >> (bits - codeSize)) & mask;
         }
         bits -= codeSize;
-        if (!lsbFirst) buffer &= (bits ? (1u << bits) - 1 : 0u);
 
         if (code == kClear) {
             codeSize = 9;
@@ -85,22 +90,40 @@ std::size_t DecodeLzw(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
         } else if (code > next || (code == next && next >= kMax)) {
             return o;
         }
+        const std::size_t here = o;
         if (previous >= 0 && next < kMax) {
-            const auto p = static_cast<unsigned>(previous);
-            prefix[next] = static_cast<std::uint16_t>(p);
-            first[next] = first[p];
-            suffix[next] = code == next ? first[p] : first[code];
-            length[next] = static_cast<std::uint16_t>(length[p] + 1);
+            start[next] = previousStart;
+            length[next] = static_cast<std::uint16_t>(length[static_cast<unsigned>(previous)] + 1);
             ++next;
         }
-        const std::size_t len = length[code];
-        unsigned c = code;
-        for (std::size_t k = len; k-- > 0;) {
-            if (o + k < out.size()) out[o + k] = suffix[c];
-            c = prefix[c];
+        if (code < 256) {
+            dst[o++] = static_cast<std::uint8_t>(code);
+        } else {
+            const std::size_t n = length[code];
+            const std::uint8_t* src = dst + start[code];
+            // Only the entry just made overlaps its own copy: its last byte is
+            // the first one written here.
+            const bool overlaps = start[code] + n > o;
+            const std::size_t room = size - o;
+            if (n <= 16 && room >= 16) {
+                // One 16-byte move, loaded whole before it is stored; the bytes
+                // past the string are written again by the codes that follow.
+                std::uint8_t chunk[16];
+                std::memcpy(chunk, src, 16);
+                std::memcpy(dst + o, chunk, 16);
+                if (overlaps) dst[o + n - 1] = src[0];
+            } else {
+                const std::size_t m = std::min(n, room);
+                if (overlaps) {
+                    for (std::size_t k = 0; k < m; ++k) dst[o + k] = src[k];
+                } else {
+                    std::memcpy(dst + o, src, m);
+                }
+            }
+            o += std::min(n, room);
         }
-        o = std::min(o + len, out.size());
         previous = static_cast<int>(code);
+        previousStart = here;
         if (next + earlyChange >= (1u << codeSize) && codeSize < 12) ++codeSize;
     }
     return o;
