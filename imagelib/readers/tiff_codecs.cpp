@@ -189,10 +189,34 @@ std::size_t DecodeThunderScan(std::span<const std::uint8_t> in, std::span<std::u
     return rowStart;
 }
 
+namespace {
+
+// Byte differences of Spp samples a pixel, the running sums kept in registers.
+template <std::size_t Spp>
+void UndoByteDifferences(std::uint8_t* row, std::size_t samplesPerRow) {
+    if (samplesPerRow < Spp) return;
+    std::uint8_t sum[Spp];
+    for (std::size_t k = 0; k < Spp; ++k) sum[k] = row[k];
+    std::size_t i = Spp;
+    for (; i + Spp <= samplesPerRow; i += Spp) {
+        for (std::size_t k = 0; k < Spp; ++k) {
+            sum[k] = static_cast<std::uint8_t>(sum[k] + row[i + k]);
+            row[i + k] = sum[k];
+        }
+    }
+    for (; i < samplesPerRow; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - Spp]);
+}
+
+}  // namespace
+
 void UndoHorizontalPredictor(std::uint8_t* row, std::size_t samplesPerRow, int samplesPerPixel,
                              int bitsPerSample, bool bigEndian) {
     const auto spp = static_cast<std::size_t>(samplesPerPixel);
-    if (bitsPerSample == 8) {
+    if (bitsPerSample == 8 && spp == 3) {
+        UndoByteDifferences<3>(row, samplesPerRow);
+    } else if (bitsPerSample == 8 && spp == 4) {
+        UndoByteDifferences<4>(row, samplesPerRow);
+    } else if (bitsPerSample == 8) {
         for (std::size_t i = spp; i < samplesPerRow; ++i) {
             row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
         }
