@@ -354,8 +354,14 @@ class TPNGGraphic : public TGraphicExGraphic {
             case 0:
                 break;
             case 1:
-                for (std::size_t i = bpp; i < n; ++i) {
-                    c[i] = static_cast<std::uint8_t>(c[i] + c[i - bpp]);
+                if (bpp == 3) {
+                    UnfilterLeftFrom<3, false>(c, up, n);
+                } else if (bpp == 4) {
+                    UnfilterLeftFrom<4, false>(c, up, n);
+                } else {
+                    for (std::size_t i = bpp; i < n; ++i) {
+                        c[i] = static_cast<std::uint8_t>(c[i] + c[i - bpp]);
+                    }
                 }
                 break;
             case 2:
@@ -365,8 +371,15 @@ class TPNGGraphic : public TGraphicExGraphic {
                 for (std::size_t i = 0; i < head; ++i) {
                     c[i] = static_cast<std::uint8_t>(c[i] + (up[i] >> 1));
                 }
-                for (std::size_t i = head; i < n; ++i) {
-                    c[i] = static_cast<std::uint8_t>(c[i] + ((unsigned{c[i - bpp]} + up[i]) >> 1));
+                if (bpp == 3) {
+                    UnfilterLeftFrom<3, true>(c, up, n);
+                } else if (bpp == 4) {
+                    UnfilterLeftFrom<4, true>(c, up, n);
+                } else {
+                    for (std::size_t i = head; i < n; ++i) {
+                        c[i] =
+                            static_cast<std::uint8_t>(c[i] + ((unsigned{c[i - bpp]} + up[i]) >> 1));
+                    }
                 }
                 break;
             case 4:
@@ -389,6 +402,28 @@ class TPNGGraphic : public TGraphicExGraphic {
                 break;
             default:
                 Fail(GraphicErrorKind::InvalidImage);
+        }
+    }
+
+    // Sub (or Average, with the upper row) from the second pixel on, the left
+    // pixel kept in registers.
+    template <std::size_t Bpp, bool Average>
+    static void UnfilterLeftFrom(std::uint8_t* c, const std::uint8_t* up, std::size_t n) {
+        if (n < Bpp) return;
+        unsigned left[Bpp];
+        for (std::size_t k = 0; k < Bpp; ++k) left[k] = c[k];
+        std::size_t i = Bpp;
+        for (; i + Bpp <= n; i += Bpp) {
+            for (std::size_t k = 0; k < Bpp; ++k) {
+                const unsigned pred = Average ? (left[k] + up[i + k]) >> 1 : left[k];
+                left[k] = static_cast<std::uint8_t>(c[i + k] + pred);
+                c[i + k] = static_cast<std::uint8_t>(left[k]);
+            }
+        }
+        for (; i < n; ++i) {
+            const unsigned pred =
+                Average ? (unsigned{c[i - Bpp]} + up[i]) >> 1 : unsigned{c[i - Bpp]};
+            c[i] = static_cast<std::uint8_t>(c[i] + pred);
         }
     }
 
