@@ -57,6 +57,20 @@ std::size_t DecodeLzw(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
     const std::size_t size = out.size();
 
     while (o < size) {
+        if (bits < codeSize && pos + 8 <= in.size()) {
+            // Whole bytes up to 63 bits in one load.
+            const unsigned take = (63 - bits) >> 3;
+            std::uint64_t word = 0;
+            for (unsigned k = 0; k < 8; ++k) word |= std::uint64_t{in[pos + k]} << (8 * k);
+            if (lsbFirst) {
+                buffer |= (word & ((std::uint64_t{1} << (8 * take)) - 1)) << bits;
+            } else {
+                word = __builtin_bswap64(word);
+                buffer = (buffer << (8 * take)) | (word >> (64 - 8 * take));
+            }
+            pos += take;
+            bits += 8 * take;
+        }
         if (bits < codeSize) {
             while (bits <= 56 && pos < in.size()) {
                 if (lsbFirst) {
