@@ -8,9 +8,12 @@
 // Planar data (configuration 2) are read plane by plane, and horizontal
 // differencing works per sample in the sample's width.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "core/checked.h"
 #include "readers/readers.h"
@@ -437,14 +440,14 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         planeData.assign(bytes, 0);
     }
     std::vector<std::uint8_t> filled(h, 0);  // rows some strip reached
-    std::vector<std::uint8_t> buffer, expanded;
-
-    for (std::size_t s = 0; s < stripCount && s < offsets.size(); ++s) {
+    // One strip: decoded, predicted and converted into its rows of the picture.
+    auto decodeStrip = [&](std::size_t s, std::vector<std::uint8_t>& buffer,
+                           std::vector<std::uint8_t>& expanded, TColorManager& cm) {
         const std::size_t plane = s / stripsPerPlane;
         const std::uint32_t firstRow = static_cast<std::uint32_t>((s % stripsPerPlane) * rps);
         const std::uint32_t rows = std::min(rps, h - firstRow);
         const std::size_t offset = offsets[s];
-        if (offset >= data.size()) continue;
+        if (offset >= data.size()) return;
         std::size_t length = data.size() - offset;
         if (s < counts.size() && counts[s] > 0) length = std::min<std::size_t>(length, counts[s]);
         const auto in = data.subspan(offset, length);
@@ -558,9 +561,48 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                         rowData, std::size_t{filledRows} * rowBytes);
         } else {
             for (std::uint32_t y = 0; y < filledRows; ++y) {
-                FColorManager.ConvertRow(rowData + std::size_t{y} * rowBytes,
-                                         FImage.row(firstRow + y), w);
+                cm.ConvertRow(rowData + std::size_t{y} * rowBytes, FImage.row(firstRow + y), w);
             }
+        }
+    };
+
+    const std::size_t stripTotal = std::min(stripCount, offsets.size());
+    const std::size_t stripBytes = std::size_t{rps} * rowBytes;
+    const unsigned cores = std::thread::hardware_concurrency();
+    // Large pictures of independent whole-row strips are shared among a few
+    // threads; each keeps its own buffers and row converter.
+    const bool shared =
+        !planar && !subsampled && stripTotal >= 4 && cores >= 2 &&
+        stripBytes <= (std::size_t{16} << 20) &&
+        MulOrThrow(rowBytes, h, FFormatText) >= (std::size_t{4} << 20) &&
+        (p.Compression == CompressionType::LZW || p.Compression == CompressionType::Deflate ||
+         p.Compression == CompressionType::PackedBits);
+    if (!shared) {
+        std::vector<std::uint8_t> buffer, expanded;
+        for (std::size_t s = 0; s < stripTotal; ++s)
+            decodeStrip(s, buffer, expanded, FColorManager);
+    } else {
+        const unsigned count = static_cast<unsigned>(std::min<std::size_t>({4, cores, stripTotal}));
+        std::atomic<std::size_t> nextStrip{0};
+        std::vector<std::exception_ptr> errors(stripTotal);
+        auto work = [&] {
+            std::vector<std::uint8_t> buffer, expanded;
+            TColorManager cm = FColorManager;
+            for (std::size_t s; (s = nextStrip.fetch_add(1)) < stripTotal;) {
+                try {
+                    decodeStrip(s, buffer, expanded, cm);
+                } catch (...) {
+                    errors[s] = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < count; ++t) workers.emplace_back(work);
+        work();
+        for (std::thread& t : workers) t.join();
+        // The strip a single thread would have stopped at decides the error.
+        for (const std::exception_ptr& e : errors) {
+            if (e) std::rethrow_exception(e);
         }
     }
 

@@ -1,11 +1,13 @@
 // The readers' fast paths against the plain ways of doing the same work.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <vector>
 
 #include "core/bitmap.h"
 #include "readers/color_manager.h"
+#include "readers/readers.h"
 #include "readers/tiff_codecs.h"
 
 namespace rastrel {
@@ -191,6 +193,101 @@ TEST(FastPaths, BgraCopyMatchesPixelLookup) {
             }
             EXPECT_EQ(have, want) << BitsPerPixel(f) << " " << width;
         }
+    }
+}
+
+// A little-endian RGB TIFF of `rps`-row strips, stored (1) or deflated (8),
+// with or without horizontal differencing.
+std::vector<std::uint8_t> RgbTiff(const std::vector<std::uint8_t>& pixels, std::uint32_t w,
+                                  std::uint32_t h, std::uint32_t rps, unsigned compression,
+                                  bool predictor) {
+    std::vector<std::uint8_t> out{'I', 'I', 42, 0, 0, 0, 0, 0};
+    auto put16 = [&](unsigned v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    const std::size_t rowBytes = std::size_t{w} * 3;
+    std::vector<std::uint32_t> offsets, counts;
+    for (std::uint32_t y0 = 0; y0 < h; y0 += rps) {
+        const std::uint32_t rows = std::min(rps, h - y0);
+        std::vector<std::uint8_t> strip(pixels.begin() + static_cast<long>(y0 * rowBytes),
+                                        pixels.begin() + static_cast<long>((y0 + rows) * rowBytes));
+        if (predictor) {
+            for (std::uint32_t y = 0; y < rows; ++y) {
+                for (std::size_t i = rowBytes; i-- > 3;) {
+                    strip[y * rowBytes + i] = static_cast<std::uint8_t>(
+                        strip[y * rowBytes + i] - strip[y * rowBytes + i - 3]);
+                }
+            }
+        }
+        if (compression == 8) {
+            uLongf size = compressBound(strip.size());
+            std::vector<std::uint8_t> packed(size);
+            compress2(packed.data(), &size, strip.data(), strip.size(), Z_BEST_SPEED);
+            packed.resize(size);
+            strip = packed;
+        }
+        offsets.push_back(static_cast<std::uint32_t>(out.size()));
+        counts.push_back(static_cast<std::uint32_t>(strip.size()));
+        out.insert(out.end(), strip.begin(), strip.end());
+    }
+    const auto bpsAt = static_cast<std::uint32_t>(out.size());
+    put16(8), put16(8), put16(8);
+    const auto offsetsAt = static_cast<std::uint32_t>(out.size());
+    for (const std::uint32_t v : offsets) put32(v);
+    const auto countsAt = static_cast<std::uint32_t>(out.size());
+    for (const std::uint32_t v : counts) put32(v);
+    const auto ifd = static_cast<std::uint32_t>(out.size());
+    for (int k = 0; k < 4; ++k) out[4 + k] = static_cast<std::uint8_t>(ifd >> (8 * k));
+    const auto n = static_cast<std::uint32_t>(offsets.size());
+    const std::uint32_t entries[][4] = {
+        {256, 4, 1, w},
+        {257, 4, 1, h},
+        {258, 3, 3, bpsAt},
+        {259, 3, 1, compression},
+        {262, 3, 1, 2},
+        {273, 4, n, offsetsAt},
+        {277, 3, 1, 3},
+        {278, 4, 1, rps},
+        {279, 4, n, countsAt},
+        {284, 3, 1, 1},
+        {317, 3, 1, predictor ? 2u : 1u},
+    };
+    put16(std::size(entries));
+    for (const auto& e : entries) {
+        put16(e[0]), put16(e[1]), put32(e[2]);
+        if (e[1] == 3 && e[2] == 1) {
+            put16(e[3]), put16(0);
+        } else {
+            put32(e[3]);
+        }
+    }
+    put32(0);
+    return out;
+}
+
+// Pictures large enough to be decoded by several threads give what the same
+// pixels stored without compression give.
+TEST(FastPaths, SharedStripDecodingMatchesStoredStrips) {
+    constexpr std::uint32_t w = 1500, h = 1000;
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> pixels(std::size_t{w} * h * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint8_t>((i / 3 % w) + (i / 3 / w) * 2 + (rng() % 4));
+    }
+    const auto storedFile = RgbTiff(pixels, w, h, 16, 1, false);
+    const Bitmap stored = ReadTiff({storedFile, "stored.tif"});
+    ASSERT_EQ(stored.width(), w);
+    for (const bool predictor : {false, true}) {
+        const auto file = RgbTiff(pixels, w, h, 16, 8, predictor);
+        const Bitmap deflated = ReadTiff({file, "deflated.tif"});
+        ASSERT_EQ(deflated.byteSize(), stored.byteSize());
+        EXPECT_TRUE(std::equal(stored.data(), stored.data() + stored.byteSize(), deflated.data()))
+            << predictor;
     }
 }
 
