@@ -41,7 +41,10 @@ void* AllocatePixelMemory(std::size_t bytes) {
     if (lead > 0) ::munmap(raw, lead);
     const std::size_t tail = kHugePage - lead;
     if (tail > 0) ::munmap(run + size, tail);
-    ::madvise(run, size, MADV_HUGEPAGE);
+    // No huge-page advice: where free huge pages are scarce (any desktop that has
+    // been running a while, or right after another large program) the kernel
+    // compacts memory synchronously for advised regions, which made a 24 MP
+    // conversion take twice as long as with ordinary pages.
     // Fault the whole run in at once: one call instead of a fault per huge
     // page, each of which may be slow where a hypervisor has taken the free
     // memory back (measured: the conversion of a 24 MP photo ran up to twice
