@@ -14,6 +14,7 @@
 #include "platform/hotkeys.h"
 #include "platform/wallpaper/bmp_pixels.h"
 #include "tests/e2e_engine/harness.h"
+#include "tests/support/wav_tone.h"
 
 namespace kestrine::e2e {
 namespace {
@@ -429,26 +430,7 @@ TEST_F(TrayDesktop, HelpItemOpensTheHelpPageWithTheDesktopsOpener) {
 
 TEST_F(TrayDesktop, SoundPlaysAndTheMenuStopsIt) {
     makePictures();
-    // A tone of eight seconds as a RIFF/WAVE file.
-    {
-        const uint32_t rate = 22050, samples = rate * 8;
-        std::ofstream f(box.root + "/tone.wav", std::ios::binary);
-        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-        f.write("RIFF", 4);
-        u32(36 + samples * 2);
-        f.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(rate);
-        u32(rate * 2);
-        u16(2);
-        u16(16);
-        f.write("data", 4);
-        u32(samples * 2);
-        for (uint32_t i = 0; i < samples; ++i) u16(uint16_t((i % 50) * 600));
-    }
+    kestrine::testing::WriteTone(box.root + "/tone.wav", 8000);
     box.setInteger("PlaySound", 1);
     box.setString("SoundFile", box.root + "/tone.wav");
     Win icon = startEngine();

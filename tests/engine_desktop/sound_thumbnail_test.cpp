@@ -17,32 +17,14 @@
 #include "platform/wallpaper/bmp_pixels.h"
 #include "tests/engine/support.h"
 #include "tests/engine/temp_dir.h"
+#include "tests/support/wav_tone.h"
 
 namespace kestrine::engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteTone(const fs::path& path, int milliseconds) {
-    const uint32_t rate = 22050;
-    const uint32_t samples = rate * uint32_t(milliseconds) / 1000;
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + samples * 2);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    f.write("data", 4);
-    u32(samples * 2);
-    for (uint32_t i = 0; i < samples; ++i) u16(uint16_t((i % 50) * 600));
-}
+using kestrine::testing::WriteTone;
 
 struct SoundRig {
     explicit SoundRig(std::string library = {}, const char* driver = "disk")
