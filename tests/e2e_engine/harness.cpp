@@ -139,18 +139,18 @@ std::optional<StoredValue> Sandbox::desktopValue(const std::string& name) const 
     return RegistryStore(storeFile).QueryValue(schema::kDesktopKey, name);
 }
 
-std::vector<std::string> Sandbox::makePictures(const std::vector<std::string>& specs) {
+std::vector<std::string> Sandbox::makePictures(const std::vector<std::string>& recipes) {
     fs::create_directories(root + "/pictures");
     std::vector<std::string> paths;
     int n = 0;
-    for (const std::string& spec : specs) {
+    for (const std::string& recipe : recipes) {
         // "WxH:generator:ext", e.g. "800x600:gradient:red-blue:jpg"
-        std::size_t colon = spec.find(':');
-        std::size_t last = spec.rfind(':');
-        std::string size = spec.substr(0, colon);
-        std::string generator = spec.substr(colon + 1, last - colon - 1);
+        std::size_t colon = recipe.find(':');
+        std::size_t last = recipe.rfind(':');
+        std::string size = recipe.substr(0, colon);
+        std::string generator = recipe.substr(colon + 1, last - colon - 1);
         std::string path =
-            root + "/pictures/picture " + std::to_string(++n) + "." + spec.substr(last + 1);
+            root + "/pictures/picture " + std::to_string(++n) + "." + recipe.substr(last + 1);
         if (runToEnd({"convert", "-size", size, generator, path}) != 0)
             throw std::runtime_error("ImageMagick could not make " + path);
         paths.push_back(path);

@@ -64,7 +64,7 @@ class Sandbox {
     std::optional<StoredValue> desktopValue(const std::string& name) const;
 
     // Pictures made by ImageMagick, listed in both list files with "Count".
-    std::vector<std::string> makePictures(const std::vector<std::string>& specs);
+    std::vector<std::string> makePictures(const std::vector<std::string>& recipes);
     void writeList(const std::vector<std::string>& paths) const;
 
     std::vector<std::string> engineCommand(const std::vector<std::string>& args = {}) const;
