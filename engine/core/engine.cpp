@@ -103,18 +103,20 @@ void Engine::applyWallpaper(const std::string& path) {
             break;
     }
 
-    settings.writeString(schema::kCurrent.name, path);
     settings.writeDesktopInteger(schema::kTileWallpaper, 0);
     settings.writeDesktopInteger(schema::kWallpaperStyle, 0);
     settings.writeDesktopString(schema::kWallpaper, paths_.bitmap);
     bool shown = services_.wallpaper.apply(paths_.bitmap);
     lastChangeTick_ = services_.clock.nowMs();
-    // A desktop that refused the bitmap has not changed; saying so would be false.
-    if (shown)
+    // A desktop that refused the bitmap has not changed: "Current" names the
+    // picture on the desktop, and saying it changed would be false.
+    if (shown) {
+        settings.writeString(schema::kCurrent.name, path);
         notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
-    else
+    } else {
         std::fprintf(stderr, "kestrine: the %s desktop did not take %s\n",
                      services_.wallpaper.name(), paths_.bitmap.c_str());
+    }
 
     if (settings.read(schema::kPlaySound) && hooks_.playSound)
         hooks_.playSound(settings.read(schema::kSoundFile));

@@ -17,6 +17,9 @@ std::unique_ptr<WallpaperSetter> makeXfceSetter(ProgramRunner& runner);
 std::unique_ptr<WallpaperSetter> makePlasmaSetter(ProgramRunner& runner);
 std::unique_ptr<WallpaperSetter> makeSwaySetter(ProgramRunner& runner);
 std::unique_ptr<WallpaperSetter> makeX11RootSetter();
+// `primary`, and `fallback` whenever `primary` refuses a bitmap; named as `primary`.
+std::unique_ptr<WallpaperSetter> makeFallbackSetter(std::unique_ptr<WallpaperSetter> primary,
+                                                    std::unique_ptr<WallpaperSetter> fallback);
 
 // "file://" URI of an absolute path, every byte outside the unreserved set
 // and "/" percent-encoded.

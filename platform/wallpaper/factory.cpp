@@ -1,5 +1,7 @@
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/wallpaper/backends.h"
@@ -97,24 +99,32 @@ std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& e
         const char* helper = helperOf(b);
         if (helper && !runner.available(helper)) b = Backend::None;
     }
+    std::unique_ptr<WallpaperSetter> chosen;
     switch (b) {
         case Backend::Gnome:
-            return makeGSettingsSetter(runner, GSettingsFlavour::Gnome);
+            chosen = makeGSettingsSetter(runner, GSettingsFlavour::Gnome);
+            break;
         case Backend::Cinnamon:
-            return makeGSettingsSetter(runner, GSettingsFlavour::Cinnamon);
+            chosen = makeGSettingsSetter(runner, GSettingsFlavour::Cinnamon);
+            break;
         case Backend::Mate:
-            return makeGSettingsSetter(runner, GSettingsFlavour::Mate);
+            chosen = makeGSettingsSetter(runner, GSettingsFlavour::Mate);
+            break;
         case Backend::Xfce:
-            return makeXfceSetter(runner);
+            chosen = makeXfceSetter(runner);
+            break;
         case Backend::Plasma:
-            return makePlasmaSetter(runner);
+            chosen = makePlasmaSetter(runner);
+            break;
         case Backend::Sway:
-            return makeSwaySetter(runner);
+            chosen = makeSwaySetter(runner);
+            break;
         case Backend::None:
         case Backend::X11:
-            break;
+            return makeX11RootSetter();
     }
-    return makeX11RootSetter();
+    if (!env.haveDisplay) return chosen;
+    return makeFallbackSetter(std::move(chosen), makeX11RootSetter());
 }
 
 }  // namespace kestrine::platform

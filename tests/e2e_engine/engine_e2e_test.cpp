@@ -216,6 +216,35 @@ TEST_F(EngineE2E, GuardedApplicationInFrontSkipsTheChange) {
     EXPECT_EQ(engine.wait(10s), 0);
 }
 
+TEST_F(EngineE2E, DesktopNamedButNotRunningFallsBackToTheRootWindow) {
+    if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
+    auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:blue:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    box.setString("Current", "/before.png");
+    // KDE named, a session bus, but no Plasma shell on it.
+    Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
+    ASSERT_TRUE(eventually([&] { return bus.output().find('\n') != std::string::npos; }));
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.output().substr(0, bus.output().find('\n')).c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    unsetenv("KESTRINE_WALLPAPER_BACKEND");
+    Process engine(box.engineCommand({"-next"}), box.root + "/engine");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_CURRENT_DESKTOP");
+    setenv("KESTRINE_WALLPAPER_BACKEND", "x11", 1);
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    ASSERT_TRUE(eventually([&] { return box.integer("ChangesCount") == 1; })) << engine.errors();
+    EXPECT_EQ(box.string("Current"), pictures[1]);
+    EXPECT_TRUE(desktopShows(box, pictures[1]));
+    EXPECT_NE(engine.errors().find("the plasma desktop did not take the wallpaper; it is shown on "
+                                   "the X11 root window instead"),
+              std::string::npos)
+        << engine.errors();
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+    bus.signal(SIGTERM);
+}
+
 TEST_F(EngineE2E, ImageLibraryRemovedThenRestored) {
     if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
     auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:blue:png"});

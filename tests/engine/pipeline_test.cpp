@@ -107,10 +107,14 @@ TEST(Pipeline, LibraryRemovedThenRestored) {
 
 TEST(Pipeline, RefusedByTheDesktopIsNotReportedAsAChange) {
     EngineRig rig;
+    rig.store.writeString("Current", "/pics/shown.jpg");
     rig.wallpaper.succeed = false;
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_TRUE(rig.balloons.shown.empty());
     EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/shown.jpg")
+        << "\"Current\" names only a picture the desktop shows";
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
 }
 
 TEST(Pipeline, BalloonsOffSilencesEverything) {

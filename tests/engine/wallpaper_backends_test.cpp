@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,6 +138,57 @@ TEST(WallpaperBackends, FactoryPicksByDesktopAndWhatIsInstalled) {
         DesktopEnvironment env{c.desktop, c.forced, c.swaySocket, true};
         EXPECT_EQ(makeWallpaperSetter(env, r)->name(), c.want) << c.desktop << "/" << c.forced;
     }
+}
+
+// A setter that answers as told and counts its calls.
+class AnsweringSetter final : public WallpaperSetter {
+  public:
+    AnsweringSetter(const char* name, bool answer, int& calls)
+        : name_(name), answer_(answer), calls_(calls) {}
+    const char* name() const override { return name_; }
+    bool apply(const std::string&) override {
+        ++calls_;
+        return answer_;
+    }
+
+  private:
+    const char* name_;
+    bool answer_;
+    int& calls_;
+};
+
+TEST(WallpaperBackends, RefusedBitmapFallsBackToTheRootWindow) {
+    struct Case {
+        bool primaryTakes, fallbackTakes;
+        int wantFallbackCalls;
+        bool wantShown;
+    };
+    const Case cases[] = {{true, true, 0, true}, {false, true, 1, true}, {false, false, 1, false}};
+    for (const Case& c : cases) {
+        int primaryCalls = 0, fallbackCalls = 0;
+        auto setter = makeFallbackSetter(
+            std::make_unique<AnsweringSetter>("plasma", c.primaryTakes, primaryCalls),
+            std::make_unique<AnsweringSetter>("x11", c.fallbackTakes, fallbackCalls));
+        EXPECT_STREQ(setter->name(), "plasma");
+        EXPECT_EQ(setter->apply("/k.bmp"), c.wantShown) << c.primaryTakes << c.fallbackTakes;
+        EXPECT_EQ(primaryCalls, 1);
+        EXPECT_EQ(fallbackCalls, c.wantFallbackCalls) << c.primaryTakes << c.fallbackTakes;
+    }
+
+    // Through the factory: a Plasma shell that is not running makes dbus-send fail.
+    class FailingRunner final : public ProgramRunner {
+      public:
+        ProgramResult run(const Argv& argv) override {
+            calls.push_back(argv);
+            return {true, 1, ""};
+        }
+        bool available(const std::string&) override { return true; }
+        std::vector<Argv> calls;
+    } failing;
+    DesktopEnvironment env{"KDE", "", false, true};
+    EXPECT_FALSE(makeWallpaperSetter(env, failing)->apply("/nonexistent/k.bmp"))
+        << "no X server here, so the root window refuses too";
+    EXPECT_EQ(failing.calls.size(), 1u);
 }
 
 // The GNOME backend against real gsettings and the installed desktop schemas,

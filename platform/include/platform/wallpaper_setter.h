@@ -45,7 +45,8 @@ struct DesktopEnvironment {
 std::unique_ptr<ProgramRunner> makeProcessRunner();
 
 // Picks the backend for the running desktop; the X11 root window when no
-// desktop is recognised or its helper program is missing.
+// desktop is recognised or its helper program is missing, and, with a display,
+// also whenever the chosen desktop refuses a bitmap (its shell not running).
 std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& env,
                                                      ProgramRunner& runner);
 
