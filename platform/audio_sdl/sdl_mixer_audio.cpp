@@ -26,9 +26,7 @@ using QuitSubSystemFn = void (*)(std::uint32_t);
 class SdlMixerAudio final : public AudioLibrary {
   public:
     explicit SdlMixerAudio(std::string name) : name_(name.empty() ? kSoname : std::move(name)) {}
-    ~SdlMixerAudio() override {
-        if (handle_) dlclose(handle_);
-    }
+    ~SdlMixerAudio() override { release(); }
 
     bool isLoaded() const override { return handle_ != nullptr; }
 
@@ -46,7 +44,14 @@ class SdlMixerAudio final : public AudioLibrary {
         auto sdlInit = Find<InitFn>("SDL_InitSubSystem");
         auto open = Find<OpenAudioFn>("Mix_OpenAudio");
         if (!sdlInit || !open || sdlInit(kInitAudio) != 0) return false;
-        if (open(44100, kFormatS16System, 2, 4096) != 0) return false;
+        // From here the audio subsystem runs threads of its own (a driver may
+        // watch for devices), so every way out must shut it down before the
+        // library is unloaded, a failed open included.
+        subsystemUp_ = true;
+        if (open(44100, kFormatS16System, 2, 4096) != 0) {
+            shutDown();
+            return false;
+        }
         audioOpen_ = true;
         return true;
     }
@@ -85,17 +90,28 @@ class SdlMixerAudio final : public AudioLibrary {
             if (auto freeMusic = Find<FreeMusicFn>("Mix_FreeMusic")) freeMusic(music_);
             music_ = nullptr;
         }
-        if (audioOpen_) {
-            if (auto close = Find<VoidFn>("Mix_CloseAudio")) close();
-            if (auto quitSub = Find<QuitSubSystemFn>("SDL_QuitSubSystem")) quitSub(kInitAudio);
-            audioOpen_ = false;
-        }
+        shutDown();
         if (auto quit = Find<VoidFn>("Mix_Quit")) quit();
         dlclose(handle_);
         handle_ = nullptr;
     }
 
   private:
+    // Closes the device and the subsystem, whichever of them is up; no thread
+    // of the library may outlive it.
+    void shutDown() {
+        if (audioOpen_) {
+            if (auto close = Find<VoidFn>("Mix_CloseAudio")) close();
+            audioOpen_ = false;
+        }
+        if (subsystemUp_) {
+            if (auto quitSub = Find<QuitSubSystemFn>("SDL_QuitSubSystem")) quitSub(kInitAudio);
+            // Whatever the audio subsystem brought up with it (its events) ends too.
+            if (auto quitAll = Find<VoidFn>("SDL_Quit")) quitAll();
+            subsystemUp_ = false;
+        }
+    }
+
     template <typename Fn>
     Fn Find(const char* symbol) const {
         return handle_ ? reinterpret_cast<Fn>(dlsym(handle_, symbol)) : nullptr;
@@ -105,6 +121,7 @@ class SdlMixerAudio final : public AudioLibrary {
     void* handle_ = nullptr;
     void* music_ = nullptr;
     bool audioOpen_ = false;
+    bool subsystemUp_ = false;
 };
 
 }  // namespace

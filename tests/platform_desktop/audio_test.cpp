@@ -67,6 +67,26 @@ TEST_F(AudioTest, StopEndsAtOnceAndBadFilesDoNotPlay) {
     audio->release();
 }
 
+// SDL's ALSA driver comes up (and starts watching for devices) even where no
+// card can be opened; an ALSA configuration without any device makes that so
+// on every machine. Nothing of the library may run on once it is unloaded.
+TEST_F(AudioTest, DeviceThatFailsToOpenLeavesNothingRunningAfterRelease) {
+    std::ofstream(dir_ / "no-devices.conf") << "# no cards, no default device\n";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "alsa", 1);
+            setenv("ALSA_CONFIG_PATH", (dir_ / "no-devices.conf").c_str(), 1);
+            auto audio = CreateSdlMixerAudio();
+            if (!audio->load()) std::_Exit(3);
+            if (audio->init()) std::_Exit(4);  // a device opened after all
+            audio->release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(AudioTest, MissingLibraryDoesNotLoad) {
     auto audio = CreateSdlMixerAudio("libkestrine-no-such-mixer.so.0");
     EXPECT_FALSE(audio->load());
