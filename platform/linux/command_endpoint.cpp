@@ -1,11 +1,14 @@
 #include "platform/command_endpoint.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -83,17 +86,33 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-bool PeerIsThisUser(int fd) {
+bool PeerIsThisUser(int fd, pid_t* pid) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-           peer.uid == geteuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer ||
+        peer.uid != geteuid()) {
+        return false;
+    }
+    *pid = peer.pid;
+    return true;
+}
+
+bool Watch(int pollFd, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    return epoll_ctl(pollFd, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
 }  // namespace
 
-EndpointServer::EndpointServer(int fd, std::string path, std::chrono::milliseconds requestTimeout)
-    : fd_(fd), path_(std::move(path)), requestTimeout_(requestTimeout) {
+EndpointServer::EndpointServer(int listenFd, int pollFd, int timerFd, std::string path,
+                               std::chrono::milliseconds requestTimeout)
+    : listenFd_(listenFd),
+      pollFd_(pollFd),
+      timerFd_(timerFd),
+      path_(std::move(path)),
+      requestTimeout_(requestTimeout) {
     struct stat info {};
     if (stat(path_.c_str(), &info) == 0) {
         device_ = info.st_dev;
@@ -102,23 +121,33 @@ EndpointServer::EndpointServer(int fd, std::string path, std::chrono::millisecon
 }
 
 EndpointServer::EndpointServer(EndpointServer&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : listenFd_(std::exchange(other.listenFd_, -1)),
+      pollFd_(std::exchange(other.pollFd_, -1)),
+      timerFd_(std::exchange(other.timerFd_, -1)),
       path_(std::move(other.path_)),
       requestTimeout_(other.requestTimeout_),
       device_(other.device_),
       inode_(other.inode_),
+      clients_(std::move(other.clients_)),
+      requests_(std::move(other.requests_)),
       serving_(false) {
     other.path_.clear();
+    other.clients_.clear();
+    other.requests_.clear();
 }
 
 EndpointServer& EndpointServer::operator=(EndpointServer&& other) noexcept {
     if (this != &other) {
         Close();
-        fd_ = std::exchange(other.fd_, -1);
+        listenFd_ = std::exchange(other.listenFd_, -1);
+        pollFd_ = std::exchange(other.pollFd_, -1);
+        timerFd_ = std::exchange(other.timerFd_, -1);
         path_ = std::exchange(other.path_, std::string());
         requestTimeout_ = other.requestTimeout_;
         device_ = other.device_;
         inode_ = other.inode_;
+        clients_ = std::exchange(other.clients_, {});
+        requests_ = std::exchange(other.requests_, {});
     }
     return *this;
 }
@@ -128,8 +157,15 @@ EndpointServer::~EndpointServer() {
 }
 
 void EndpointServer::Close() {
-    if (fd_ < 0) return;
-    close(std::exchange(fd_, -1));
+    for (const Client& client : clients_) close(client.fd);
+    clients_.clear();
+    for (const Request& request : requests_) close(request.fd);
+    requests_.clear();
+    for (int* fd : {&timerFd_, &pollFd_}) {
+        if (*fd >= 0) close(std::exchange(*fd, -1));
+    }
+    if (listenFd_ < 0) return;
+    close(std::exchange(listenFd_, -1));
     // A later instance may already have bound a socket of its own at this path.
     struct stat info {};
     if (!path_.empty() && lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ &&
@@ -151,6 +187,10 @@ EndpointServer EndpointServer::Listen(const InstanceLock& lock,
 
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) ThrowSystemError("cannot create a socket", errno);
+    UniqueFd pollFd(epoll_create1(EPOLL_CLOEXEC));
+    if (!pollFd.Valid()) ThrowSystemError("cannot create an epoll set", errno);
+    UniqueFd timerFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!timerFd.Valid()) ThrowSystemError("cannot create a timer", errno);
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -163,52 +203,148 @@ EndpointServer EndpointServer::Listen(const InstanceLock& lock,
     if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ThrowSystemError("cannot listen on \"" + path + "\"", errno);
     }
-    if (listen(fd.Get(), 32) != 0) {
+    // Connections are taken as soon as they come, so the queue only evens out bursts.
+    if (listen(fd.Get(), SOMAXCONN) != 0 || !Watch(pollFd.Get(), fd.Get()) ||
+        !Watch(pollFd.Get(), timerFd.Get())) {
         int error = errno;
         unlink(path.c_str());
         ThrowSystemError("cannot listen on \"" + path + "\"", error);
     }
-    return EndpointServer(fd.Release(), std::move(path), requestTimeout);
+    return EndpointServer(fd.Release(), pollFd.Release(), timerFd.Release(), std::move(path),
+                          requestTimeout);
 }
 
 void EndpointServer::ServePending(const Handler& handler) {
-    if (serving_ || fd_ < 0) return;
-    serving_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{serving_};
+    if (pollFd_ < 0) return;
+    std::uint64_t expirations = 0;
+    while (read(timerFd_, &expirations, sizeof expirations) > 0) {
+    }
+    std::array<epoll_event, 64> events{};
+    int count = epoll_wait(pollFd_, events.data(), static_cast<int>(events.size()), 0);
+    for (int i = 0; i < count; ++i) {
+        int fd = events[static_cast<std::size_t>(i)].data.fd;
+        if (fd == listenFd_) {
+            AcceptWaiting();
+        } else if (fd != timerFd_) {
+            ReadClient(fd);
+        }
+    }
+    DropExpired();
 
-    for (int served = 0; served < kMaxClientsPerCall;) {
-        int client = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (client < 0) {
+    if (!serving_) {
+        serving_ = true;
+        struct Reset {
+            EndpointServer& server;
+            ~Reset() {
+                server.serving_ = false;
+                server.ArmTimer();
+            }
+        } reset{*this};
+        for (int served = 0; served < kMaxClientsPerCall && !requests_.empty(); ++served) {
+            Request next = requests_.front();
+            requests_.pop_front();
+            UniqueFd connection(next.fd);
+            std::int64_t answer = handler(next.request);
+            auto reply = protocol::EncodeAnswer(answer);
+            // Eight bytes always fit an empty socket buffer; a client that gave up
+            // meanwhile is its own business.
+            [[maybe_unused]] ssize_t sent =
+                send(connection.Get(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
+        return;
+    }
+    ArmTimer();
+}
+
+void EndpointServer::AcceptWaiting() {
+    // Bounded, so a flood of connections leaves time for the rest; more stay readable.
+    for (int accepted = 0; accepted < 64; ++accepted) {
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // nothing waits (EAGAIN), or the system is out of descriptors
         }
-        ++served;
-        ServeOne(client, handler);
+        UniqueFd connection(fd);
+        pid_t pid = 0;
+        if (!PeerIsThisUser(fd, &pid)) continue;
+        auto same = std::count_if(clients_.begin(), clients_.end(),
+                                  [pid](const Client& c) { return c.pid == pid; });
+        if (same >= kMaxConnectionsPerClient ||
+            clients_.size() + requests_.size() >= std::size_t{kMaxConnections}) {
+            continue;
+        }
+        if (!Watch(pollFd_, fd)) continue;
+        Client client;
+        client.fd = connection.Release();
+        client.pid = pid;
+        client.deadline = Clock::now() + requestTimeout_;
+        clients_.push_back(client);
+        // Most clients send their frame with the connect; it is read at once.
+        ReadClient(client.fd);
     }
 }
 
-void EndpointServer::ServeOne(int client, const Handler& handler) {
-    UniqueFd connection(client);
-    if (!PeerIsThisUser(connection.Get())) return;
-
-    auto deadline = Clock::now() + requestTimeout_;
-    std::array<std::uint8_t, protocol::kRequestSize> frame{};
-    if (ReadExactly(connection.Get(), frame.data(), frame.size(), deadline) != Transfer::Done) {
-        return;
+void EndpointServer::ReadClient(int fd) {
+    auto found = std::find_if(clients_.begin(), clients_.end(),
+                              [fd](const Client& c) { return c.fd == fd; });
+    if (found == clients_.end()) return;
+    std::size_t at = static_cast<std::size_t>(found - clients_.begin());
+    Client& client = clients_[at];
+    while (client.have < client.frame.size()) {
+        ssize_t n = recv(fd, client.frame.data() + client.have, client.frame.size() - client.have,
+                         MSG_DONTWAIT);
+        if (n > 0) {
+            client.have += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;  // the rest comes later
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            DropClient(at);  // closed short of a frame, or failed
+            return;
+        }
     }
     // One request per connection: anything after it makes the frame malformed.
     std::uint8_t extra = 0;
-    if (recv(connection.Get(), &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0) return;
-    std::optional<protocol::CommandRequest> request = protocol::DecodeRequest(frame);
-    if (!request) return;
+    std::optional<protocol::CommandRequest> request = protocol::DecodeRequest(client.frame);
+    if (recv(fd, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0 || !request) {
+        DropClient(at);
+        return;
+    }
+    epoll_ctl(pollFd_, EPOLL_CTL_DEL, fd, nullptr);
+    requests_.push_back(Request{fd, *request});
+    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(at));
+}
 
-    std::int64_t answer = handler(*request);
-    auto reply = protocol::EncodeAnswer(answer);
-    // The client may have given up meanwhile; that is its business.
-    WriteExactly(connection.Get(), reply.data(), reply.size(), Clock::now() + requestTimeout_);
+void EndpointServer::DropClient(std::size_t at) {
+    epoll_ctl(pollFd_, EPOLL_CTL_DEL, clients_[at].fd, nullptr);
+    close(clients_[at].fd);
+    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void EndpointServer::DropExpired() {
+    auto now = Clock::now();
+    for (std::size_t at = clients_.size(); at-- > 0;) {
+        if (clients_[at].deadline <= now) DropClient(at);
+    }
+}
+
+void EndpointServer::ArmTimer() {
+    if (timerFd_ < 0) return;
+    itimerspec when{};
+    if (!requests_.empty()) {
+        when.it_value.tv_nsec = 1;  // at once: the waiting requests keep the set readable
+    } else if (!clients_.empty()) {
+        auto first = std::min_element(
+                         clients_.begin(), clients_.end(),
+                         [](const Client& a, const Client& b) { return a.deadline < b.deadline; })
+                         ->deadline;
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(first - Clock::now());
+        if (left.count() < 1) left = std::chrono::nanoseconds{1};
+        when.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+        when.it_value.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+    }
+    timerfd_settime(timerFd_, 0, &when, nullptr);
 }
 
 SendResult SendCommand(const std::string& name, const protocol::CommandRequest& request,
@@ -245,7 +381,8 @@ SendResult SendCommand(const std::string& name, const protocol::CommandRequest& 
         }
         return failed("cannot connect to \"" + path + "\": " + std::strerror(error));
     }
-    if (!PeerIsThisUser(fd.Get())) {
+    pid_t server = 0;
+    if (!PeerIsThisUser(fd.Get(), &server)) {
         return failed("the endpoint \"" + path + "\" belongs to another user");
     }
 

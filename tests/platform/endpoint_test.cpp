@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "common/command_protocol.h"
 #include "platform/error.h"
@@ -199,6 +202,102 @@ TEST(CommandEndpoint, MalformedAndSilentClientsGetNothingAndDoNotDisturb) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     close(stalling);
     EXPECT_EQ(SendCommand("Kestrine", {protocol::WM_CLOSE, 0, 0}, 5s).status, SendStatus::Answered);
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+// A process holding `count` connections to the endpoint, each silent, one byte
+// in, or trickling a byte every 100 ms; it says how many connects were refused.
+pid_t SlowClients(const std::string& name, int count, int report) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    std::vector<int> fds;
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = EndpointPath(name);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ++refused;  // EAGAIN: the queue of the listening socket is full
+            close(fd);
+            continue;
+        }
+        if (i % 3 != 0) send(fd, "\x01", 1, MSG_NOSIGNAL);
+        fds.push_back(fd);
+    }
+    char said = static_cast<char>(refused);
+    if (write(report, &said, 1) != 1) _exit(1);
+    for (int tick = 0; tick < 100; ++tick) {
+        usleep(100000);
+        for (std::size_t i = 0; i < fds.size(); i += 3) send(fds[i], "", 1, MSG_NOSIGNAL);
+    }
+    _exit(0);
+}
+
+TEST(CommandEndpoint, WellBehavedClientIsAnsweredPromptlyAmongHundredSlowOnes) {
+    testing::IsolatedHome home;
+    Peer server(PeerCommand({"serve", "Kestrine", "42"}));
+    ASSERT_EQ(server.ReadLine(), "ready");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    std::vector<pid_t> slow;
+    for (int i = 0; i < 25; ++i) slow.push_back(SlowClients("Kestrine", 4, report[1]));
+    int refused = 0;
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        char said = 0;
+        ASSERT_EQ(read(report[0], &said, 1), 1);
+        refused += said;
+    }
+    EXPECT_EQ(refused, 0) << "every one of the 100 slow clients got connected";
+
+    std::vector<double> took;
+    for (int i = 0; i < 20; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        SendResult result = SendCommand("Kestrine", {protocol::WM_ENGINE_UPTIME, 0, 0}, 30s);
+        took.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        ASSERT_EQ(result.status, SendStatus::Answered);
+        EXPECT_EQ(result.answer, 42);
+    }
+    std::sort(took.begin(), took.end());
+    std::printf("request among 100 slow clients: median %.2f ms, slowest %.2f ms\n", took[10],
+                took.back());
+    EXPECT_LT(took[10], 50.0) << "median in ms";
+    EXPECT_LT(took.back(), 250.0) << "slowest in ms";
+
+    for (pid_t pid : slow) kill(pid, SIGKILL);
+    for (pid_t pid : slow) waitpid(pid, nullptr, 0);
+    close(report[0]);
+    close(report[1]);
+    EXPECT_EQ(SendCommand("Kestrine", {protocol::WM_CLOSE, 0, 0}, 5s).status, SendStatus::Answered);
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST(CommandEndpoint, OneClientHoldsOnlyItsShareOfConnections) {
+    testing::IsolatedHome home;
+    Peer server(PeerCommand({"serve", "Kestrine", "42"}));
+    ASSERT_EQ(server.ReadLine(), "ready");
+    const int many = EndpointServer::kMaxConnectionsPerClient + 4;
+    std::vector<int> fds;
+    for (int i = 0; i < many; ++i) fds.push_back(ConnectRaw("Kestrine"));
+    // The server closes the ones beyond the share at once, the rest at their deadline.
+    std::this_thread::sleep_for(200ms);
+    std::string closed;
+    for (int fd : fds) {
+        pollfd entry{fd, POLLIN, 0};
+        closed += poll(&entry, 1, 0) == 1 ? 'x' : '-';
+    }
+    EXPECT_EQ(closed, std::string(EndpointServer::kMaxConnectionsPerClient, '-') + "xxxx");
+    auto start = std::chrono::steady_clock::now();
+    for (int fd : fds) EXPECT_EQ(AnswerBytesUntilClosed(fd, 5s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              EndpointServer::kDefaultRequestTimeout + 1s);
+    for (int fd : fds) close(fd);
+    // Its own next request is served again.
+    EXPECT_EQ(SendCommand("Kestrine", {protocol::WM_ENGINE_UPTIME, 0, 0}, 5s).answer, 42);
+    SendCommand("Kestrine", {protocol::WM_CLOSE, 0, 0}, 5s);
     EXPECT_EQ(server.Wait(), 0);
 }
 

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/command_protocol.h"
 #include "platform/single_instance.h"
@@ -14,7 +19,8 @@
 namespace kestrine::platform {
 
 // Listens on kestrine/<name> in the runtime folder; only the user's own
-// processes are served. Requests are handled on the thread that calls
+// processes are served. Each connection is read as its bytes arrive, so no
+// client can hold the caller; requests are handled on the thread that calls
 // ServePending, one at a time, each answered when its handler returns.
 //
 // With Qt: a QSocketNotifier(ListeningFd(), QSocketNotifier::Read) whose
@@ -25,8 +31,12 @@ class EndpointServer {
 
     // Time a connected client has to deliver its request before it is dropped.
     static constexpr std::chrono::milliseconds kDefaultRequestTimeout{500};
-    // Clients served by one ServePending call, so a stream of them cannot starve the caller.
+    // Requests handled by one ServePending call, so a stream of them cannot starve the caller.
     static constexpr int kMaxClientsPerCall = 16;
+    // Connections one client process may hold open at once, and all clients together;
+    // a connection beyond them is closed at once.
+    static constexpr int kMaxConnectionsPerClient = 8;
+    static constexpr int kMaxConnections = 256;
 
     // Binds the endpoint named as the lock. Holding the lock proves that any
     // socket left at that path belongs to a process that has ended, so it is
@@ -38,31 +48,55 @@ class EndpointServer {
     EndpointServer& operator=(EndpointServer&& other) noexcept;
     EndpointServer(const EndpointServer&) = delete;
     EndpointServer& operator=(const EndpointServer&) = delete;
-    // Closes the socket and removes its path if it is still this server's.
+    // Closes the socket and its connections and removes its path if it is still this server's.
     ~EndpointServer();
 
-    // Readable while clients wait; never blocks to accept.
-    int ListeningFd() const { return fd_; }
+    // Readable while there is anything to do: a client waiting to be accepted,
+    // bytes of a connected one, a deadline passed, a request waiting for its
+    // handling. Never blocks.
+    int ListeningFd() const { return pollFd_; }
     const std::string& Path() const { return path_; }
 
-    // Serves clients that are already waiting, then returns. A client of another
-    // user, one that sends a short or malformed frame, or one that stays silent
-    // past the request timeout is closed without an answer. A call made from
-    // inside a handler (a nested event loop) returns at once; the waiting
-    // clients are served when the outer call goes on. Never throws but what
+    // Accepts waiting clients, reads what their connections hold, drops those
+    // past their deadline, then handles the complete requests and returns. A
+    // client of another user, one that sends a short or malformed frame, or one
+    // that stays silent past the request timeout is closed without an answer.
+    // A call made from inside a handler (a nested event loop) only reads; the
+    // requests are handled when the outer call goes on. Never throws but what
     // `handler` throws.
     void ServePending(const Handler& handler);
 
   private:
-    EndpointServer(int fd, std::string path, std::chrono::milliseconds requestTimeout);
-    void ServeOne(int client, const Handler& handler);
+    struct Client {
+        int fd = -1;
+        pid_t pid = 0;
+        std::chrono::steady_clock::time_point deadline;
+        std::array<std::uint8_t, protocol::kRequestSize> frame{};
+        std::size_t have = 0;
+    };
+    struct Request {
+        int fd = -1;
+        protocol::CommandRequest request;
+    };
+
+    EndpointServer(int listenFd, int pollFd, int timerFd, std::string path,
+                   std::chrono::milliseconds requestTimeout);
+    void AcceptWaiting();
+    void ReadClient(int fd);
+    void DropClient(std::size_t at);
+    void DropExpired();
+    void ArmTimer();
     void Close();
 
-    int fd_ = -1;
+    int listenFd_ = -1;
+    int pollFd_ = -1;   // epoll set of the socket, the connections and the timer
+    int timerFd_ = -1;  // fires at the earliest deadline, or at once while requests wait
     std::string path_;
     std::chrono::milliseconds requestTimeout_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    std::vector<Client> clients_;
+    std::deque<Request> requests_;
     bool serving_ = false;
 };
 
