@@ -229,6 +229,8 @@ const Message kMessages[] = {
     {"ColumnFirstShortCut", kSettingsKey},
     {"ColumnSecondShortCut", kSettingsKey},
     {"ShortCutAlreadyAssigned", kSettingsKey, 2},
+    // Settings window: a dialog of a later version.
+    {"DialogNotReady", kSettingsKey},
     // Statistics page.
     {"CoreNotRunning", kSettingsKey},
     {"StatCommon", kSettingsKey},

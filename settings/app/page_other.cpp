@@ -1,0 +1,118 @@
+#include "settings/app/page_other.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "settings/app/page_wall_settings.h"
+
+namespace kestrine::settings {
+namespace {
+
+QLabel* Caption(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+QCheckBox* Check(const char* name, QWidget* parent) {
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QComboBox* Combo(const char* name, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    return combo;
+}
+
+}  // namespace
+
+TPageOther::TPageOther(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("PageSettingsOther"), parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(6);
+
+    auto* performance = new QGroupBox(this);
+    performance->setObjectName(QStringLiteral("GroupPerformance"));
+    auto* perfLayout = new QVBoxLayout(performance);
+    perfLayout->setSpacing(2);
+    perfLayout->addWidget(Caption("TxtCorePriority", performance));
+    CorePriority = Combo("CorePriority", performance);
+    perfLayout->addWidget(CorePriority);
+    perfLayout->addSpacing(4);
+    perfLayout->addWidget(Caption("TxtUIPriority", performance));
+    UIPriority = Combo("UIPriority", performance);
+    perfLayout->addWidget(UIPriority);
+
+    auto* other = new QGroupBox(this);
+    other->setObjectName(QStringLiteral("GroupOther"));
+    auto* otherLayout = new QVBoxLayout(other);
+    otherLayout->setSpacing(4);
+    otherLayout->addWidget(Caption("TxtTrayClickAction", other));
+    TrayClickAction = Combo("TrayClickAction", other);
+    otherLayout->addWidget(TrayClickAction);
+    otherLayout->addSpacing(4);
+    ChangeOnStartup = Check("ChangeOnStartup", other);
+    CloseAfterChange = Check("CloseAfterChange", other);
+    ShowBaloons = Check("ShowBaloons", other);
+    AutoStartup = Check("AutoStartup", other);
+    for (QCheckBox* box : {ChangeOnStartup, CloseAfterChange, ShowBaloons, AutoStartup})
+        otherLayout->addWidget(box);
+    auto* timeOutRow = new QHBoxLayout;
+    UseTimeOut = Check("UseTimeOut", other);
+    TimeOutValue = new QSpinBox(other);
+    TimeOutValue->setObjectName(QStringLiteral("TimeOutValue"));
+    TimeOutValue->setRange(kUpDownMin, kUpDownMax);
+    timeOutRow->addWidget(UseTimeOut);
+    timeOutRow->addWidget(TimeOutValue);
+    timeOutRow->addStretch(1);
+    otherLayout->addLayout(timeOutRow);
+
+    layout->addWidget(performance);
+    layout->addWidget(other);
+    layout->addStretch(1);
+
+    QObject::connect(UseTimeOut, &QCheckBox::clicked, this, [this] { UseTimeOutClick(); });
+}
+
+void TPageOther::LoadPage(const TSettingsState& s) {
+    for (auto [combo, item] :
+         {std::pair{CorePriority, s.corePriority}, {UIPriority, s.uiPriority}}) {
+        FillCombo(combo,
+                  {"PriorityIdle", "PriorityLowest", "PriorityLower", "PriorityNormal",
+                   "PriorityHigher", "PriorityHigh"},
+                  item);
+    }
+    FillCombo(TrayClickAction, {"TrayClickSettings", "TrayClickChangeWall", "TrayClickShowInfo"},
+              s.trayClickAction);
+    ChangeOnStartup->setChecked(s.changeOnStartup);
+    CloseAfterChange->setChecked(s.closeAfterChange);
+    ShowBaloons->setChecked(s.showBaloons);
+    AutoStartup->setChecked(s.autoStartup);
+    UseTimeOut->setChecked(s.useTimeOut);
+    UseTimeOutClick();
+    TimeOutValue->setValue(s.timeOutValue);
+}
+
+void TPageOther::SavePage(TSettingsState& s) {
+    s.corePriority = CorePriority->currentIndex();
+    s.uiPriority = UIPriority->currentIndex();
+    s.trayClickAction = TrayClickAction->currentIndex();
+    s.changeOnStartup = ChangeOnStartup->isChecked();
+    s.closeAfterChange = CloseAfterChange->isChecked();
+    s.showBaloons = ShowBaloons->isChecked();
+    s.autoStartup = AutoStartup->isChecked();
+    s.useTimeOut = UseTimeOut->isChecked();
+    s.timeOutValue = TimeOutValue->value();
+}
+
+void TPageOther::UseTimeOutClick() {
+    TimeOutValue->setEnabled(UseTimeOut->isChecked());
+}
+
+}  // namespace kestrine::settings

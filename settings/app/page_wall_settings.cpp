@@ -1,0 +1,219 @@
+#include "settings/app/page_wall_settings.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "settings/app/error_dialog.h"
+#include "settings/app/qt_helpers.h"
+#include "settings/services/settings_store.h"
+
+namespace kestrine::settings {
+namespace {
+
+QLabel* Caption(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+QComboBox* Combo(const char* name, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    return combo;
+}
+
+QGroupBox* Group(const char* name, QWidget* parent) {
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(QString::fromLatin1(name));
+    return group;
+}
+
+QCheckBox* Check(const char* name, QWidget* parent) {
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+}  // namespace
+
+void FillCombo(QComboBox* combo, std::initializer_list<std::string_view> keys, int item) {
+    combo->clear();
+    for (std::string_view key : keys) combo->addItem(QText(key));
+    combo->setCurrentIndex(item >= 0 && item < combo->count() ? item : -1);
+}
+
+TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
+    : TPage(host, QStringLiteral("PageSettingsWall"), parent) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->setSpacing(6);
+
+    // Main settings.
+    QGroupBox* main = Group("GroupMainSettings", this);
+    auto* mainLayout = new QVBoxLayout(main);
+    mainLayout->setSpacing(2);
+    mainLayout->addWidget(Caption("TxtChangeType", main));
+    ChangeType = Combo("ChangeType", main);
+    mainLayout->addWidget(ChangeType);
+    mainLayout->addSpacing(4);
+    mainLayout->addWidget(Caption("TxtIntervalType", main));
+    auto* intervalRow = new QHBoxLayout;
+    IntervalType = Combo("IntervalType", main);
+    IntervalValue = new QSpinBox(main);
+    IntervalValue->setObjectName(QStringLiteral("IntervalValue"));
+    IntervalValue->setRange(kUpDownMin, kUpDownMax);
+    intervalRow->addWidget(IntervalType, 1);
+    intervalRow->addWidget(IntervalValue);
+    mainLayout->addLayout(intervalRow);
+    mainLayout->addSpacing(4);
+    mainLayout->addWidget(Caption("TxtFilter", main));
+    Filter = Combo("Filter", main);
+    mainLayout->addWidget(Filter);
+    mainLayout->addSpacing(4);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(Caption("TxtBackColor", main), 1);
+    BackColor = new TColorBox(main);
+    BackColor->setObjectName(QStringLiteral("BackColor"));
+    BackColor->setFixedSize(60, 21);
+    colorRow->addWidget(BackColor);
+    mainLayout->addLayout(colorRow);
+    mainLayout->addStretch(1);
+
+    // Placements.
+    QGroupBox* views = Group("GroupViewTypes", this);
+    auto* viewLayout = new QVBoxLayout(views);
+    viewLayout->setSpacing(2);
+    viewLayout->addWidget(Caption("TxtLargeViewType", views));
+    LargeViewType = Combo("LargeViewType", views);
+    viewLayout->addWidget(LargeViewType);
+    viewLayout->addSpacing(4);
+    viewLayout->addWidget(Caption("TxtSmallViewType", views));
+    SmallViewType = Combo("SmallViewType", views);
+    viewLayout->addWidget(SmallViewType);
+    viewLayout->addStretch(1);
+
+    // The engine's global hot keys.
+    QGroupBox* keys = Group("GroupHotKeys", this);
+    auto* keyLayout = new QVBoxLayout(keys);
+    keyLayout->setSpacing(2);
+    auto hotKeyRow = [&](const char* caption, const char* edit, const char* win, THotKeyEx*& hotKey,
+                         QCheckBox*& box) {
+        keyLayout->addWidget(Caption(caption, keys));
+        auto* row = new QHBoxLayout;
+        hotKey = new THotKeyEx(keys);
+        hotKey->setObjectName(QString::fromLatin1(edit));
+        hotKey->setFixedWidth(180);
+        box = Check(win, keys);
+        row->addWidget(hotKey);
+        row->addWidget(box);
+        row->addStretch(1);
+        keyLayout->addLayout(row);
+    };
+    hotKeyRow("TxtShowUI", "ShowUI", "WinInShowUI", ShowUI, WinInShowUI);
+    hotKeyRow("TxtPrevWall", "PrevWall", "WinInPrevWall", PrevWall, WinInPrevWall);
+    hotKeyRow("TxtNextWall", "NextWall", "WinInNextWall", NextWall, WinInNextWall);
+    keyLayout->addStretch(1);
+
+    // Sound and task bar.
+    QGroupBox* more = Group("GroupAdditional", this);
+    auto* moreLayout = new QVBoxLayout(more);
+    moreLayout->setSpacing(2);
+    PlaySound = Check("PlaySound", more);
+    moreLayout->addWidget(PlaySound);
+    auto* soundRow = new QHBoxLayout;
+    SoundFile = new QLineEdit(more);
+    SoundFile->setObjectName(QStringLiteral("SoundFile"));
+    BrowseSoundFile = new QPushButton(QStringLiteral("..."), more);
+    BrowseSoundFile->setObjectName(QStringLiteral("BrowseSoundFile"));
+    BrowseSoundFile->setFixedWidth(30);
+    BrowseSoundFile->setAutoDefault(false);
+    soundRow->addWidget(SoundFile, 1);
+    soundRow->addWidget(BrowseSoundFile);
+    moreLayout->addLayout(soundRow);
+    moreLayout->addSpacing(4);
+    TaskBarSize = Check("TaskBarSize", more);
+    moreLayout->addWidget(TaskBarSize);
+    moreLayout->addStretch(1);
+
+    grid->addWidget(main, 0, 0);
+    grid->addWidget(views, 0, 1);
+    grid->addWidget(keys, 1, 0);
+    grid->addWidget(more, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    QObject::connect(PlaySound, &QCheckBox::clicked, this, [this] { PlaySoundClick(); });
+    QObject::connect(BrowseSoundFile, &QPushButton::clicked, this,
+                     [this] { Guarded([this] { BrowseSoundFileClick(); }); });
+    QObject::connect(BackColor, &TColorBox::picked, this, [this](std::int32_t value) {
+        if (onBackColor) onBackColor(value);
+    });
+}
+
+void TPageWallSettings::LoadPage(const TSettingsState& s) {
+    FillCombo(ChangeType, {"ChangeTypeUp", "ChangeTypeDown", "ChangeTypeRandom"}, s.changeType);
+    FillCombo(IntervalType, {"IntervalOnLoad", "IntervalMinutes", "IntervalSeconds"},
+              s.intervalType);
+    IntervalValue->setValue(s.intervalValue);
+    FillCombo(Filter,
+              {"FilterBox", "FilterTriangle", "FilterHermite", "FilterBell", "FilterSpline",
+               "FilterLanczos", "FilterMitchell"},
+              s.filter);
+    BackColor->SetValue(s.backColor);
+    FillCombo(SmallViewType,
+              {"ViewCenter", "ViewStretch", "ViewTile", "ViewSmartTile", "ViewScaleWidth",
+               "ViewScaleHeight", "ViewBestScale"},
+              s.smallViewType);
+    FillCombo(LargeViewType,
+              {"ViewCenter", "ViewStretch", "ViewScaleWidth", "ViewScaleHeight", "ViewBestScale"},
+              s.largeViewItem);
+    ShowUI->SetShortCutQuietly(s.showUI.value);
+    WinInShowUI->setChecked(s.showUI.win);
+    PrevWall->SetShortCutQuietly(s.prevWall.value);
+    WinInPrevWall->setChecked(s.prevWall.win);
+    NextWall->SetShortCutQuietly(s.nextWall.value);
+    WinInNextWall->setChecked(s.nextWall.win);
+    PlaySound->setChecked(s.playSound);
+    PlaySoundClick();
+    SoundFile->setText(FromFileBytes(s.soundFile));
+    TaskBarSize->setChecked(s.taskBarSize);
+}
+
+void TPageWallSettings::SavePage(TSettingsState& s) {
+    s.changeType = ChangeType->currentIndex();
+    s.intervalType = IntervalType->currentIndex();
+    s.intervalValue = IntervalValue->value();
+    s.filter = Filter->currentIndex();
+    s.backColor = BackColor->Value();
+    s.largeViewItem = LargeViewType->currentIndex();
+    s.smallViewType = SmallViewType->currentIndex();
+    s.showUI = {ShowUI->GetShortCut(), WinInShowUI->isChecked()};
+    s.prevWall = {PrevWall->GetShortCut(), WinInPrevWall->isChecked()};
+    s.nextWall = {NextWall->GetShortCut(), WinInNextWall->isChecked()};
+    s.playSound = PlaySound->isChecked();
+    s.soundFile = ToFileBytes(SoundFile->text());
+    s.taskBarSize = TaskBarSize->isChecked();
+}
+
+void TPageWallSettings::PlaySoundClick() {
+    SoundFile->setEnabled(PlaySound->isChecked());
+    BrowseSoundFile->setEnabled(PlaySound->isChecked());
+}
+
+void TPageWallSettings::BrowseSoundFileClick() {
+    const SettingAccess& access = host_.Access();
+    const QString start = FromFileBytes(ReadHistoryFolder(access, kBrowseSoundFile));
+    const QString file =
+        QFileDialog::getOpenFileName(host_.Window(), QText("Main.BrowseSoundFile.Hint"), start,
+                                     QtFileFilter(QText("MusicFilter")));
+    if (file.isEmpty()) return;
+    WriteHistoryFolder(access, kBrowseSoundFile, ToFileBytes(QFileInfo(file).absolutePath()));
+    SoundFile->setText(file);
+}
+
+}  // namespace kestrine::settings

@@ -1,0 +1,260 @@
+#include "settings/app/qt_helpers.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QPalette>
+#include <QPixmap>
+#include <QTreeView>
+#include <stdexcept>
+#include <vector>
+
+#include "common/engine_text.h"
+#include "common/text1251.h"
+#include "settings/services/language_service.h"
+
+namespace kestrine::settings {
+namespace {
+
+// Draws the list picture under the rows; the view's own painting follows.
+class ListBackground final : public QObject {
+  public:
+    ListBackground(QAbstractItemView* view, QPixmap picture, bool bottomMargin)
+        : QObject(view), view_(view), picture_(std::move(picture)), bottomMargin_(bottomMargin) {
+        setObjectName(kName);
+    }
+    static inline const QString kName = QStringLiteral("ListBackground");
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched == view_->viewport()) {
+            int extra = bottomMargin_ ? 20 : 0;
+            if (auto* tree = qobject_cast<QTreeView*>(view_); tree && !tree->isHeaderHidden()) {
+                extra += tree->header()->height();
+            }
+            // The offsets are measured on the whole list, the picture drawn in the viewport.
+            const QPoint origin = view_->viewport()->mapFrom(view_, QPoint(0, 0));
+            const int x = view_->width() - picture_.width() - 25 + origin.x();
+            const int y = view_->height() - picture_.height() - extra - 5 + origin.y();
+            QPainter painter(view_->viewport());
+            painter.drawPixmap(x, y, picture_);
+        }
+        return false;
+    }
+
+  private:
+    QAbstractItemView* view_;  // the parent, so it outlives the filter
+    QPixmap picture_;
+    bool bottomMargin_;
+};
+
+// Whether the hourglass is shown; one level, so a second "on" changes nothing.
+bool& BusyShown() {
+    static bool shown = false;
+    return shown;
+}
+
+}  // namespace
+
+QString FromCp1251(std::string_view bytes) {
+    // Language files break lines with CR LF; a display string with LF alone.
+    return QString::fromStdString(Cp1251ToUtf8(bytes))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+std::string ToCp1251(const QString& text) {
+    return Utf8ToCp1251(text.toStdString());
+}
+
+QString FromFileBytes(std::string_view bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string ToFileBytes(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+QString QText(std::string_view key, std::string_view defaultText) {
+    return FromCp1251(LanguageText(key, defaultText));
+}
+
+QString QFormat(std::string_view key, std::initializer_list<QString> args) {
+    std::vector<std::string> bytes;
+    for (const QString& a : args) bytes.push_back(ToCp1251(a));
+    return FromCp1251(LanguageFormat(key, bytes));
+}
+
+QMessageBox::StandardButton ShowMessageBox(const QString& text, QMessageBox::Icon icon,
+                                           QMessageBox::StandardButtons buttons,
+                                           const QString& title, QWidget* owner,
+                                           QMessageBox::StandardButton defaultButton) {
+    const QString caption =
+        text.isEmpty() ? QStringLiteral("Kestrine UI") : QStringLiteral("Kestrine UI - ") + title;
+    QMessageBox box(icon, caption, text, buttons, owner);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void SetBusyPointer(bool on) {
+    bool& shown = BusyShown();
+    if (on == shown) return;
+    shown = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void SelectNode(QAbstractItemView* view, const QModelIndex& index) {
+    if (!view || !index.isValid()) return;
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+            tree->expand(parent);
+    }
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+}
+
+QModelIndex NodeByIndex(QAbstractItemView* view, int row) {
+    if (!view || !view->model()) return {};
+    return view->model()->index(row, 0);
+}
+
+void SetListBackground(QAbstractItemView* view, std::string_view pictureName, bool bottomMargin) {
+    QString file = QStringLiteral(":/settings/images/") +
+                   QString::fromStdString(std::string(pictureName)).toLower() +
+                   QStringLiteral(".png");
+    QPixmap picture(file);
+    if (picture.isNull())
+        throw std::runtime_error("no list picture named \"" + std::string(pictureName) + "\"");
+    for (QObject* old :
+         view->findChildren<QObject*>(ListBackground::kName, Qt::FindDirectChildrenOnly)) {
+        view->viewport()->removeEventFilter(old);
+        delete old;
+    }
+    auto* background = new ListBackground(view, std::move(picture), bottomMargin);
+    view->viewport()->installEventFilter(background);
+    view->viewport()->update();
+}
+
+void FillHorizontalGradient(QPainter& painter, const QRect& rect, QColor rightColor,
+                            QColor leftColor) {
+    const int width = rect.width();
+    if (width <= 0 || rect.height() <= 0) return;
+    QImage row(width, 1, QImage::Format_RGB32);
+    auto channel = [width](int left, int right, int d) {
+        return left + (right - left) * d / width;
+    };
+    for (int d = 0; d < width; ++d) {
+        row.setPixel(d, 0,
+                     qRgb(channel(leftColor.red(), rightColor.red(), d),
+                          channel(leftColor.green(), rightColor.green(), d),
+                          channel(leftColor.blue(), rightColor.blue(), d)));
+    }
+    painter.drawImage(QRect(rect.left(), rect.top(), width, rect.height()), row);
+}
+
+QColor ColorOfValue(std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    if (bits == 0x1FFFFFFFu) return QColor(Qt::transparent);
+    if ((bits & 0xFF000000u) == 0xFF000000u) {
+        // The system colour indexes, by the palette role nearest to each.
+        const QPalette palette = QApplication::palette();
+        switch (bits & 0xFFu) {
+            case 1:  // desktop
+                return palette.color(QPalette::Dark);
+            case 2:   // active caption
+            case 13:  // highlight
+            case 27:
+                return palette.color(QPalette::Highlight);
+            case 5:  // window
+                return palette.color(QPalette::Base);
+            case 6:   // window frame
+            case 16:  // button shadow
+                return palette.color(QPalette::Mid);
+            case 7:   // menu text
+            case 8:   // window text
+            case 9:   // caption text
+            case 18:  // button text
+                return palette.color(QPalette::WindowText);
+            case 14:  // highlighted text
+                return palette.color(QPalette::HighlightedText);
+            case 17:  // grey text
+                return palette.color(QPalette::Disabled, QPalette::Text);
+            case 20:  // button highlight
+                return palette.color(QPalette::Light);
+            case 21:  // dark shadow
+                return palette.color(QPalette::Shadow);
+            case 23:  // tool-tip text
+                return palette.color(QPalette::ToolTipText);
+            case 24:  // tool-tip background
+                return palette.color(QPalette::ToolTipBase);
+            default:  // scroll bar, menu, button face and the rest
+                return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
+                  static_cast<int>((bits >> 16) & 0xFF));
+}
+
+std::int32_t ValueOfColor(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(rgb.red()) |
+                                     (static_cast<std::uint32_t>(rgb.green()) << 8) |
+                                     (static_cast<std::uint32_t>(rgb.blue()) << 16));
+}
+
+int TSystemImages::IndexOf(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists()) return -1;
+    static const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(info);
+    QString name = type.iconName();
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull()) {
+        name = type.genericIconName();
+        icon = QIcon::fromTheme(name);
+    }
+    if (icon.isNull()) return -1;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name) return static_cast<int>(i);
+    }
+    names_.push_back(name);
+    icons_.push_back(icon);
+    return static_cast<int>(icons_.size()) - 1;
+}
+
+QIcon TSystemImages::Icon(int index) const {
+    if (index < 0 || index >= Count()) return {};
+    return icons_[static_cast<std::size_t>(index)];
+}
+
+TSystemImages& SystemImages() {
+    static TSystemImages images;
+    return images;
+}
+
+int SystemIconIndex(const std::string& path) {
+    return SystemImages().IndexOf(FromFileBytes(path));
+}
+
+}  // namespace kestrine::settings
+
+namespace kestrine::settings {
+
+QString QtFileFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace kestrine::settings

@@ -1,0 +1,57 @@
+#include "settings/services/placement.h"
+
+#include "common/settings_schema.h"
+
+namespace kestrine::settings {
+namespace {
+
+std::string Name(std::string_view className, std::string_view suffix) {
+    return std::string(className) + std::string(suffix);
+}
+
+}  // namespace
+
+std::int32_t PlaceOnAxis(std::int32_t stored, std::int32_t size, std::int32_t screenSize) {
+    if (stored == schema::kPositionCentred) return (screenSize - size) / 2;
+    if (stored < 0) return 0;
+    if (static_cast<std::int64_t>(stored) + size > screenSize) return screenSize - size;
+    return stored;
+}
+
+TFormPlacement LoadFormPlacement(const SettingAccess& a, std::string_view className, bool withSize,
+                                 std::int32_t currentWidth, std::int32_t currentHeight,
+                                 std::int32_t screenWidth, std::int32_t screenHeight) {
+    const std::string_view key = schema::kPositionsSubkey;
+    TFormPlacement p;
+    p.width = currentWidth;
+    p.height = currentHeight;
+    if (withSize) {
+        p.width = a.ReadSettingInteger(key, Name(className, schema::kPositionWidth),
+                                       schema::kDefaultWidth);
+        p.height = a.ReadSettingInteger(key, Name(className, schema::kPositionHeight),
+                                        schema::kDefaultHeight);
+    }
+    p.left = PlaceOnAxis(
+        a.ReadSettingInteger(key, Name(className, schema::kPositionLeft), schema::kPositionCentred),
+        p.width, screenWidth);
+    p.top = PlaceOnAxis(
+        a.ReadSettingInteger(key, Name(className, schema::kPositionTop), schema::kPositionCentred),
+        p.height, screenHeight);
+    p.windowState = a.ReadSettingInteger(key, Name(className, schema::kPositionWindowState),
+                                         schema::kDefaultWindowState);
+    return p;
+}
+
+void SaveFormPlacement(const SettingAccess& a, std::string_view className, bool withSize,
+                       const TFormPlacement& p) {
+    const std::string_view key = schema::kPositionsSubkey;
+    a.WriteSettingInteger(key, Name(className, schema::kPositionLeft), p.left);
+    a.WriteSettingInteger(key, Name(className, schema::kPositionTop), p.top);
+    if (withSize) {
+        a.WriteSettingInteger(key, Name(className, schema::kPositionWidth), p.width);
+        a.WriteSettingInteger(key, Name(className, schema::kPositionHeight), p.height);
+    }
+    a.WriteSettingInteger(key, Name(className, schema::kPositionWindowState), p.windowState);
+}
+
+}  // namespace kestrine::settings

@@ -1,0 +1,32 @@
+// Where a window opens: the stored placement under "Positions" fitted to the screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/setting_access.h"
+
+namespace kestrine::settings {
+
+struct TFormPlacement {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    std::int32_t windowState = 0;  // 0 normal, 1 minimised, 2 maximised
+    bool operator==(const TFormPlacement&) const = default;
+};
+
+// What is stored: -4444 (the default, never a coordinate) centres, a negative value
+// becomes 0, a window past the right or bottom edge is pulled back inside.
+std::int32_t PlaceOnAxis(std::int32_t stored, std::int32_t size, std::int32_t screenSize);
+
+// Reads the placement of the form class: with `withSize` the stored size (700 x 500 by
+// default), else `currentWidth` x `currentHeight`; then the position fitted to the screen.
+TFormPlacement LoadFormPlacement(const SettingAccess& access, std::string_view className,
+                                 bool withSize, std::int32_t currentWidth,
+                                 std::int32_t currentHeight, std::int32_t screenWidth,
+                                 std::int32_t screenHeight);
+// Left and Top, then (with `withSize`) Width and Height, then Window State.
+void SaveFormPlacement(const SettingAccess& access, std::string_view className, bool withSize,
+                       const TFormPlacement& placement);
+
+}  // namespace kestrine::settings

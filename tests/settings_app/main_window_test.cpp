@@ -1,0 +1,161 @@
+// The settings window on the offscreen platform: its frame, the action table as Qt
+// actions, the menus per page, translation from both language files, the engine control.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QMenu>
+#include <QTest>
+
+#include "common/list_files.h"
+#include "common/text1251.h"
+#include "settings/app/page_other.h"
+#include "settings/app/page_wall_settings.h"
+#include "tests/settings_app/rig.h"
+
+namespace kestrine::settings::test {
+namespace {
+
+std::vector<std::string> VisibleMenus(TMain& w) {
+    std::vector<std::string> names;
+    for (QAction* a : w.menuBar()->actions())
+        if (a->isVisible() && a->menu()) names.push_back(a->menu()->objectName().toStdString());
+    return names;
+}
+
+TEST(MainWindow, FrameActionsAndShortCuts) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    TMain& w = rig.Open();
+    EXPECT_EQ(w.objectName(), QStringLiteral("TMain"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrine UI v2.0"));
+    EXPECT_EQ(w.size(), QSize(600, 495));
+    EXPECT_EQ(rig.priorities, std::vector<int>{2});
+    for (int i = 0; i < kActionCount; ++i) {
+        QAction* a = w.Action(static_cast<ActionId>(i));
+        EXPECT_EQ(a->objectName().toStdString(), Action(i).name);
+    }
+    EXPECT_EQ(w.Action(ActNextWall)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    EXPECT_EQ(w.Action(ActWallsUp)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Up));
+    EXPECT_EQ(w.Action(ActAppsAdd)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_O));
+    EXPECT_EQ(w.Action(ActAbout)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F1));
+    EXPECT_TRUE(w.Action(ActPreview)->shortcut().isEmpty());
+    EXPECT_EQ(w.Action(ActNextWall)->text(), QStringLiteral("Next wallpaper"));
+    EXPECT_EQ(w.Action(ActNextWall)->statusTip(),
+              QStringLiteral("Change to the next wallpaper of the list"));
+    EXPECT_EQ(w.CategoryText(ActPreviewTile), "03 - Preview");
+}
+
+TEST(MainWindow, PagesSwitchOnlyThroughTheirActions) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    TMain& w = rig.Open();
+    EXPECT_EQ(w.CurrentPage(), 0);
+    EXPECT_TRUE(w.Action(ActSettingsWall)->isChecked());
+    const std::vector<std::string> always{"MenuFile", "MenuView", "MenuHelp"};
+    EXPECT_EQ(VisibleMenus(w), always);
+    struct Case {
+        int page;
+        std::vector<std::string> menus;
+    };
+    const Case cases[] = {
+        {1, {"MenuFile", "MenuView", "MenuWalls", "MenuHelp"}},
+        {2, {"MenuFile", "MenuView", "MenuApps", "MenuHelp"}},
+        {3, always},
+        {4, always},
+        {5, always},
+        {0, always},
+    };
+    for (const Case& c : cases) {
+        w.Action(static_cast<ActionId>(c.page))->trigger();
+        EXPECT_EQ(w.CurrentPage(), c.page);
+        EXPECT_TRUE(w.Action(static_cast<ActionId>(c.page))->isChecked());
+        EXPECT_EQ(VisibleMenus(w), c.menus) << c.page;
+        EXPECT_EQ(w.Action(ActPreview)->isVisible(), c.page == 1);
+        EXPECT_EQ(w.Action(ActWallsAddFiles)->isEnabled(), c.page == 1);
+        EXPECT_EQ(w.Action(ActAppsAdd)->isEnabled(), c.page == 2);
+        EXPECT_EQ(w.Action(ActPreviewTile)->isEnabled(), c.page == 1);
+        EXPECT_FALSE(w.Action(ActNextWall)->isEnabled());  // the list is empty
+        EXPECT_TRUE(w.Action(ActAbout)->isEnabled());
+    }
+}
+
+TEST(MainWindow, StoredPageOutsideTheSixShowsNone) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    rig.access.WriteSettingInteger("", "ActivePage", 9);
+    TMain& w = rig.Open();
+    EXPECT_EQ(w.CurrentPage(), -1);
+    for (int page = 0; page < kPageCount; ++page)
+        EXPECT_FALSE(w.Action(static_cast<ActionId>(page))->isChecked());
+    w.Action(ActSettingsOther)->trigger();
+    EXPECT_EQ(w.CurrentPage(), 4);
+}
+
+TEST(MainWindow, TranslatedFromEitherFileAndDesignTextsWithout) {
+    struct Case {
+        const char* file;
+        const char* group;
+        const char* random;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"English.lng", "Main settings", "In random order", "01 - Window"},
+        {"Russian.lng", "Основные настройки", "Случайным образом", "01 - Окно"},
+        // No file: the design-time captions stay, looked-up texts are empty.
+        {"", "Основные настройки", "", ""},
+    };
+    for (const Case& c : cases) {
+        UseLanguage(c.file);
+        WindowRig rig;
+        TMain& w = rig.Open();
+        auto* group = w.findChild<QGroupBox*>(QStringLiteral("GroupMainSettings"));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title(), QString::fromUtf8(c.group)) << c.file;
+        EXPECT_EQ(w.pageWallSettings()->ChangeType->currentText(), QString::fromUtf8(c.random))
+            << c.file;
+        EXPECT_EQ(Cp1251ToUtf8(w.CategoryText(ActClose)), c.category) << c.file;
+    }
+}
+
+TEST(MainWindow, NextWallSavesThenSendsOrStartsTheEngine) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    std::filesystem::create_directories(rig.folder / "lists");
+    testing::WriteBytes(ListFilePath(rig.folder / "lists", "tester", false), "/p/a.jpg\r\n");
+    TMain& w = rig.Open();
+    ASSERT_TRUE(w.Action(ActNextWall)->isEnabled());
+    w.pageOther()->CorePriority->setCurrentIndex(3);
+    w.Action(ActNextWall)->trigger();
+    EXPECT_EQ(
+        *rig.access.store().QueryValue(SettingAccess::SettingKeyPath(""), "CorePriority")->dword,
+        3);
+    ASSERT_EQ(rig.engine->sent.size(), 1u);
+    EXPECT_EQ(rig.engine->sent[0], (protocol::CommandRequest{32769, 23433, 0}));
+    ASSERT_EQ(rig.engine->started.size(), 1u);
+    EXPECT_EQ(rig.engine->started[0][1], "-next");
+    rig.engine->status = platform::SendStatus::Answered;
+    w.Action(ActPrevWall)->trigger();
+    EXPECT_EQ(rig.engine->sent.back(), (protocol::CommandRequest{32769, 23432, 0}));
+    EXPECT_EQ(rig.engine->started.size(), 1u);
+    // Closing saves and asks the engine to reload.
+    w.close();
+    EXPECT_EQ(rig.engine->sent.back(), (protocol::CommandRequest{32771, 0, 0}));
+}
+
+TEST(MainWindow, StatusBarHintsAndTheOneClear) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    TMain& w = rig.Open();
+    w.Action(ActHelp)->showStatusText(&w);
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Open the help page"));
+    auto* timer = w.findChild<QTimer*>(QStringLiteral("TimerStatus"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 7500);
+    EXPECT_TRUE(timer->isSingleShot());
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(w.StatusText(), QString());
+}
+
+}  // namespace
+}  // namespace kestrine::settings::test

@@ -1,0 +1,415 @@
+// LoadSettings and SaveSettings against a real store file and real list files: every
+// value's default, mapping and fallback, the orders, the list rules and the shuffle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "common/list_files.h"
+#include "common/settings_schema.h"
+#include "settings/services/settings_store.h"
+#include "tests/common_store/test_support.h"
+
+namespace kestrine::settings {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+struct Rig {
+    TempFolder folder;
+    std::filesystem::path store = folder / "registry.sqlite3";
+    SettingAccess access{store};
+    std::map<std::string, bool> autoStart;  // command -> entry present
+    std::vector<platform::AutoStartMode> autoStartCalls;
+    TSettingsPlaces places;
+
+    Rig() {
+        places.listFolder = folder / "lists";
+        std::filesystem::create_directories(places.listFolder);
+        places.logonName = "tester";
+        places.engineCommand = "/opt/kestrine/kestrine";
+        places.autoStart = [this](platform::AutoStartMode mode, const std::string& command) {
+            autoStartCalls.push_back(mode);
+            if (mode == platform::AutoStartMode::Query) return autoStart[command];
+            autoStart[command] = mode == platform::AutoStartMode::Write;
+            return true;
+        };
+        places.draw = [](std::size_t bound) { return bound - 1; };
+        places.readable = [](std::string_view name) { return name.ends_with(".jpg"); };
+    }
+
+    std::filesystem::path List(bool shuffled) const {
+        return ListFilePath(places.listFolder, places.logonName, shuffled);
+    }
+    std::optional<StoredValue> Value(std::string_view subkey, std::string_view name) const {
+        return access.store().QueryValue(SettingAccess::SettingKeyPath(subkey), name);
+    }
+    std::string Sql(const std::string& sql) const { return testing::Sqlite(store, sql); }
+};
+
+TEST(SettingsLoad, EmptyStoreGivesTheFirstStartDefaults) {
+    Rig rig;
+    TSettingsState s;
+    s.changeType = 0;  // anything, to see the load set it
+    LoadSettings(rig.access, rig.places, s);
+    EXPECT_EQ(s.activePage, 0);
+    EXPECT_FALSE(s.stayOnTop);
+    EXPECT_TRUE(s.preview);
+    EXPECT_EQ(s.changeType, 2);  // random
+    EXPECT_EQ(s.intervalType, 1);
+    EXPECT_EQ(s.intervalValue, 3);  // every 3 minutes
+    EXPECT_EQ(s.filter, 5);         // Lanczos
+    EXPECT_EQ(s.backColor, 0);      // black
+    EXPECT_EQ(s.largeViewItem, 4);  // best scale of the five items
+    EXPECT_EQ(s.smallViewType, 6);
+    EXPECT_EQ(s.showUI.value, 0);
+    EXPECT_FALSE(s.nextWall.win);
+    EXPECT_FALSE(s.playSound);
+    EXPECT_TRUE(s.taskBarSize);
+    EXPECT_EQ(s.corePriority, 5);
+    EXPECT_EQ(s.uiPriority, 2);
+    EXPECT_EQ(s.trayClickAction, 1);
+    EXPECT_TRUE(s.changeOnStartup);
+    EXPECT_FALSE(s.closeAfterChange);
+    EXPECT_TRUE(s.showBaloons);
+    EXPECT_FALSE(s.autoStartup);
+    EXPECT_TRUE(s.useTimeOut);
+    EXPECT_EQ(s.timeOutValue, 60);
+    EXPECT_TRUE(s.wallpapers.empty());
+    EXPECT_TRUE(s.applications.empty());
+    EXPECT_EQ(s.shortCuts, BuiltInShortCuts());
+    EXPECT_EQ(s.wallpaperColumns, (std::vector<std::int32_t>{40, 100, 200, 50}));
+    EXPECT_DOUBLE_EQ(s.previewScale, 1.0);
+    EXPECT_EQ(s.scaleMode, 3);
+    EXPECT_EQ(s.bitmapAlign, 1);
+    EXPECT_EQ(s.stretchFilter, 0);
+    EXPECT_EQ(s.previewBackColor, 0);
+}
+
+TEST(SettingsSave, FirstStartWritesEveryValueAndAnEmptyShuffledList) {
+    Rig rig;
+    TSettingsState s;
+    LoadSettings(rig.access, rig.places, s);
+    SaveSettings(rig.access, rig.places, s);
+    const std::pair<const char*, std::int32_t> integers[] = {
+        {"ActivePage", 0},       {"StayOnTop", 0},       {"Preview", 1},
+        {"ScaleMode", 3},        {"BitmapAlign", 1},     {"StretchFilter", 0},
+        {"PreviewBackColor", 0}, {"ChangeType", 2},      {"IntervalType", 1},
+        {"IntervalValue", 3},    {"Filter", 5},          {"BackColor", 0},
+        {"LargeViewType", 6},    {"SmallViewType", 6},   {"PlaySound", 0},
+        {"TaskBarSize", 1},      {"Count", 0},           {"CorePriority", 5},
+        {"UIPriority", 2},       {"TrayClickAction", 1}, {"ChangeOnStartup", 1},
+        {"CloseAfterChange", 0}, {"ShowBaloons", 1},     {"AutoStartup", 0},
+        {"UseTimeOut", 1},       {"TimeOutValue", 60},   {"PreviewScale", 100},
+    };
+    for (const auto& [name, want] : integers) {
+        const auto v = rig.Value("", name);
+        ASSERT_TRUE(v && v->dword) << name;
+        EXPECT_EQ(*v->dword, want) << name;
+    }
+    for (const char* name : {"ShowUIShortCut", "PrevWallShortCut", "NextWallShortCut"}) {
+        const auto v = rig.Value("", name);
+        ASSERT_TRUE(v) << name;
+        EXPECT_EQ(v->type, kRegSz);
+        EXPECT_EQ(v->text, "0") << name;
+    }
+    EXPECT_EQ(rig.Value("", "SoundFile")->text, "");
+    EXPECT_EQ(rig.Value("", "Applications")->text, "");
+    EXPECT_EQ(ReadBytes(rig.List(false)), "");
+    EXPECT_EQ(ReadBytes(rig.List(true)), "");
+    EXPECT_EQ(*rig.Value("ShortCuts",
+                         "Action \xE2\x84\x96"
+                         "7 - PrimaryShortCut")
+                   ->dword,
+              16605);
+    EXPECT_EQ(*rig.Value("ShortCuts",
+                         "Action \xE2\x84\x96"
+                         "46 - SecondaryShortCut")
+                   ->dword,
+              0);
+    EXPECT_EQ(*rig.Value("History",
+                         "Wallpapers - Column \xE2\x84\x96"
+                         "2")
+                   ->dword,
+              200);
+    EXPECT_EQ(*rig.Value("History",
+                         "Statistic - Column \xE2\x84\x96"
+                         "1")
+                   ->dword,
+              300);
+    EXPECT_EQ(rig.Value("Positions", "TMain - PanelPreview - Dock")->text, "DockRight");
+    // Not asked for, so the auto-start entry is removed.
+    EXPECT_EQ(rig.autoStartCalls.back(), platform::AutoStartMode::Remove);
+}
+
+TEST(SettingsLoad, CombosOutsideTheirItemsShowNothingAndSaveMinusOne) {
+    struct Case {
+        const char* name;
+        std::int32_t stored;
+        std::int32_t TSettingsState::*field;
+        std::int32_t shown;
+        std::int32_t saved;
+    };
+    const Case cases[] = {
+        {"ChangeType", 3, &TSettingsState::changeType, -1, -1},
+        {"ChangeType", -1, &TSettingsState::changeType, -1, -1},
+        {"IntervalType", 2, &TSettingsState::intervalType, 2, 2},
+        {"Filter", 7, &TSettingsState::filter, -1, -1},
+        {"SmallViewType", 3, &TSettingsState::smallViewType, 3, 3},
+        {"CorePriority", 6, &TSettingsState::corePriority, -1, -1},
+        {"UIPriority", 0, &TSettingsState::uiPriority, 0, 0},
+        {"TrayClickAction", 9, &TSettingsState::trayClickAction, -1, -1},
+        // The up-downs clamp to 1..60.
+        {"IntervalValue", 0, &TSettingsState::intervalValue, 1, 1},
+        {"IntervalValue", 61, &TSettingsState::intervalValue, 60, 60},
+        {"TimeOutValue", -5, &TSettingsState::timeOutValue, 1, 1},
+        {"TimeOutValue", 17, &TSettingsState::timeOutValue, 17, 17},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.access.WriteSettingInteger("", c.name, c.stored);
+        TSettingsState s;
+        LoadSettings(rig.access, rig.places, s);
+        EXPECT_EQ(s.*c.field, c.shown) << c.name << " " << c.stored;
+        SaveSettings(rig.access, rig.places, s);
+        EXPECT_EQ(*rig.Value("", c.name)->dword, c.saved) << c.name << " " << c.stored;
+    }
+}
+
+TEST(SettingsLoad, LargeViewTypeTableBothWays) {
+    const std::int32_t shown[] = {0, 1, 0, 0, 2, 3, 4};
+    for (std::int32_t code = 0; code <= 6; ++code)
+        EXPECT_EQ(LargeViewItemOfCode(code), shown[code]);
+    EXPECT_EQ(LargeViewItemOfCode(7), -1);
+    EXPECT_EQ(LargeViewItemOfCode(-1), -1);
+    const std::int32_t back[] = {0, 1, 4, 5, 6};
+    for (std::int32_t item = 0; item < 5; ++item) EXPECT_EQ(LargeViewCodeOfItem(item), back[item]);
+    EXPECT_EQ(LargeViewCodeOfItem(-1), -1);
+    EXPECT_EQ(LargeViewCodeOfItem(5), -1);
+    // A stored tiling mode shows the centre item and comes back as 0.
+    for (std::int32_t tiling : {2, 3}) {
+        Rig rig;
+        rig.access.WriteSettingInteger("", "LargeViewType", tiling);
+        TSettingsState s;
+        LoadSettings(rig.access, rig.places, s);
+        SaveSettings(rig.access, rig.places, s);
+        EXPECT_EQ(*rig.Value("", "LargeViewType")->dword, 0);
+    }
+}
+
+TEST(SettingsLoad, HotKeyTextsAndTheWinBox) {
+    struct Case {
+        const char* text;
+        std::uint16_t value;
+        bool win;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"49239", 49239, false, "49239"},
+        {"-49239", 49239, true, "-49239"},
+        {"-0", 0, false, "0"},
+        {"abc", 0, false, "0"},
+        {"0", 0, false, "0"},
+        {"-65536", 0, true, "0"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.access.WriteSettingString("", "NextWallShortCut", c.text);
+        TSettingsState s;
+        LoadSettings(rig.access, rig.places, s);
+        EXPECT_EQ(s.nextWall.value, c.value) << c.text;
+        EXPECT_EQ(s.nextWall.win, c.win) << c.text;
+        SaveSettings(rig.access, rig.places, s);
+        EXPECT_EQ(rig.Value("", "NextWallShortCut")->text, c.saved) << c.text;
+    }
+}
+
+TEST(SettingsLoad, AWrongTypeIsReportedAfterEverythingElseWasRead) {
+    Rig rig;
+    rig.access.WriteSettingInteger("", "ChangeType", 0);
+    rig.access.WriteSettingString("", "Filter", "5");  // a text where a number belongs
+    rig.access.WriteSettingInteger("", "CorePriority", 1);
+    WriteBytes(rig.List(false), "/pictures/a.jpg\r\n");
+    TSettingsState s;
+    EXPECT_THROW(LoadSettings(rig.access, rig.places, s), WrongTypeError);
+    EXPECT_EQ(s.changeType, 0);
+    EXPECT_EQ(s.filter, 5);  // the default stays
+    EXPECT_EQ(s.corePriority, 1);
+    ASSERT_EQ(s.wallpapers.size(), 1u);
+    EXPECT_EQ(s.wallpapers[0].FullName(), "/pictures/a.jpg");
+}
+
+TEST(SettingsLoad, ListRowsFromTheLinesAsTheyAre) {
+    Rig rig;
+    WriteBytes(rig.List(false), "/p/a.jpg\r\n/p/sub/b.png\n\r/c.jpg\rname only");
+    TSettingsState s;
+    LoadSettings(rig.access, rig.places, s);
+    ASSERT_EQ(s.wallpapers.size(), 5u);
+    EXPECT_EQ(s.wallpapers[0].Path, "/p/");
+    EXPECT_EQ(s.wallpapers[0].FileName, "a.jpg");
+    EXPECT_EQ(s.wallpapers[1].Path, "/p/sub/");
+    EXPECT_EQ(s.wallpapers[2].FullName(), "");  // the empty line between LF and CR
+    EXPECT_EQ(s.wallpapers[3].Path, "/");
+    EXPECT_EQ(s.wallpapers[4].Path, "");
+    EXPECT_EQ(s.wallpapers[4].FileName, "name only");
+    for (const TFileInfo& row : s.wallpapers) {
+        EXPECT_FALSE(row.Examined);
+        EXPECT_EQ(row.Size, -1);
+    }
+    // A last line with or without its line end gives the same rows.
+    Rig other;
+    WriteBytes(other.List(false), "/p/a.jpg\r\n/p/sub/b.png\n\r/c.jpg\rname only\r\n");
+    TSettingsState t;
+    LoadSettings(other.access, other.places, t);
+    EXPECT_EQ(t.wallpapers, s.wallpapers);
+}
+
+TEST(SettingsSave, ExaminedMissingOrUnreadableRowsAreDroppedOthersKept) {
+    Rig rig;
+    TSettingsState s;
+    auto row = [](std::string full, bool examined, bool exists) {
+        TFileInfo r = TFileInfo::FromFullName(full);
+        r.Examined = examined;
+        r.Exists = exists;
+        return r;
+    };
+    s.changeType = 0;
+    s.wallpapers = {row("/p/never shown.jpg", false, false), row("/p/missing.jpg", true, false),
+                    row("/p/here.jpg", true, true), row("/p/notes.txt", true, true),
+                    row("/p/notes never shown.txt", false, false)};
+    SaveSettings(rig.access, rig.places, s);
+    EXPECT_EQ(ReadBytes(rig.List(false)),
+              "/p/never shown.jpg\r\n/p/here.jpg\r\n/p/notes never shown.txt\r\n");
+    EXPECT_EQ(*rig.Value("", "Count")->dword, 3);
+    // Not the random order: the shuffled file is neither written nor removed.
+    EXPECT_FALSE(std::filesystem::exists(rig.List(true)));
+}
+
+TEST(SettingsSave, RandomOrderShufflesWithTwiceCountPlusOneExchanges) {
+    Rig rig;
+    std::size_t draws = 0;
+    std::mt19937_64 generator(7);
+    rig.places.draw = [&](std::size_t bound) {
+        ++draws;
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(generator);
+    };
+    TSettingsState s;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        names.push_back("/p/" + std::to_string(i) + ".jpg");
+        s.wallpapers.push_back(TFileInfo::FromFullName(names.back()));
+    }
+    SaveSettings(rig.access, rig.places, s);
+    EXPECT_EQ(draws, 2u * (2 * 20 + 1));
+    std::vector<std::string> shuffled = SplitEditorLines(ReadBytes(rig.List(true)));
+    EXPECT_NE(shuffled, names);
+    std::sort(shuffled.begin(), shuffled.end());
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shuffled, sorted);
+    EXPECT_EQ(SplitEditorLines(ReadBytes(rig.List(false))), names);
+}
+
+TEST(SettingsSave, AListFileThatCannotBeWrittenStopsTheSave) {
+    Rig rig;
+    std::filesystem::create_directories(rig.List(false));  // a folder where the file belongs
+    TSettingsState s;
+    s.corePriority = 3;
+    EXPECT_ANY_THROW(SaveSettings(rig.access, rig.places, s));
+    EXPECT_TRUE(rig.Value("", "TaskBarSize").has_value());    // before the list
+    EXPECT_FALSE(rig.Value("", "CorePriority").has_value());  // after it
+}
+
+TEST(SettingsLoad, SoundFileAutoStartApplicationsAndPreview) {
+    Rig rig;
+    const auto sound = rig.folder.Write("ring.wav", "RIFF");
+    rig.access.WriteSettingString("", "SoundFile", sound.string());
+    rig.access.WriteSettingString("", "Applications", "/usr/bin/a\r\n\r\n/opt/b c/d\r\n");
+    rig.access.WriteSettingInteger("", "PreviewScale", 29);
+    rig.access.WriteSettingInteger("", "ScaleMode", 2);
+    rig.access.WriteSettingInteger("", "BitmapAlign", 9);  // unknown: the built-in centre stays
+    rig.access.WriteSettingInteger("", "StretchFilter", 6);
+    rig.access.WriteSettingInteger("", "PreviewBackColor", 2);
+    rig.autoStart[rig.places.engineCommand] = true;
+    TSettingsState s;
+    LoadSettings(rig.access, rig.places, s);
+    EXPECT_EQ(s.soundFile, sound.string());
+    EXPECT_TRUE(s.autoStartup);
+    ASSERT_EQ(s.applications.size(), 3u);
+    EXPECT_EQ(s.applications[1].FullName(), "");
+    EXPECT_EQ(s.applications[2].FileName, "d");
+    EXPECT_DOUBLE_EQ(s.previewScale, 0.29);
+    EXPECT_EQ(s.scaleMode, 2);
+    EXPECT_EQ(s.bitmapAlign, 1);
+    EXPECT_EQ(s.stretchFilter, 6);
+    EXPECT_EQ(s.previewBackColor, 2);
+
+    s.autoStartup = true;
+    SaveSettings(rig.access, rig.places, s);
+    EXPECT_EQ(*rig.Value("", "PreviewScale")->dword, 29);
+    EXPECT_EQ(*rig.Value("", "BitmapAlign")->dword, 1);
+    EXPECT_EQ(rig.Value("", "Applications")->text, "/usr/bin/a\r\n\r\n/opt/b c/d\r\n");
+    EXPECT_EQ(rig.autoStartCalls.back(), platform::AutoStartMode::Write);
+    EXPECT_EQ(*rig.Value("", "AutoStartup")->dword, 1);
+
+    // A sound file that is gone loads as an empty edit and is saved empty.
+    std::filesystem::remove(sound);
+    TSettingsState t;
+    LoadSettings(rig.access, rig.places, t);
+    EXPECT_EQ(t.soundFile, "");
+}
+
+TEST(SettingsLoad, ShortCutsStoredZeroRemoveTheBuiltInOne) {
+    Rig rig;
+    rig.access.WriteSettingInteger("ShortCuts", PrimaryShortCutName(7), 0);
+    rig.access.WriteSettingInteger("ShortCuts", SecondaryShortCutName(7), 0x4041);
+    rig.access.WriteSettingInteger("ShortCuts", PrimaryShortCutName(8), 0x12345);  // low 16 bits
+    TSettingsState s;
+    LoadSettings(rig.access, rig.places, s);
+    EXPECT_EQ(s.shortCuts[7].primary, 0);
+    EXPECT_EQ(s.shortCuts[7].secondary, 0x4041);
+    EXPECT_EQ(s.shortCuts[8].primary, 0x2345);
+    EXPECT_EQ(s.shortCuts[9].primary, 32833);  // missing: built in
+}
+
+TEST(SettingsPanel, DockedFloatingAndUnknownDock) {
+    Rig rig;
+    TPanelPlacement floating;
+    floating.dock = "None";
+    floating.floatingLeft = 300;
+    floating.floatingTop = 200;
+    floating.floatingWidth = 250;
+    floating.floatingHeight = 180;
+    SavePanelPlacement(rig.access, "TMain", "PanelPreview", floating);
+    TPanelPlacement back;
+    LoadPanelPlacement(rig.access, "TMain", "PanelPreview", back);
+    EXPECT_EQ(back.dock, "None");
+    EXPECT_EQ(back.floatingLeft, 300);
+    EXPECT_EQ(back.floatingHeight, 180);
+    // A dock that no longer exists leaves the panel where the design put it.
+    rig.access.WriteSettingString("Positions", "TMain - PanelPreview - Dock", "DockLeft");
+    rig.access.WriteSettingInteger("Positions", "TMain - PanelPreview - Width", 999);
+    TPanelPlacement design;
+    LoadPanelPlacement(rig.access, "TMain", "PanelPreview", design);
+    EXPECT_EQ(design, TPanelPlacement());
+}
+
+TEST(SettingsSave, AListFileThatCouldNotBeReadIsNotReplaced) {
+    Rig rig;
+    // Larger than any list the programs read: sparse, so it takes no room.
+    WriteBytes(rig.List(false), "/p/a.jpg\r\n");
+    std::filesystem::resize_file(rig.List(false), std::uintmax_t(300) << 20);
+    TSettingsState s;
+    EXPECT_THROW(LoadSettings(rig.access, rig.places, s), std::system_error);
+    EXPECT_TRUE(s.wallpaperListUnreadable);
+    EXPECT_TRUE(s.wallpapers.empty());
+    SaveSettings(rig.access, rig.places, s);
+    EXPECT_EQ(std::filesystem::file_size(rig.List(false)), std::uintmax_t(300) << 20);
+    EXPECT_FALSE(rig.Value("", "Count").has_value());
+    EXPECT_TRUE(rig.Value("", "PreviewScale").has_value());  // the rest is saved
+}
+
+}  // namespace
+}  // namespace kestrine::settings
