@@ -295,9 +295,15 @@ const Message kMessages[] = {
     {"StatDriveFreeSize", kSettingsKey},
     {"StatDriveFileSystem", kSettingsKey},
     {"StatDriveSerialNumber", kSettingsKey},
+    {"StatDriveTypeFixed", kSettingsKey},
+    {"StatDriveTypeRemovable", kSettingsKey},
+    {"StatDriveTypeCdRom", kSettingsKey},
+    {"StatDriveTypeNetwork", kSettingsKey},
     {"StatEnvironments", kSettingsKey},
     {"StatSysDirs", kSettingsKey},
     {"StatProcesses", kSettingsKey},
+    {"StatColumnName", kSettingsKey},
+    {"StatColumnValue", kSettingsKey},
     // Standard folders: "caption|XDG user-dir name|place", place "0" for the user's own.
     {"StdFolderCount", kSettingsKey},
     {"StdFolder1", kSettingsKey},
@@ -308,12 +314,28 @@ const Message kMessages[] = {
     {"StdFolder6", kSettingsKey},
     {"StdFolder7", kSettingsKey},
     {"StdFolder8", kSettingsKey},
+    {"StdFolder9", kSettingsKey},
+    {"StdFolder10", kSettingsKey},
+    {"StdFolder11", kSettingsKey},
+    {"StdFolder12", kSettingsKey},
+    {"StdFolder13", kSettingsKey},
+    {"StdFolder14", kSettingsKey},
     // Error dialog and report.
     {"ErrorHappened", kSettingsKey},
     {"ErrorClass", kSettingsKey},
     {"ErrorDesc", kSettingsKey},
     {"InsertTextHere", kSettingsKey},
     {"DontChangeText", kSettingsKey},
+    // Colour dialog: the pickers' pointer hints ("%h", "%s", "%l", "%r", "%g", "%b", "%hex"),
+    // the screen picker; the system colours' names are "SystemColor" + row.
+    {"ColorHSLFieldHint", kSettingsKey},
+    {"ColorHSLBarHint", kSettingsKey},
+    {"ColorSLHFieldHint", kSettingsKey},
+    {"ColorSLHBarHint", kSettingsKey},
+    {"ColorHexaHint", kSettingsKey},
+    {"ColorHexaIntensity", kSettingsKey},
+    {"ColorScreenHint", kSettingsKey},
+    {"ColorScreenUnavailable", kSettingsKey},
     // Language dialog columns.
     {"ColumnEngName", kSettingsKey},
     {"ColumnSelfName", kSettingsKey},
@@ -330,6 +352,9 @@ std::vector<LanguageKey> BuildKeys() {
     for (const auto& message : kMessages) {
         keys.push_back(
             {std::string(message.name), KeyKind::Message, message.users, message.arguments});
+    }
+    for (int row = 0; row < 30; ++row) {
+        keys.push_back({"SystemColor" + std::to_string(row), KeyKind::Message, kSettingsKey, -1});
     }
     auto component = [&keys](std::string_view prefix, std::string_view name,
                              std::string_view property) {
