@@ -4,7 +4,6 @@
 
 #include "common/command_protocol.h"
 #include "common/settings_schema.h"
-#include "platform/command_endpoint.h"
 
 namespace kestrine::settings {
 namespace {
@@ -62,23 +61,23 @@ StaticFacts CollectStaticFacts(const ScreenFacts& screen) {
     return facts;
 }
 
-EngineUptime AskEngineUptime(std::chrono::milliseconds timeout) {
+EngineAnswer AskEngineUptime(std::chrono::milliseconds timeout) {
     const auto sent =
         platform::SendCommand("Kestrine", {protocol::WM_ENGINE_UPTIME, 0, 0}, timeout);
-    EngineUptime uptime;
+    EngineAnswer uptime;
     switch (sent.status) {
         case platform::SendStatus::Answered:
-            uptime.state = EngineUptime::State::Answered;
+            uptime.state = EngineAnswer::State::Answered;
             // The engine counts like a 32-bit tick counter: unsigned, wrapping after 49.7 days.
             uptime.runMs = sent.answer & 0xFFFFFFFF;
             break;
         case platform::SendStatus::NotRunning:
         case platform::SendStatus::Failed:
-            uptime.state = EngineUptime::State::NotRunning;
+            uptime.state = EngineAnswer::State::NotRunning;
             break;
         case platform::SendStatus::NoAnswer:
         case platform::SendStatus::TimedOut:
-            uptime.state = EngineUptime::State::Silent;
+            uptime.state = EngineAnswer::State::Silent;
             break;
     }
     return uptime;
@@ -86,11 +85,11 @@ EngineUptime AskEngineUptime(std::chrono::milliseconds timeout) {
 
 std::optional<EngineFigures> CollectEngineFigures(const SettingAccess& store,
                                                   std::int64_t filesCount,
-                                                  const EngineUptime& uptime) {
-    if (uptime.state == EngineUptime::State::Silent) return std::nullopt;
+                                                  const EngineAnswer& uptime) {
+    if (uptime.state == EngineAnswer::State::Silent) return std::nullopt;
     EngineFigures figures;
     figures.workTime = ReadOr(store, schema::kWorkTime, std::string("0"));
-    if (uptime.state == EngineUptime::State::Answered) figures.currentRunMs = uptime.runMs;
+    if (uptime.state == EngineAnswer::State::Answered) figures.currentRunMs = uptime.runMs;
     figures.execCount = ReadOr(store, schema::kExecCount, std::int32_t{0});
     figures.changesCount = ReadOr(store, schema::kChangesCount, std::int32_t{0});
     figures.filesCount = filesCount;

@@ -2,12 +2,12 @@
 // and from the store. Plain values out; nothing here throws.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "common/setting_access.h"
+#include "settings/services/engine_control.h"
 #include "settings/services/statistics.h"
 
 namespace kestrine::settings {
@@ -24,17 +24,18 @@ std::string ProcessorsCountText();
 StaticFacts CollectStaticFacts(const ScreenFacts& screen);
 
 // What the running engine answered to WM_ENGINE_UPTIME.
-struct EngineUptime {
+struct EngineAnswer {
     enum class State { NotRunning, Answered, Silent } state = State::NotRunning;
     std::int64_t runMs = 0;  // the engine's 32-bit tick difference, read unsigned
 };
-// A busy engine answers when its change is done; the page waits no longer than `timeout`.
-EngineUptime AskEngineUptime(std::chrono::milliseconds timeout);
+// A busy engine answers when its change is done; one that stays silent past the
+// link's deadline counts as silent, not as stopped.
+EngineAnswer AskEngineUptime(TEngineLink& link);
 
 // Section 1's facts; nullopt when the engine runs but stayed silent. Values that
 // cannot be read give their defaults.
 std::optional<EngineFigures> CollectEngineFigures(const SettingAccess& store,
                                                   std::int64_t filesCount,
-                                                  const EngineUptime& uptime);
+                                                  const EngineAnswer& uptime);
 
 }  // namespace kestrine::settings

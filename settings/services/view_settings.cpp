@@ -12,16 +12,8 @@ const std::vector<std::string>& RegisteredThemes() {
     return themes;
 }
 
-ViewSettings ReadViewSettings(const SettingAccess& store) {
-    ViewSettings view;
-    view.enableXPStyles = store.ReadSettingBool(schema::kViewSubkey, kEnableXPStylesValue, true);
-    view.flatMenuStyles = store.ReadSettingInteger(schema::kViewSubkey, kFlatMenuStylesValue, 0);
-    view.currentTheme = store.ReadSettingString(schema::kViewSubkey, kCurrentThemeValue, "");
-    return view;
-}
-
-void WriteViewSettings(const SettingAccess& store, bool enableXPStyles, int flatMenuItem,
-                       std::string_view theme) {
+void StoreViewChoice(const SettingAccess& store, bool enableXPStyles, int flatMenuItem,
+                     std::string_view theme) {
     store.WriteSettingBool(schema::kViewSubkey, kEnableXPStylesValue, enableXPStyles);
     store.WriteSettingInteger(schema::kViewSubkey, kFlatMenuStylesValue, flatMenuItem);
     if (!theme.empty()) store.WriteSettingString(schema::kViewSubkey, kCurrentThemeValue, theme);

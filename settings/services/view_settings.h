@@ -22,17 +22,10 @@ const std::vector<std::string>& RegisteredThemes();
 
 enum class FlatMenuMode { Automatic = 0, Always = 1, Never = 2 };
 
-struct ViewSettings {
-    bool enableXPStyles = true;
-    std::int32_t flatMenuStyles = 0;
-    std::string currentTheme;  // as stored; empty when not stored
-};
-
-// Reads the three values with their defaults (true, 0, empty); raises as the accessors do.
-ViewSettings ReadViewSettings(const SettingAccess& store);
-// Stores the dialog's choice; no theme name is written when `theme` is empty.
-void WriteViewSettings(const SettingAccess& store, bool enableXPStyles, int flatMenuItem,
-                       std::string_view theme);
+// Stores the dialog's choice (the values are read with ReadViewSettings of
+// dialog_settings.h); no theme name is written when `theme` is empty.
+void StoreViewChoice(const SettingAccess& store, bool enableXPStyles, int flatMenuItem,
+                     std::string_view theme);
 
 // 1 always, 2 never, anything else automatic.
 FlatMenuMode FlatMenuModeOf(std::int32_t stored);

@@ -4,6 +4,7 @@
 
 #include "../common_store/test_support.h"
 #include "common/settings_schema.h"
+#include "settings/services/dialog_settings.h"
 
 namespace kestrine::settings {
 namespace {
@@ -35,17 +36,17 @@ TEST(ViewSettings, DialogSelection) {
 TEST(ViewSettings, StoredUnderView) {
     testing::TempFolder folder;
     SettingAccess store(folder / "registry.sqlite3");
-    ViewSettings fresh = ReadViewSettings(store);
+    TViewSettings fresh = ReadViewSettings(store);
     EXPECT_TRUE(fresh.enableXPStyles);
     EXPECT_EQ(fresh.flatMenuStyles, 0);
     EXPECT_EQ(fresh.currentTheme, "");
-    WriteViewSettings(store, false, 2, "Dream");
-    ViewSettings stored = ReadViewSettings(store);
+    StoreViewChoice(store, false, 2, "Dream");
+    TViewSettings stored = ReadViewSettings(store);
     EXPECT_FALSE(stored.enableXPStyles);
     EXPECT_EQ(stored.flatMenuStyles, 2);
     EXPECT_EQ(stored.currentTheme, "Dream");
     EXPECT_EQ(store.ReadSettingString(schema::kViewSubkey, "CurrentTheme", "?"), "Dream");
-    WriteViewSettings(store, true, 1, "");  // no row selected: the name stays
+    StoreViewChoice(store, true, 1, "");  // no row selected: the name stays
     EXPECT_EQ(ReadViewSettings(store).currentTheme, "Dream");
     EXPECT_EQ(ReadViewSettings(store).flatMenuStyles, 1);
 }
