@@ -110,6 +110,62 @@ TEST(ConvertToWallpaperEx, FailuresWriteNothing) {
     unsetenv("RASTREL_SCREEN");
 }
 
+// The geometry comes from the arguments alone: the display and the
+// environment's override are not asked, and the same geometry through the
+// override gives the same bytes through ConvertToWallpaperEx.
+TEST(ConvertToWallpaperForScreen, WritesTheCanvasOfTheArguments) {
+    setenv("RASTREL_SCREEN", "640x480", 1);
+    setenv("RASTREL_WORKAREA", "0,0,640,400", 1);
+    const std::string out = ::testing::TempDir() + "rastrel_screen.bmp";
+    struct Case {
+        std::int32_t useWorkArea;
+        std::int32_t area[4];
+        int left, top;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0}, 2, 1},   // the area unused, even an empty one
+        {-1, {0, 0, 8, 4}, 2, 0},  // a bar over the two bottom rows
+        {-1, {2, 2, 8, 6}, 3, 2},  // a bar on the left and one at the top
+    };
+    for (const Case& c : cases) {
+        std::remove(out.c_str());
+        ASSERT_EQ(ConvertToWallpaperForScreen(kPicture, out.c_str(), 6, 0, 5, 0x0000FF00,
+                                              c.useWorkArea, 8, 6, c.area[0], c.area[1],
+                                              c.area[2], c.area[3]),
+                  -1)
+            << GetLastErrorClass() << ": " << GetLastErrorMessage();
+        EXPECT_EQ(FileBytes(out), ExpectedFile(8, 6, c.left, c.top)) << "option " << c.useWorkArea;
+    }
+    unsetenv("RASTREL_WORKAREA");
+    unsetenv("RASTREL_SCREEN");
+
+    struct Bad {
+        const char* what;
+        const char* file;
+        std::int32_t width, height, useWorkArea, area[4];
+        const char* errorClass;
+    };
+    const Bad bad[] = {
+        {"unregistered extension", "picture.xyz", 8, 6, 0, {0, 0, 8, 6}, ""},
+        {"empty screen", kPicture, 0, 6, 0, {0, 0, 8, 6}, "EInvalidArgument"},
+        {"negative height", kPicture, 8, -6, 0, {0, 0, 8, 6}, "EInvalidArgument"},
+        {"empty work area in use", kPicture, 8, 6, -1, {4, 0, 4, 6}, "EInvalidArgument"},
+        {"work area upside down", kPicture, 8, 6, -1, {0, 6, 8, 0}, "EInvalidArgument"},
+    };
+    for (const Bad& b : bad) {
+        std::remove(out.c_str());
+        EXPECT_EQ(ConvertToWallpaperForScreen(b.file, out.c_str(), 6, 0, 5, 0, b.useWorkArea,
+                                              b.width, b.height, b.area[0], b.area[1], b.area[2],
+                                              b.area[3]),
+                  0)
+            << b.what;
+        EXPECT_STREQ(GetLastErrorClass(), b.errorClass) << b.what << ": " << GetLastErrorMessage();
+        EXPECT_TRUE(FileBytes(out).empty()) << b.what;
+    }
+    EXPECT_EQ(ConvertToWallpaperForScreen(kPicture, nullptr, 6, 0, 5, 0, 0, 8, 6, 0, 0, 8, 6), 0);
+    EXPECT_STREQ(GetLastErrorClass(), "EInvalidArgument");
+}
+
 TEST(ConvertToWallpaper, HandsOutTheCanvas) {
     setenv("RASTREL_SCREEN", "8x6", 1);
     BitmapHandle canvas = nullptr;

@@ -283,7 +283,7 @@ TEST_F(Exports, LastErrorIsPerThread) {
     EXPECT_EQ(lib->errorClass(), "EFOpenError");
 }
 
-// Only the interface is visible: the thirteen names, nothing of the internals.
+// Only the interface is visible: the fourteen names, nothing of the internals.
 TEST(ExportedSymbols, ExactlyTheInterface) {
     const std::string command = "nm -D --defined-only '" RASTREL_LIBRARY_PATH "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -296,10 +296,13 @@ TEST(ExportedSymbols, ExactlyTheInterface) {
     }
     ASSERT_EQ(pclose(pipe), 0);
     const std::set<std::string> want = {
-        "GetFormatCount",       "GetFormatInfo", "LoadImage",        "ConvertToWallpaper",
-        "ConvertToWallpaperEx", "GetThumbnail",  "GetThumbnailEx",   "LoadThumbnailEx",
-        "FreeBitmap",           "GetBitmapInfo", "CopyBitmapPixels", "GetLastErrorClass",
-        "GetLastErrorMessage"};
+        "GetFormatCount",       "GetFormatInfo",
+        "LoadImage",            "ConvertToWallpaper",
+        "ConvertToWallpaperEx", "ConvertToWallpaperForScreen",
+        "GetThumbnail",         "GetThumbnailEx",
+        "LoadThumbnailEx",      "FreeBitmap",
+        "GetBitmapInfo",        "CopyBitmapPixels",
+        "GetLastErrorClass",    "GetLastErrorMessage"};
     EXPECT_EQ(have, want);
 }
 

@@ -1,0 +1,94 @@
+// The monitors of the desktop: where each one lies on the root window, its
+// name, its work area, and which one is primary; and a watch on the X server
+// that says when they change.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrine::platform {
+
+// Root-window pixels; right and bottom are exclusive.
+struct MonitorRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+    bool operator==(const MonitorRect&) const = default;
+};
+
+// The overlap of two rectangles; empty when they do not meet.
+MonitorRect Intersection(const MonitorRect& a, const MonitorRect& b);
+// The smallest rectangle holding both (an empty one adds nothing).
+MonitorRect BoundingBox(const MonitorRect& a, const MonitorRect& b);
+
+struct Monitor {
+    std::string name;
+    MonitorRect bounds;
+    MonitorRect workArea;  // inside bounds: the desktop without docked bars
+    bool primary = false;
+    bool operator==(const Monitor&) const = default;
+};
+
+struct MonitorLayout {
+    int32_t rootWidth = 0;
+    int32_t rootHeight = 0;
+    std::vector<Monitor> monitors;  // never empty; exactly one is primary
+    // The whole desktop's work area (_NET_WORKAREA), clipped to the root.
+    std::optional<MonitorRect> desktopWorkArea;
+    const Monitor& primary() const;
+    bool operator==(const MonitorLayout&) const = default;
+};
+
+// What the X server says, before it is made into a layout.
+struct MonitorReport {
+    int32_t rootWidth = 0;
+    int32_t rootHeight = 0;
+    struct Entry {
+        std::string name;
+        MonitorRect bounds;
+        bool primary = false;
+    };
+    // RandR 1.5 monitors, else the active outputs' CRTCs (named after their
+    // outputs); empty when RandR has neither.
+    std::vector<Entry> monitors;
+    // The primary output's CRTC, else the first active one: the screen the
+    // single-canvas wallpaper is made for.
+    std::optional<MonitorRect> primaryOutput;
+    std::optional<MonitorRect> desktopWorkArea;         // _NET_WORKAREA of the current desktop
+    std::vector<MonitorRect> perMonitorWorkAreas;       // _GTK_WORKAREAS_D<current desktop>
+};
+
+// Monitors without size are dropped; none left gives the root window as the
+// one monitor. The primary is the one RandR marks, else the one on the
+// primary output, else the first. Each work area is the desktop's own for
+// that monitor where it publishes one, else _NET_WORKAREA, clipped to the
+// monitor; the whole monitor when neither leaves anything of it.
+MonitorLayout BuildMonitorLayout(const MonitorReport& report);
+
+// Asks the X display named by DISPLAY; nullopt when there is none.
+std::optional<MonitorReport> QueryMonitorReport();
+std::optional<MonitorLayout> QueryMonitorLayout();
+
+// A connection that listens for the events a change of monitors brings (RandR
+// screen, CRTC and output changes, and the root's ConfigureNotify that
+// RRSetMonitor and RRDeleteMonitor send). Nothing is polled: the caller waits
+// on fd() and calls takeChanges() when it is readable.
+class MonitorWatcher {
+  public:
+    virtual ~MonitorWatcher() = default;
+    virtual int fd() const = 0;
+    // Reads every pending event; true when one of them may have moved a monitor.
+    virtual bool takeChanges() = 0;
+};
+
+// Null when there is no X display.
+std::unique_ptr<MonitorWatcher> WatchMonitors();
+
+}  // namespace kestrine::platform
