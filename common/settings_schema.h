@@ -53,6 +53,9 @@ inline constexpr StringValue kNextWallShortCut{"NextWallShortCut", "0", "0"};
 inline constexpr StringValue kPrevWallShortCut{"PrevWallShortCut", "0", "0"};
 inline constexpr StringValue kShowUIShortCut{"ShowUIShortCut", "0", "0"};
 inline constexpr IntegerValue kTrayClickAction{"TrayClickAction", 1, 1};
+// Several monitors: 0 one canvas of the primary's size, 1 each monitor its own,
+// 2 one picture across all of them.
+inline constexpr IntegerValue kMonitorMode{"MonitorMode", 1, 1};
 inline constexpr BoolValue kUseTimeOut{"UseTimeOut", false, true};
 inline constexpr IntegerValue kTimeOutValue{"TimeOutValue", 60, 60};
 inline constexpr BoolValue kChangeOnStartup{"ChangeOnStartup", true, true};

@@ -15,6 +15,7 @@
 #include "common/list_files.h"
 #include "engine/core/image_library.h"
 #include "engine/core/system_clock.h"
+#include "platform/monitors.h"
 #include "platform/paths.h"
 #include "platform/priority.h"
 
@@ -37,6 +38,10 @@ bool haveX11Display() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
 }
+
+// A new layout arrives as a burst of events; the picture is redone once the
+// burst is over, well within a second of its start.
+constexpr int kMonitorSettleMs = 150;
 
 }  // namespace
 
@@ -95,6 +100,7 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
     hooks.postClose = [this] { postClose(); };
     hooks.showSettingsProgram = [this] { showSettingsProgram(); };
     hooks.applyPriority = [](int32_t level) { platform::SetProcessPriorityLevel(level); };
+    if (haveX11Display()) hooks.monitorLayout = [] { return platform::QueryMonitorLayout(); };
     engine_ = std::make_unique<Engine>(
         services,
         EnginePaths{programFolder_ + kImageLibraryFile, dataFolder + "Kestrine.bmp",
@@ -115,6 +121,20 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
             return engine_->handleRequest(request);
         });
     });
+
+    if (haveX11Display()) monitorWatcher_ = platform::WatchMonitors();
+    if (monitorWatcher_) {
+        monitorSettle_.setSingleShot(true);
+        monitorSettle_.setInterval(kMonitorSettleMs);
+        QObject::connect(&monitorSettle_, &QTimer::timeout, this,
+                         [this] { engine_->monitorsChanged(); });
+        monitorNotifier_ =
+            std::make_unique<QSocketNotifier>(monitorWatcher_->fd(), QSocketNotifier::Read);
+        QObject::connect(monitorNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+            if (monitorWatcher_->takeChanges() && !monitorSettle_.isActive())
+                monitorSettle_.start();
+        });
+    }
 
     // The end of the desktop session reaches a program as SIGTERM or SIGHUP
     // (and, with a session manager, as its save request); Ctrl+C is a close.
@@ -154,6 +174,8 @@ void EngineWindow::start(StartupRequest request) {
     engine_->countStart();
     if (presence_) presence_->showTrayIcon();
     engine_->reloadSettings(false);
+    // The layout the desktop has now, which later changes are measured against.
+    engine_->monitorsChanged();
     engine_->scheduler().begin();
     if (request == StartupRequest::Next) engine_->changeWallpaper(ChangeDirection::Next);
     if (request == StartupRequest::Previous) engine_->changeWallpaper(ChangeDirection::Previous);

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "engine/core/store_adapters.h"
 #include "platform/command_endpoint.h"
 #include "platform/foreground_app.h"
+#include "platform/monitors.h"
 #include "platform/single_instance.h"
 #include "platform/wallpaper_setter.h"
 
@@ -53,6 +55,9 @@ class EngineWindow final : public QObject {
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<QSocketNotifier> endpointNotifier_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
+    std::unique_ptr<platform::MonitorWatcher> monitorWatcher_;
+    std::unique_ptr<QSocketNotifier> monitorNotifier_;
+    QTimer monitorSettle_;
     bool closing_ = false;
 };
 

@@ -2,12 +2,14 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <utility>
 
 #include "engine/core/guard.h"
 #include "engine/core/image_library.h"
+#include "engine/core/monitor_plan.h"
 #include "engine/core/statistics.h"
 
 namespace kestrine::engine {
@@ -75,38 +77,26 @@ void Engine::applyWallpaper(const std::string& path) {
         return;
     }
 
-    ConvertRequest request;
-    request.image = path;
-    request.bitmap = paths_.bitmap;
-    request.largeViewType = settings.read(schema::kLargeViewType);
-    request.smallViewType = settings.read(schema::kSmallViewType);
-    request.filter = settings.read(schema::kFilter);
-    request.backColor = settings.read(schema::kBackColor);
-    request.useWorkArea = settings.read(schema::kTaskBarSize);
-    makeParentFolders(paths_.bitmap);
-
-    std::string detail;
-    switch (convertWithLibrary(paths_.library, request, detail)) {
+    Painted painted = paint(path);
+    switch (painted.converted) {
         case ConvertOutcome::LibraryMissing:
             notifyUser(texts.text("UnableToLoad"),
                        texts.format("LoadCoreError", {kImageLibraryFile}), IconKind::Error);
-            if (!detail.empty()) std::fprintf(stderr, "kestrine: %s\n", detail.c_str());
+            if (!painted.detail.empty())
+                std::fprintf(stderr, "kestrine: %s\n", painted.detail.c_str());
             return;
         case ConvertOutcome::ExportMissing:
             notifyUser(texts.text("UnableToLoad"),
                        texts.format("LoadConvToWallError", {kImageLibraryFile}), IconKind::Error);
             return;
         case ConvertOutcome::Failed:
-            std::fprintf(stderr, "kestrine: %s: %s\n", path.c_str(), detail.c_str());
+            std::fprintf(stderr, "kestrine: %s: %s\n", path.c_str(), painted.detail.c_str());
             return;
         case ConvertOutcome::Written:
             break;
     }
 
-    settings.writeDesktopInteger(schema::kTileWallpaper, 0);
-    settings.writeDesktopInteger(schema::kWallpaperStyle, 0);
-    settings.writeDesktopString(schema::kWallpaper, paths_.bitmap);
-    bool shown = services_.wallpaper.apply(paths_.bitmap);
+    bool shown = painted.shown;
     lastChangeTick_ = services_.clock.nowMs();
     // A desktop that refused the bitmap has not changed: "Current" names the
     // picture on the desktop, and saying it changed would be false.
@@ -120,6 +110,57 @@ void Engine::applyWallpaper(const std::string& path) {
 
     if (settings.read(schema::kPlaySound) && hooks_.playSound)
         hooks_.playSound(settings.read(schema::kSoundFile));
+}
+
+Engine::Painted Engine::paint(const std::string& path) {
+    SettingsStore& settings = services_.settings;
+    ConvertRequest request;
+    request.image = path;
+    request.bitmap = paths_.bitmap;
+    request.largeViewType = settings.read(schema::kLargeViewType);
+    request.smallViewType = settings.read(schema::kSmallViewType);
+    request.filter = settings.read(schema::kFilter);
+    request.backColor = settings.read(schema::kBackColor);
+    request.useWorkArea = settings.read(schema::kTaskBarSize);
+    makeParentFolders(paths_.bitmap);
+
+    std::optional<platform::MonitorLayout> layout;
+    if (hooks_.monitorLayout) layout = hooks_.monitorLayout();
+    knownLayout_ = layout;
+    const MonitorPlan plan =
+        PlanMonitors(layout, MonitorModeFrom(settings.read(schema::kMonitorMode)),
+                     request.useWorkArea, paths_.bitmap);
+
+    Painted painted;
+    painted.converted =
+        plan.single() ? convertWithLibrary(paths_.library, request, painted.detail)
+                      : convertForScreens(paths_.library, request, plan.canvases, painted.detail);
+    if (painted.converted != ConvertOutcome::Written) return painted;
+    settings.writeDesktopInteger(schema::kTileWallpaper, 0);
+    settings.writeDesktopInteger(schema::kWallpaperStyle, 0);
+    settings.writeDesktopString(schema::kWallpaper, plan.wallpaperFile);
+    painted.shown = plan.single() ? services_.wallpaper.apply(paths_.bitmap)
+                                  : services_.wallpaper.applyMonitors(plan.pictures);
+    // Files of an earlier layout go once the desktop no longer shows them.
+    if (painted.shown) RemoveStaleMonitorFiles(plan, paths_.bitmap);
+    return painted;
+}
+
+void Engine::monitorsChanged() {
+    if (!hooks_.monitorLayout) return;
+    std::optional<platform::MonitorLayout> layout = hooks_.monitorLayout();
+    const bool first = !knownLayout_;
+    if (!first && *knownLayout_ == layout) return;
+    knownLayout_ = layout;
+    if (first) return;
+    const std::string current = services_.settings.read(schema::kCurrent);
+    if (current.empty() || access(current.c_str(), R_OK) != 0) return;
+    const Painted painted = paint(current);
+    if (painted.converted != ConvertOutcome::Written)
+        std::fprintf(stderr, "kestrine: %s: %s\n", current.c_str(), painted.detail.c_str());
+    else if (!painted.shown)
+        std::fprintf(stderr, "kestrine: the %s desktop did not take the new layout\n",
+                     services_.wallpaper.name());
 }
 
 void Engine::notifyUser(const std::string& title, const std::string& text, IconKind kind) {

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/command_protocol.h"
+#include "engine/core/image_library.h"
 #include "engine/core/ports.h"
 #include "engine/core/scheduler.h"
 #include "platform/foreground_app.h"
+#include "platform/monitors.h"
 #include "platform/wallpaper_setter.h"
 
 namespace kestrine::engine {
@@ -43,6 +46,8 @@ struct EngineHooks {
     std::function<void(const std::string&)> countdown;
     std::function<void()> refreshInfoWindow;
     std::function<void(const std::string&)> playSound;
+    // The desktop's monitors now; without it the desktop is one screen.
+    std::function<std::optional<platform::MonitorLayout>()> monitorLayout;
 };
 
 class Engine {
@@ -61,6 +66,10 @@ class Engine {
     void changeWallpaper(ChangeDirection direction);
     void applyWallpaper(const std::string& path);
     void notifyUser(const std::string& title, const std::string& text, IconKind kind);
+    // Monitors may have been added, removed or moved: a layout other than the
+    // one last painted for gets the current picture again, made for it. The
+    // first call only learns the layout.
+    void monitorsChanged();
 
     // One request of another program (or a hot key, as a command); the
     // answer is its result.
@@ -76,6 +85,14 @@ class Engine {
     std::string remainingTimeText(int64_t now);
 
   private:
+    struct Painted {
+        ConvertOutcome converted = ConvertOutcome::Failed;
+        bool shown = false;
+        std::string detail;
+    };
+    // Converts `path` for the monitors as they are now, writes the desktop
+    // values and shows the bitmaps.
+    Painted paint(const std::string& path);
     void accountWorkTime();
 
     EngineServices services_;
@@ -85,6 +102,7 @@ class Engine {
     int64_t startTick_ = 0;
     int64_t workCountedTo_ = 0;
     int64_t lastChangeTick_ = 0;
+    std::optional<std::optional<platform::MonitorLayout>> knownLayout_;
 };
 
 }  // namespace kestrine::engine

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrine::engine {
 
@@ -26,5 +27,22 @@ struct ConvertRequest {
 // or the loader's error text.
 ConvertOutcome convertWithLibrary(const std::string& libraryPath, const ConvertRequest& request,
                                   std::string& detail);
+
+// One canvas of a given geometry; the work area in the canvas's own pixels.
+struct ScreenJob {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t workLeft = 0;
+    int32_t workTop = 0;
+    int32_t workRight = 0;
+    int32_t workBottom = 0;
+    std::string bitmap;  // the file to write
+    bool operator==(const ScreenJob&) const = default;
+};
+
+// As convertWithLibrary, with ConvertToWallpaperForScreen called once a job
+// (request.bitmap unused); the first failure ends it.
+ConvertOutcome convertForScreens(const std::string& libraryPath, const ConvertRequest& request,
+                                 const std::vector<ScreenJob>& jobs, std::string& detail);
 
 }  // namespace kestrine::engine

@@ -22,7 +22,13 @@ class RecordingWallpaperSetter final : public WallpaperSetter {
         if (onApply) onApply();
         return succeed;
     }
+    bool applyMonitors(const DesktopPictures& pictures) override {
+        appliedMonitors.push_back(pictures);
+        if (onApply) onApply();
+        return succeed;
+    }
     std::vector<std::string> applied;
+    std::vector<DesktopPictures> appliedMonitors;
     std::function<void()> onApply;
     bool succeed = true;
 };

@@ -27,6 +27,16 @@ class FallbackSetter final : public WallpaperSetter {
         return shown;
     }
 
+    bool applyMonitors(const DesktopPictures& pictures) override {
+        if (primary_->applyMonitors(pictures)) return true;
+        bool shown = fallback_->applyMonitors(pictures);
+        std::fprintf(stderr, "kestrine: the %s desktop did not take the wallpapers; %s\n",
+                     primary_->name(),
+                     shown ? "they are shown on the X11 root window instead"
+                           : "the X11 root window did not take them either");
+        return shown;
+    }
+
   private:
     std::unique_ptr<WallpaperSetter> primary_;
     std::unique_ptr<WallpaperSetter> fallback_;

@@ -1,10 +1,11 @@
 // GNOME and its relatives keep the wallpaper in GSettings. The shell does not
 // reload a key set to the value it already holds, so an unchanged value is
-// first cleared.
+// first cleared. Several monitors get one picture of them all, spanned.
 #include <string>
 #include <vector>
 
 #include "platform/wallpaper/backends.h"
+#include "platform/wallpaper/monitor_bitmaps.h"
 
 namespace kestrine::platform {
 namespace {
@@ -46,7 +47,18 @@ class GSettingsSetter final : public WallpaperSetter {
 
     const char* name() const override { return flavour_.backendName; }
 
-    bool apply(const std::string& bitmapPath) override {
+    bool apply(const std::string& bitmapPath) override { return set(bitmapPath, "'stretched'"); }
+
+    // One picture of the monitors' bounding box, which "spanned" lays across them.
+    bool applyMonitors(const DesktopPictures& pictures) override {
+        std::string error;
+        CanvasFiles canvases;
+        if (!writeSpannedFile(pictures, canvases, error)) return false;
+        return set(pictures.spannedFile, "'spanned'");
+    }
+
+  private:
+    bool set(const std::string& bitmapPath, const char* pictureOptions) {
         ProgramResult keys = runner_.run({"gsettings", "list-keys", flavour_.schema});
         if (!keys.ok()) return false;
         std::string value = flavour_.keyHoldsUri ? fileUri(bitmapPath) : bitmapPath;
@@ -60,7 +72,7 @@ class GSettingsSetter final : public WallpaperSetter {
         ProgramResult current = runner_.run({"gsettings", "get", flavour_.schema, present[0]});
         bool unchanged = current.ok() && current.output.find(value) != std::string::npos;
         if (hasLine(keys.output, "picture-options"))
-            runner_.run({"gsettings", "set", flavour_.schema, "picture-options", "'stretched'"});
+            runner_.run({"gsettings", "set", flavour_.schema, "picture-options", pictureOptions});
         bool ok = true;
         for (const std::string& key : present) {
             if (unchanged) runner_.run({"gsettings", "set", flavour_.schema, key, "''"});
@@ -69,7 +81,6 @@ class GSettingsSetter final : public WallpaperSetter {
         return ok;
     }
 
-  private:
     ProgramRunner& runner_;
     Flavour flavour_;
 };

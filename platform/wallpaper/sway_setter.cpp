@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/wallpaper/backends.h"
+#include "platform/wallpaper/monitor_bitmaps.h"
 
 namespace kestrine::platform {
 namespace {
@@ -13,14 +14,38 @@ class SwaySetter final : public WallpaperSetter {
     const char* name() const override { return "sway"; }
 
     bool apply(const std::string& bitmapPath) override {
-        for (unsigned char c : bitmapPath)
-            if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+        if (!quotable(bitmapPath)) return false;
         // Re-running bg restarts the background client, which reloads the file.
         return runner_.run({"swaymsg", "output", "*", "bg", "\"" + bitmapPath + "\"", "stretch"})
             .ok();
     }
 
+    // Each output its own file; output names are quoted like the paths, so
+    // no name can add a command of its own.
+    bool applyMonitors(const DesktopPictures& pictures) override {
+        std::string error;
+        CanvasFiles canvases;
+        for (const MonitorPicture& m : pictures.monitors)
+            if (!quotable(m.name) || m.name.empty() || !quotable(m.ownFile) ||
+                !writeOwnFile(pictures, m, canvases, error))
+                return false;
+        bool ok = true;
+        for (const MonitorPicture& m : pictures.monitors)
+            ok = runner_
+                     .run({"swaymsg", "output", "\"" + m.name + "\"", "bg",
+                           "\"" + m.ownFile + "\"", "stretch"})
+                     .ok() &&
+                 ok;
+        return ok;
+    }
+
   private:
+    static bool quotable(const std::string& text) {
+        for (unsigned char c : text)
+            if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+        return true;
+    }
+
     ProgramRunner& runner_;
 };
 

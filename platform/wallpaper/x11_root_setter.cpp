@@ -1,4 +1,5 @@
-// Plain X11: the bitmap becomes a pixmap that is the root window's background,
+// Plain X11: the bitmap becomes a pixmap that is the root window's background
+// (with several monitors, a pixmap of the root's size holding each monitor's),
 // announced in _XROOTPMAP_ID and ESETROOT_PMAP_ID so that pseudo-transparent
 // clients find it. The connection that made it is kept as RetainPermanent so
 // the pixmap outlives it; the pixmap of the previous setter is released.
@@ -13,6 +14,7 @@
 
 #include "platform/wallpaper/backends.h"
 #include "platform/wallpaper/bmp_pixels.h"
+#include "platform/wallpaper/monitor_bitmaps.h"
 
 namespace kestrine::platform {
 namespace {
@@ -66,7 +68,24 @@ class X11RootSetter final : public WallpaperSetter {
         std::string error;
         std::optional<BmpPixels> picture = readBmpFile(bitmapPath, error);
         if (!picture) return false;
+        return show([&](const xcb_screen_t*) { return std::move(picture); });
+    }
 
+    // One pixmap of the root window's size, each monitor's picture where the
+    // monitor lies; what no monitor shows is black.
+    bool applyMonitors(const DesktopPictures& pictures) override {
+        return show([&](const xcb_screen_t* screen) {
+            std::string error;
+            CanvasFiles canvases;
+            return composeMonitors(pictures, screen->width_in_pixels, screen->height_in_pixels,
+                                   0, 0, canvases, error);
+        });
+    }
+
+  private:
+    // `make` gives the root's picture once the screen is known.
+    template <class Make>
+    bool show(Make make) {
         int screenNumber = 0;
         Connection conn(xcb_connect(nullptr, &screenNumber));
         xcb_connection_t* c = conn.get();
@@ -79,6 +98,8 @@ class X11RootSetter final : public WallpaperSetter {
         if ((screen->root_depth != 24 && screen->root_depth != 32) || !trueColour24(screen) ||
             bitsPerPixel(setup, screen->root_depth) != 32)
             return false;
+        std::optional<BmpPixels> picture = make(screen);
+        if (!picture) return false;
         if (picture->width > 32767 || picture->height > 32767) return false;
         uint16_t w = uint16_t(picture->width), h = uint16_t(picture->height);
         if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)

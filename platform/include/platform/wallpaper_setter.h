@@ -5,7 +5,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/monitors.h"
+
 namespace kestrine::platform {
+
+// One monitor's part of a desktop of several.
+struct MonitorPicture {
+    std::string name;
+    MonitorRect bounds;  // where the monitor lies on the root window
+    std::string canvas;  // the bitmap file its picture is cut from
+    int32_t canvasX = 0;  // the monitor's top-left corner in the canvas
+    int32_t canvasY = 0;
+    // A bitmap of exactly this monitor's picture: the canvas itself when it is
+    // one, else the file a backend that needs one writes.
+    std::string ownFile;
+    bool primary = false;
+    bool operator==(const MonitorPicture&) const = default;
+};
+
+struct DesktopPictures {
+    int32_t rootWidth = 0;
+    int32_t rootHeight = 0;
+    std::vector<MonitorPicture> monitors;  // the primary first
+    // A bitmap of the monitors' bounding box: a canvas that already is one, or
+    // the file a backend that spans one picture across them writes.
+    std::string spannedFile;
+    const MonitorPicture& primary() const { return monitors.front(); }
+    MonitorRect boundingBox() const;
+    bool operator==(const DesktopPictures&) const = default;
+};
 
 class WallpaperSetter {
   public:
@@ -14,6 +42,12 @@ class WallpaperSetter {
     // Shows `bitmapPath` on the desktop now, even when it is the file already
     // shown; false when the desktop refused it.
     virtual bool apply(const std::string& bitmapPath) = 0;
+    // Shows each monitor its own picture; the files a backend writes for it
+    // are written whole or not at all. A backend that cannot tell its
+    // monitors apart shows the primary's.
+    virtual bool applyMonitors(const DesktopPictures& pictures) {
+        return apply(pictures.primary().canvas);
+    }
 };
 
 // Result of a helper program run to its end.

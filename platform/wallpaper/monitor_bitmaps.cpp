@@ -1,0 +1,114 @@
+#include "platform/wallpaper/monitor_bitmaps.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "common/atomic_file.h"
+
+namespace kestrine::platform {
+namespace {
+
+// The same bound the bitmap reader keeps: 1 GiB of pixels.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+void put32(std::string& out, std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = char(uint8_t(v >> (8 * i)));
+}
+
+bool isCanvas(const DesktopPictures& pictures, const std::string& path) {
+    return std::any_of(pictures.monitors.begin(), pictures.monitors.end(),
+                       [&](const MonitorPicture& m) { return m.canvas == path; });
+}
+
+}  // namespace
+
+const BmpPixels* CanvasFiles::get(const std::string& path, std::string& error) {
+    auto found = read_.find(path);
+    if (found != read_.end()) return &found->second;
+    std::optional<BmpPixels> pixels = readBmpFile(path, error);
+    if (!pixels) return nullptr;
+    return &read_.emplace(path, std::move(*pixels)).first->second;
+}
+
+std::optional<BmpPixels> composeMonitors(const DesktopPictures& pictures, uint32_t width,
+                                         uint32_t height, int32_t originX, int32_t originY,
+                                         CanvasFiles& canvases, std::string& error) {
+    if (width == 0 || height == 0 || uint64_t(width) * height > kMaxPixels) {
+        error = "desktop picture size out of range";
+        return std::nullopt;
+    }
+    BmpPixels out;
+    out.width = width;
+    out.height = height;
+    out.rows.assign(std::size_t(width) * height, 0);
+    // The primary comes first in the list and is painted last.
+    for (auto m = pictures.monitors.rbegin(); m != pictures.monitors.rend(); ++m) {
+        const BmpPixels* canvas = canvases.get(m->canvas, error);
+        if (!canvas) return std::nullopt;
+        // The monitor's rectangle, cut to what both pictures hold.
+        int64_t srcX = m->canvasX, srcY = m->canvasY;
+        int64_t dstX = int64_t(m->bounds.left) - originX, dstY = int64_t(m->bounds.top) - originY;
+        int64_t w = m->bounds.width(), h = m->bounds.height();
+        const int64_t cutX = std::max({int64_t(0), -srcX, -dstX});
+        const int64_t cutY = std::max({int64_t(0), -srcY, -dstY});
+        srcX += cutX, dstX += cutX, w -= cutX;
+        srcY += cutY, dstY += cutY, h -= cutY;
+        w = std::min({w, int64_t(canvas->width) - srcX, int64_t(width) - dstX});
+        h = std::min({h, int64_t(canvas->height) - srcY, int64_t(height) - dstY});
+        for (int64_t y = 0; y < h; ++y) {
+            const uint32_t* from = canvas->rows.data() + std::size_t(srcY + y) * canvas->width +
+                                   std::size_t(srcX);
+            std::copy(from, from + w,
+                      out.rows.data() + std::size_t(dstY + y) * width + std::size_t(dstX));
+        }
+    }
+    return out;
+}
+
+bool writeBmpFile(const std::string& path, const BmpPixels& pixels, std::string& error) {
+    const std::size_t image = std::size_t(pixels.width) * pixels.height * 4;
+    std::string bytes(54 + image, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(bytes, 2, uint32_t(54 + image));
+    put32(bytes, 10, 54);
+    put32(bytes, 14, 40);
+    put32(bytes, 18, pixels.width);
+    put32(bytes, 22, pixels.height);
+    put32(bytes, 26, 1 | (32u << 16));
+    put32(bytes, 34, uint32_t(image));
+    std::size_t at = 54;
+    for (uint32_t y = pixels.height; y-- > 0;) {
+        const uint32_t* row = pixels.rows.data() + std::size_t(y) * pixels.width;
+        for (uint32_t x = 0; x < pixels.width; ++x, at += 4) put32(bytes, at, row[x] | 0xFF000000u);
+    }
+    try {
+        WriteFileAtomically(path, bytes);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool writeOwnFile(const DesktopPictures& pictures, const MonitorPicture& monitor,
+                  CanvasFiles& canvases, std::string& error) {
+    if (monitor.ownFile == monitor.canvas) return true;
+    DesktopPictures alone = pictures;
+    alone.monitors = {monitor};
+    std::optional<BmpPixels> cut =
+        composeMonitors(alone, uint32_t(monitor.bounds.width()), uint32_t(monitor.bounds.height()),
+                        monitor.bounds.left, monitor.bounds.top, canvases, error);
+    return cut && writeBmpFile(monitor.ownFile, *cut, error);
+}
+
+bool writeSpannedFile(const DesktopPictures& pictures, CanvasFiles& canvases, std::string& error) {
+    if (isCanvas(pictures, pictures.spannedFile)) return true;
+    const MonitorRect box = pictures.boundingBox();
+    std::optional<BmpPixels> all = composeMonitors(pictures, uint32_t(box.width()),
+                                                   uint32_t(box.height()), box.left, box.top,
+                                                   canvases, error);
+    return all && writeBmpFile(pictures.spannedFile, *all, error);
+}
+
+}  // namespace kestrine::platform
