@@ -45,6 +45,7 @@ struct EngineRig {
         EngineHooks hooks;
         hooks.postClose = [this] { ++closeRequests; };
         hooks.countdown = [this](const std::string& t) { countdowns.push_back(t); };
+        hooks.monitorLayout = [this] { return monitors; };
         engine = std::make_unique<Engine>(
             services,
             EnginePaths{library, dir.path + "/data/Kestrine.bmp", dir.path + "/data/Kestrine.log"},
@@ -94,6 +95,7 @@ struct EngineRig {
     platform::fake::RecordingWallpaperSetter wallpaper;
     std::vector<int64_t> changeTimes;
     std::vector<std::string> countdowns;
+    std::optional<platform::MonitorLayout> monitors;  // none: one screen
     int closeRequests = 0;
     std::unique_ptr<Engine> engine;
 };

@@ -30,3 +30,18 @@ __attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(
 __attribute__((visibility("default"))) const char* GetLastErrorMessage(void) {
     return "stand-in refused the picture";
 }
+
+__attribute__((visibility("default"))) int32_t ConvertToWallpaperForScreen(
+    const char* fileName, const char* outFileName, int32_t large, int32_t small, int32_t filter,
+    int32_t back, int32_t workArea, int32_t width, int32_t height, int32_t left, int32_t top,
+    int32_t right, int32_t bottom) {
+    const char* log = getenv("KESTRINE_TEST_CALLS");
+    if (log) {
+        FILE* f = fopen(log, "a");
+        if (f) {
+            fprintf(f, "screen %dx%d %d,%d,%d,%d|", width, height, left, top, right, bottom);
+            fclose(f);
+        }
+    }
+    return ConvertToWallpaperEx(fileName, outFileName, large, small, filter, back, workArea);
+}

@@ -10,37 +10,11 @@
 
 #include "platform/wallpaper/backends.h"
 #include "platform/wallpaper/bmp_pixels.h"
+#include "tests/engine/recording_runner.h"
 #include "tests/engine/temp_dir.h"
 
 namespace kestrine::platform {
 namespace {
-
-using Argv = std::vector<std::string>;
-
-// Records every command; answers from a table of {command prefix → output},
-// or passes it on to a real runner.
-class RecordingRunner final : public ProgramRunner {
-  public:
-    explicit RecordingRunner(ProgramRunner* real = nullptr) : real_(real) {}
-    ProgramResult run(const Argv& argv) override {
-        calls.push_back(argv);
-        if (real_) return real_->run(argv);
-        for (const auto& [prefix, output] : answers)
-            if (argv.size() >= prefix.size() &&
-                std::equal(prefix.begin(), prefix.end(), argv.begin()))
-                return {true, 0, output};
-        return {true, 0, ""};
-    }
-    bool available(const std::string& program) override {
-        return real_ ? real_->available(program) : installed.count(program) > 0;
-    }
-    std::vector<Argv> calls;
-    std::vector<std::pair<Argv, std::string>> answers;
-    std::set<std::string> installed;
-
-  private:
-    ProgramRunner* real_;
-};
 
 TEST(WallpaperTextForms, EscapeWhatTheirReadersWouldMisread) {
     EXPECT_EQ(fileUri("/home/u/.local/share/kestrine/Kestrine.bmp"),
@@ -102,8 +76,7 @@ TEST(WallpaperBackends, ArgumentVectors) {
                         "--dest=org.kde.plasmashell", "/PlasmaShell",
                         "org.kde.PlasmaShell.evaluateScript"}));
         EXPECT_EQ(a[7].rfind("string:var all = desktops();", 0), 0u);
-        EXPECT_NE(a[7].find("d.writeConfig(\"Image\", \"file:///home/u/it%22s/K.bmp\");"),
-                  std::string::npos)
+        EXPECT_NE(a[7].find("var image = \"file:///home/u/it%22s/K.bmp\";"), std::string::npos)
             << a[7];
     }
 }

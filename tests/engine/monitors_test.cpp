@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/monitor_plan.h"
+#include "tests/engine/rig.h"
+
+namespace kestrine::engine {
+
+void PrintTo(const ScreenJob& j, std::ostream* os) {
+    *os << j.width << "x" << j.height << " " << j.workLeft << "," << j.workTop << ","
+        << j.workRight << "," << j.workBottom << " " << j.bitmap;
+}
+
+namespace test {
+namespace {
+
+using platform::Monitor;
+using platform::MonitorLayout;
+using platform::MonitorRect;
+
+const std::string kBitmap = "/d/Kestrine.bmp";
+std::string file(const std::string& name) {
+    return "/d/Kestrine-" + name + ".bmp";
+}
+
+MonitorLayout layoutOf(std::vector<Monitor> monitors, std::optional<MonitorRect> desktop = {}) {
+    MonitorRect root;
+    for (const Monitor& m : monitors) root = platform::BoundingBox(root, m.bounds);
+    return {root.right, root.bottom, std::move(monitors), desktop};
+}
+
+// What one monitor is shown: its canvas, where it lies in it, its own file.
+struct Shown {
+    std::string canvas;
+    int32_t x, y;
+    std::string own;
+};
+
+TEST(MonitorPlan, CanvasesAndWhatEachMonitorShows) {
+    const MonitorRect a{0, 0, 1920, 1080}, right{1920, 0, 3840, 1080}, below{0, 1080, 1280, 2104},
+        offset{1920, 100, 3200, 1124};
+    struct Case {
+        const char* what;
+        MonitorLayout layout;
+        MonitorMode mode;
+        bool useWorkArea;
+        std::vector<ScreenJob> canvases;
+        std::vector<Shown> shown;  // the primary first
+        std::string spanned;
+    };
+    const Case cases[] = {
+        {"side by side, alike: converted once",
+         layoutOf({{"A", a, a, true}, {"B", right, right, false}}),
+         MonitorMode::EachMonitor,
+         true,
+         {{1920, 1080, 0, 0, 1920, 1080, kBitmap}},
+         {{kBitmap, 0, 0, kBitmap}, {kBitmap, 0, 0, kBitmap}},
+         file("spanned")},
+        {"alike but for a bar on one",
+         layoutOf({{"A", a, {0, 0, 1920, 1040}, true}, {"B", right, right, false}}),
+         MonitorMode::EachMonitor,
+         true,
+         {{1920, 1080, 0, 0, 1920, 1040, kBitmap}, {1920, 1080, 0, 0, 1920, 1080, file("B")}},
+         {{kBitmap, 0, 0, kBitmap}, {file("B"), 0, 0, file("B")}},
+         file("spanned")},
+        {"the bar makes no difference without the work-area option",
+         layoutOf({{"A", a, {0, 0, 1920, 1040}, true}, {"B", right, right, false}}),
+         MonitorMode::EachMonitor,
+         false,
+         {{1920, 1080, 0, 0, 1920, 1080, kBitmap}},
+         {{kBitmap, 0, 0, kBitmap}, {kBitmap, 0, 0, kBitmap}},
+         file("spanned")},
+        {"stacked, of different sizes, the lower one primary",
+         layoutOf({{"A", a, a, false}, {"B", below, below, true}}),
+         MonitorMode::EachMonitor,
+         true,
+         {{1280, 1024, 0, 0, 1280, 1024, kBitmap}, {1920, 1080, 0, 0, 1920, 1080, file("A")}},
+         {{kBitmap, 0, 0, kBitmap}, {file("A"), 0, 0, file("A")}},
+         file("spanned")},
+        {"a monitor lower down: its work area in its own pixels",
+         layoutOf({{"A", a, {0, 0, 1920, 1040}, true}, {"B", offset, {1920, 100, 3200, 1040}, false}}),
+         MonitorMode::EachMonitor,
+         true,
+         {{1920, 1080, 0, 0, 1920, 1040, kBitmap}, {1280, 1024, 0, 0, 1280, 940, file("B")}},
+         {{kBitmap, 0, 0, kBitmap}, {file("B"), 0, 0, file("B")}},
+         file("spanned")},
+        {"mirrored monitors share one canvas",
+         layoutOf({{"A", a, a, true}, {"B", a, a, false}}),
+         MonitorMode::EachMonitor,
+         true,
+         {{1920, 1080, 0, 0, 1920, 1080, kBitmap}},
+         {{kBitmap, 0, 0, kBitmap}, {kBitmap, 0, 0, kBitmap}},
+         file("spanned")},
+        {"spanned: one canvas of the bounding box less the desktop's bar",
+         layoutOf({{"A", a, a, true}, {"B", offset, offset, false}}, MonitorRect{0, 0, 3200, 1040}),
+         MonitorMode::Spanned,
+         true,
+         {{3200, 1124, 0, 0, 3200, 1040, kBitmap}},
+         {{kBitmap, 0, 0, file("A")}, {kBitmap, 1920, 100, file("B")}},
+         kBitmap},
+        {"spanned with a monitor left of the origin",
+         layoutOf({{"L", {-1280, 0, 0, 1024}, {-1280, 0, 0, 1024}, false}, {"A", a, a, true}}),
+         MonitorMode::Spanned,
+         false,
+         {{3200, 1080, 0, 0, 3200, 1080, kBitmap}},
+         {{kBitmap, 1280, 0, file("A")}, {kBitmap, 0, 0, file("L")}},
+         kBitmap},
+        {"names that would clash or leave the folder",
+         layoutOf({{"a/b", a, a, true}, {"a_b", below, below, false}, {"spanned", right, right, false}},
+                  {}),
+         MonitorMode::Spanned,
+         false,
+         {{3840, 2104, 0, 0, 3840, 2104, kBitmap}},
+         {{kBitmap, 0, 0, file("a_b")},
+          {kBitmap, 0, 1080, file("a_b-2")},
+          {kBitmap, 1920, 0, file("spanned-2")}},
+         kBitmap},
+    };
+    for (const Case& c : cases) {
+        const MonitorPlan plan = PlanMonitors(c.layout, c.mode, c.useWorkArea, kBitmap);
+        EXPECT_EQ(plan.canvases, c.canvases) << c.what;
+        std::vector<Shown> shown;
+        for (const platform::MonitorPicture& m : plan.pictures.monitors)
+            shown.push_back({m.canvas, m.canvasX, m.canvasY, m.ownFile});
+        ASSERT_EQ(shown.size(), c.shown.size()) << c.what;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].canvas, c.shown[i].canvas) << c.what << " #" << i;
+            EXPECT_EQ(shown[i].x, c.shown[i].x) << c.what << " #" << i;
+            EXPECT_EQ(shown[i].y, c.shown[i].y) << c.what << " #" << i;
+            EXPECT_EQ(shown[i].own, c.shown[i].own) << c.what << " #" << i;
+        }
+        EXPECT_TRUE(plan.pictures.monitors.front().primary) << c.what;
+        EXPECT_EQ(plan.pictures.spannedFile, c.spanned) << c.what;
+        EXPECT_EQ(plan.wallpaperFile, kBitmap) << c.what;
+        EXPECT_EQ(plan.pictures.rootWidth, c.layout.rootWidth) << c.what;
+    }
+}
+
+TEST(MonitorPlan, OneScreenOrModeZeroIsTheSingleCanvas) {
+    const MonitorRect a{0, 0, 1920, 1080}, b{1920, 0, 3200, 1024};
+    const MonitorLayout one = layoutOf({{"A", a, a, true}});
+    const MonitorLayout two = layoutOf({{"A", a, a, true}, {"B", b, b, false}});
+    for (MonitorMode mode : {MonitorMode::Primary, MonitorMode::EachMonitor, MonitorMode::Spanned}) {
+        for (const std::optional<MonitorLayout>& layout :
+             {std::optional<MonitorLayout>(), std::optional<MonitorLayout>(one)}) {
+            const MonitorPlan plan = PlanMonitors(layout, mode, true, kBitmap);
+            EXPECT_TRUE(plan.single());
+            EXPECT_EQ(plan.files, std::vector<std::string>{kBitmap});
+        }
+    }
+    EXPECT_TRUE(PlanMonitors(two, MonitorMode::Primary, true, kBitmap).single());
+    EXPECT_FALSE(PlanMonitors(two, MonitorMode::EachMonitor, true, kBitmap).single());
+    EXPECT_EQ(MonitorModeFrom(0), MonitorMode::Primary);
+    EXPECT_EQ(MonitorModeFrom(2), MonitorMode::Spanned);
+    for (int32_t v : {1, 3, -1, 1000}) EXPECT_EQ(MonitorModeFrom(v), MonitorMode::EachMonitor) << v;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+MonitorLayout twoMonitors() {
+    return layoutOf({{"left", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
+                     {"right", {1920, 100, 3200, 1124}, {1920, 100, 3200, 1124}, false}});
+}
+
+TEST(MonitorChange, EachDistinctMonitorConvertedOnceAndShownTogether) {
+    EngineRig rig;
+    rig.monitors = twoMonitors();
+    const std::string data = rig.dir.path + "/data/";
+    std::ofstream(data + "Kestrine-gone.bmp") << "BM";
+    std::ofstream(data + "Kestrine-gone.txt") << "kept: not a bitmap of ours";
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+
+    const std::string b = rig.picture("b.jpg");
+    EXPECT_EQ(readFile(rig.dir.path + "/calls"),
+              "screen 1920x1080 0,0,1920,1040|" + b + "|" + data + "Kestrine.bmp|6|6|5|0|-1\n" +
+                  "screen 1280x1024 0,0,1280,1024|" + b + "|" + data +
+                  "Kestrine-right.bmp|6|6|5|0|-1\n");
+    EXPECT_TRUE(rig.wallpaper.applied.empty());
+    ASSERT_EQ(rig.wallpaper.appliedMonitors.size(), 1u);
+    const platform::DesktopPictures& shown = rig.wallpaper.appliedMonitors[0];
+    ASSERT_EQ(shown.monitors.size(), 2u);
+    EXPECT_EQ(shown.monitors[0].canvas, data + "Kestrine.bmp");
+    EXPECT_EQ(shown.monitors[1].canvas, data + "Kestrine-right.bmp");
+    EXPECT_EQ(shown.monitors[1].bounds, (MonitorRect{1920, 100, 3200, 1124}));
+    EXPECT_EQ(rig.desktopValue("Wallpaper")->text, data + "Kestrine.bmp");
+    EXPECT_EQ(rig.store.readString("Current", ""), b);
+    EXPECT_FALSE(std::filesystem::exists(data + "Kestrine-gone.bmp")) << "left by an earlier layout";
+    EXPECT_TRUE(std::filesystem::exists(data + "Kestrine-gone.txt"));
+    EXPECT_TRUE(std::filesystem::exists(data + "Kestrine-right.bmp"));
+
+    // Back to one canvas: the other monitor's file goes.
+    rig.store.writeInteger("MonitorMode", 0);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.wallpaper.applied, std::vector<std::string>{data + "Kestrine.bmp"});
+    EXPECT_FALSE(std::filesystem::exists(data + "Kestrine-right.bmp"));
+}
+
+TEST(MonitorChange, ANewLayoutRedoesTheCurrentPicture) {
+    EngineRig rig;
+    rig.monitors = twoMonitors();
+    rig.engine->monitorsChanged();
+    EXPECT_TRUE(rig.wallpaper.appliedMonitors.empty()) << "the first call only learns the layout";
+    rig.monitors->monitors.pop_back();
+    rig.engine->monitorsChanged();
+    EXPECT_TRUE(rig.wallpaper.applied.empty()) << "nothing shown yet: nothing to redo";
+
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    ASSERT_EQ(rig.wallpaper.applied.size(), 1u);
+    rig.engine->monitorsChanged();
+    EXPECT_EQ(rig.wallpaper.applied.size(), 1u) << "the same layout again: nothing to do";
+
+    rig.monitors = twoMonitors();
+    const std::string calls = readFile(rig.dir.path + "/calls");
+    rig.balloons.shown.clear();
+    rig.engine->monitorsChanged();
+    ASSERT_EQ(rig.wallpaper.appliedMonitors.size(), 1u);
+    EXPECT_EQ(readFile(rig.dir.path + "/calls").substr(calls.size()).find(rig.picture("b.jpg")),
+              std::string("screen 1920x1080 0,0,1920,1040|").size());
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1) << "a new layout is no change";
+    EXPECT_EQ(rig.store.readInteger("Index", 0), 1);
+    EXPECT_TRUE(rig.balloons.shown.empty());
+
+    // The current picture gone meanwhile: nothing is redone.
+    std::filesystem::remove(rig.picture("b.jpg"));
+    rig.monitors->monitors.pop_back();
+    rig.engine->monitorsChanged();
+    EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kestrine::engine
