@@ -75,7 +75,7 @@ const FormComponents kForms[] = {
       "TxtNextWall",       "TxtCorePriority",  "TxtUIPriority",     "TxtTrayClickAction",
       "WinInShowUI",       "WinInPrevWall",    "WinInNextWall",     "PlaySound",
       "TaskBarSize",       "ChangeOnStartup",  "CloseAfterChange",  "ShowBaloons",
-      "AutoStartup",       "UseTimeOut"},
+      "AutoStartup",       "UseTimeOut",       "TxtMonitorMode"},
      {"BrowseSoundFile"}},
     {kPrefixAbout, {"Copyright", "OK"}, {}},
     {kPrefixColor,
@@ -211,6 +211,9 @@ const Message kMessages[] = {
     {"TrayClickSettings", kSettingsKey},
     {"TrayClickChangeWall", kSettingsKey},
     {"TrayClickShowInfo", kSettingsKey},
+    {"MonitorModePrimary", kSettingsKey},
+    {"MonitorModeEach", kSettingsKey},
+    {"MonitorModeSpanned", kSettingsKey},
     // File lists, dialogs and confirmations.
     {"ColumnNumber", kSettingsKey},
     {"ColumnName", kSettingsKey},

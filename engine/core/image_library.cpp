@@ -7,9 +7,9 @@ namespace {
 
 using ConvertToWallpaperExFn = int32_t (*)(const char*, const char*, int32_t, int32_t, int32_t,
                                            int32_t, int32_t);
-using ConvertForScreenFn = int32_t (*)(const char*, const char*, int32_t, int32_t, int32_t,
+using ConvertForScreenFn = int32_t (*)(const char*, const char*, int32_t, int32_t, int32_t, int32_t,
                                        int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                       int32_t, int32_t);
+                                       int32_t);
 using LastErrorFn = const char* (*)();
 
 void lastError(void* library, std::string& detail) {

@@ -63,8 +63,13 @@ ScreenJob jobFor(int32_t width, int32_t height, const MonitorRect& area, int32_t
     // Without the option the work area makes no difference, so it does not
     // tell canvases apart.
     if (!useWorkArea) return {width, height, 0, 0, width, height, {}};
-    return {width,          height,         area.left - originX, area.top - originY,
-            area.right - originX, area.bottom - originY, {}};
+    return {width,
+            height,
+            area.left - originX,
+            area.top - originY,
+            area.right - originX,
+            area.bottom - originY,
+            {}};
 }
 
 // The primary first, then the others in the order the server lists them.
@@ -130,11 +135,12 @@ MonitorPlan PlanMonitors(const std::optional<platform::MonitorLayout>& layout, M
     for (const Monitor* m : order) {
         ScreenJob job = jobFor(m->bounds.width(), m->bounds.height(), m->workArea, m->bounds.left,
                                m->bounds.top, useWorkArea);
-        auto same = std::find_if(plan.canvases.begin(), plan.canvases.end(), [&](const ScreenJob& j) {
-            ScreenJob unnamed = j;
-            unnamed.bitmap.clear();
-            return unnamed == job;
-        });
+        auto same =
+            std::find_if(plan.canvases.begin(), plan.canvases.end(), [&](const ScreenJob& j) {
+                ScreenJob unnamed = j;
+                unnamed.bitmap.clear();
+                return unnamed == job;
+            });
         if (same == plan.canvases.end()) {
             job.bitmap = plan.canvases.empty() ? bitmapPath : files.forMonitor(m->name);
             plan.canvases.push_back(job);

@@ -38,7 +38,7 @@ RastrelBool32 ConvertToWallpaperForScreen(const char* fileName, const char* outF
         const rastrel::WallpaperOptions options{largeViewType, smallViewType, filter, backColor,
                                                 useWorkArea != 0};
         return rastrel::ConvertToWallpaperFile(fileName, outFileName, options, &screen) ? kTrue32
-                                                                                         : kFalse32;
+                                                                                        : kFalse32;
     });
 }
 

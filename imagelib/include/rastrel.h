@@ -39,8 +39,7 @@ RASTREL_API RastrelBool32 ConvertToWallpaperEx(const char* fileName, const char*
 RASTREL_API RastrelBool32 ConvertToWallpaperForScreen(
     const char* fileName, const char* outFileName, int32_t largeViewType, int32_t smallViewType,
     int32_t filter, int32_t backColor, int32_t useWorkArea, int32_t screenWidth,
-    int32_t screenHeight, int32_t workLeft, int32_t workTop, int32_t workRight,
-    int32_t workBottom);
+    int32_t screenHeight, int32_t workLeft, int32_t workTop, int32_t workRight, int32_t workBottom);
 
 RASTREL_API RastrelBool8 GetThumbnail(BitmapHandle* bitmap, int32_t width, int32_t height,
                                       int32_t filter);

@@ -124,8 +124,9 @@ void readMonitors(xcb_connection_t* c, xcb_window_t root, MonitorReport& report)
     for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
          xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t* m = it.data;
-        report.monitors.push_back(
-            {atomName(c, m->name), {m->x, m->y, m->x + m->width, m->y + m->height}, m->primary != 0});
+        report.monitors.push_back({atomName(c, m->name),
+                                   {m->x, m->y, m->x + m->width, m->y + m->height},
+                                   m->primary != 0});
     }
 }
 
@@ -135,7 +136,8 @@ void readOutputs(xcb_connection_t* c, xcb_window_t root, bool asMonitors, Monito
     Reply<xcb_randr_get_output_primary_reply_t> primary(
         xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, root), nullptr));
     if (primary && primary->output != XCB_NONE) {
-        if (auto state = outputState(c, primary->output)) report.primaryOutput = crtcRect(c, state->crtc);
+        if (auto state = outputState(c, primary->output))
+            report.primaryOutput = crtcRect(c, state->crtc);
     }
     Reply<xcb_randr_get_screen_resources_current_reply_t> res(
         xcb_randr_get_screen_resources_current_reply(

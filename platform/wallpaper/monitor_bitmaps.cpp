@@ -56,8 +56,8 @@ std::optional<BmpPixels> composeMonitors(const DesktopPictures& pictures, uint32
         w = std::min({w, int64_t(canvas->width) - srcX, int64_t(width) - dstX});
         h = std::min({h, int64_t(canvas->height) - srcY, int64_t(height) - dstY});
         for (int64_t y = 0; y < h; ++y) {
-            const uint32_t* from = canvas->rows.data() + std::size_t(srcY + y) * canvas->width +
-                                   std::size_t(srcX);
+            const uint32_t* from =
+                canvas->rows.data() + std::size_t(srcY + y) * canvas->width + std::size_t(srcX);
             std::copy(from, from + w,
                       out.rows.data() + std::size_t(dstY + y) * width + std::size_t(dstX));
         }
@@ -105,9 +105,9 @@ bool writeOwnFile(const DesktopPictures& pictures, const MonitorPicture& monitor
 bool writeSpannedFile(const DesktopPictures& pictures, CanvasFiles& canvases, std::string& error) {
     if (isCanvas(pictures, pictures.spannedFile)) return true;
     const MonitorRect box = pictures.boundingBox();
-    std::optional<BmpPixels> all = composeMonitors(pictures, uint32_t(box.width()),
-                                                   uint32_t(box.height()), box.left, box.top,
-                                                   canvases, error);
+    std::optional<BmpPixels> all =
+        composeMonitors(pictures, uint32_t(box.width()), uint32_t(box.height()), box.left, box.top,
+                        canvases, error);
     return all && writeBmpFile(pictures.spannedFile, *all, error);
 }
 

@@ -14,11 +14,12 @@ class PlasmaSetter final : public WallpaperSetter {
     const char* name() const override { return "plasma"; }
 
     bool apply(const std::string& bitmapPath) override {
-        return evaluate("var all = desktops();"
-                        "for (var i = 0; i < all.length; i++) {"
-                        " var d = all[i];"
-                        " var image = " +
-                        scriptString(fileUri(bitmapPath)) + ";" + kSetImage + "}");
+        return evaluate(
+            "var all = desktops();"
+            "for (var i = 0; i < all.length; i++) {"
+            " var d = all[i];"
+            " var image = " +
+            scriptString(fileUri(bitmapPath)) + ";" + kSetImage + "}");
     }
 
     // Each screen's desktop gets the file of the monitor with its geometry;

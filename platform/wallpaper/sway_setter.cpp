@@ -32,8 +32,8 @@ class SwaySetter final : public WallpaperSetter {
         bool ok = true;
         for (const MonitorPicture& m : pictures.monitors)
             ok = runner_
-                     .run({"swaymsg", "output", "\"" + m.name + "\"", "bg",
-                           "\"" + m.ownFile + "\"", "stretch"})
+                     .run({"swaymsg", "output", "\"" + m.name + "\"", "bg", "\"" + m.ownFile + "\"",
+                           "stretch"})
                      .ok() &&
                  ok;
         return ok;

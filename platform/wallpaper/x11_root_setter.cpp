@@ -77,8 +77,8 @@ class X11RootSetter final : public WallpaperSetter {
         return show([&](const xcb_screen_t* screen) {
             std::string error;
             CanvasFiles canvases;
-            return composeMonitors(pictures, screen->width_in_pixels, screen->height_in_pixels,
-                                   0, 0, canvases, error);
+            return composeMonitors(pictures, screen->width_in_pixels, screen->height_in_pixels, 0,
+                                   0, canvases, error);
         });
     }
 

@@ -133,8 +133,9 @@ TEST_F(MonitorsE2E, OnePictureAcrossAllMonitors) {
     for (const Geometry& g : {kLeft, kRight})
         for (int y = 0; y < g.height; y += 7)
             for (int x = 0; x < g.width; x += 5)
-                ASSERT_EQ(root[std::size_t(g.y + y) * kWhole.width + std::size_t(g.x + x)],
-                          spanned->rows[std::size_t(g.y + y) * spanned->width + std::size_t(g.x + x)])
+                ASSERT_EQ(
+                    root[std::size_t(g.y + y) * kWhole.width + std::size_t(g.x + x)],
+                    spanned->rows[std::size_t(g.y + y) * spanned->width + std::size_t(g.x + x)])
                     << x << "," << y << " of the monitor at " << g.x;
     EXPECT_TRUE(fs::exists(box.dataFolder + "Kestrine.bmp"));
 }

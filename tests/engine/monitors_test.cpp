@@ -10,8 +10,8 @@
 namespace kestrine::engine {
 
 void PrintTo(const ScreenJob& j, std::ostream* os) {
-    *os << j.width << "x" << j.height << " " << j.workLeft << "," << j.workTop << ","
-        << j.workRight << "," << j.workBottom << " " << j.bitmap;
+    *os << j.width << "x" << j.height << " " << j.workLeft << "," << j.workTop << "," << j.workRight
+        << "," << j.workBottom << " " << j.bitmap;
 }
 
 namespace test {
@@ -81,7 +81,8 @@ TEST(MonitorPlan, CanvasesAndWhatEachMonitorShows) {
          {{kBitmap, 0, 0, kBitmap}, {file("A"), 0, 0, file("A")}},
          file("spanned")},
         {"a monitor lower down: its work area in its own pixels",
-         layoutOf({{"A", a, {0, 0, 1920, 1040}, true}, {"B", offset, {1920, 100, 3200, 1040}, false}}),
+         layoutOf(
+             {{"A", a, {0, 0, 1920, 1040}, true}, {"B", offset, {1920, 100, 3200, 1040}, false}}),
          MonitorMode::EachMonitor,
          true,
          {{1920, 1080, 0, 0, 1920, 1040, kBitmap}, {1280, 1024, 0, 0, 1280, 940, file("B")}},
@@ -109,8 +110,9 @@ TEST(MonitorPlan, CanvasesAndWhatEachMonitorShows) {
          {{kBitmap, 1280, 0, file("A")}, {kBitmap, 0, 0, file("L")}},
          kBitmap},
         {"names that would clash or leave the folder",
-         layoutOf({{"a/b", a, a, true}, {"a_b", below, below, false}, {"spanned", right, right, false}},
-                  {}),
+         layoutOf(
+             {{"a/b", a, a, true}, {"a_b", below, below, false}, {"spanned", right, right, false}},
+             {}),
          MonitorMode::Spanned,
          false,
          {{3840, 2104, 0, 0, 3840, 2104, kBitmap}},
@@ -143,7 +145,8 @@ TEST(MonitorPlan, OneScreenOrModeZeroIsTheSingleCanvas) {
     const MonitorRect a{0, 0, 1920, 1080}, b{1920, 0, 3200, 1024};
     const MonitorLayout one = layoutOf({{"A", a, a, true}});
     const MonitorLayout two = layoutOf({{"A", a, a, true}, {"B", b, b, false}});
-    for (MonitorMode mode : {MonitorMode::Primary, MonitorMode::EachMonitor, MonitorMode::Spanned}) {
+    for (MonitorMode mode :
+         {MonitorMode::Primary, MonitorMode::EachMonitor, MonitorMode::Spanned}) {
         for (const std::optional<MonitorLayout>& layout :
              {std::optional<MonitorLayout>(), std::optional<MonitorLayout>(one)}) {
             const MonitorPlan plan = PlanMonitors(layout, mode, true, kBitmap);
@@ -179,10 +182,10 @@ TEST(MonitorChange, EachDistinctMonitorConvertedOnceAndShownTogether) {
     rig.engine->changeWallpaper(ChangeDirection::Next);
 
     const std::string b = rig.picture("b.jpg");
-    EXPECT_EQ(readFile(rig.dir.path + "/calls"),
-              "screen 1920x1080 0,0,1920,1040|" + b + "|" + data + "Kestrine.bmp|6|6|5|0|-1\n" +
-                  "screen 1280x1024 0,0,1280,1024|" + b + "|" + data +
-                  "Kestrine-right.bmp|6|6|5|0|-1\n");
+    EXPECT_EQ(readFile(rig.dir.path + "/calls"), "screen 1920x1080 0,0,1920,1040|" + b + "|" +
+                                                     data + "Kestrine.bmp|6|6|5|0|-1\n" +
+                                                     "screen 1280x1024 0,0,1280,1024|" + b + "|" +
+                                                     data + "Kestrine-right.bmp|6|6|5|0|-1\n");
     EXPECT_TRUE(rig.wallpaper.applied.empty());
     ASSERT_EQ(rig.wallpaper.appliedMonitors.size(), 1u);
     const platform::DesktopPictures& shown = rig.wallpaper.appliedMonitors[0];
@@ -192,7 +195,8 @@ TEST(MonitorChange, EachDistinctMonitorConvertedOnceAndShownTogether) {
     EXPECT_EQ(shown.monitors[1].bounds, (MonitorRect{1920, 100, 3200, 1124}));
     EXPECT_EQ(rig.desktopValue("Wallpaper")->text, data + "Kestrine.bmp");
     EXPECT_EQ(rig.store.readString("Current", ""), b);
-    EXPECT_FALSE(std::filesystem::exists(data + "Kestrine-gone.bmp")) << "left by an earlier layout";
+    EXPECT_FALSE(std::filesystem::exists(data + "Kestrine-gone.bmp"))
+        << "left by an earlier layout";
     EXPECT_TRUE(std::filesystem::exists(data + "Kestrine-gone.txt"));
     EXPECT_TRUE(std::filesystem::exists(data + "Kestrine-right.bmp"));
 

@@ -7,9 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-__attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(
-    const char* fileName, const char* outFileName, int32_t large, int32_t small, int32_t filter,
-    int32_t back, int32_t workArea) {
+__attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(const char* fileName,
+                                                                    const char* outFileName,
+                                                                    int32_t large, int32_t small,
+                                                                    int32_t filter, int32_t back,
+                                                                    int32_t workArea) {
     const char* log = getenv("KESTRINE_TEST_CALLS");
     if (log) {
         FILE* f = fopen(log, "a");

@@ -61,10 +61,9 @@ TEST(MonitorBitmaps, CutsAndCompositions) {
     DesktopPictures each = t.each();
     ASSERT_TRUE(writeSpannedFile(each, canvases, error)) << error;
     const uint32_t A = 0x111111, B = 0x222222;
-    EXPECT_EQ(t.pixels("spanned.bmp"),
-              (std::vector<uint32_t>{A, A, A, A, 0, 0, 0,  //
-                                     A, A, A, A, B, B, B,  //
-                                     0, 0, 0, 0, B, B, B}))
+    EXPECT_EQ(t.pixels("spanned.bmp"), (std::vector<uint32_t>{A, A, A, A, 0, 0, 0,  //
+                                                              A, A, A, A, B, B, B,  //
+                                                              0, 0, 0, 0, B, B, B}))
         << "the bounding box, black where no monitor is";
     EXPECT_TRUE(writeOwnFile(each, each.monitors[1], canvases, error));
     EXPECT_FALSE(fs::exists(t.path("own-B.bmp")));
@@ -116,9 +115,9 @@ TEST(WallpaperBackendsWithMonitors, ArgumentVectors) {
     {
         RecordingRunner r;
         ASSERT_TRUE(makeSwaySetter(r)->applyMonitors(spanned));
-        EXPECT_EQ(r.calls,
-                  (std::vector<Argv>{{"swaymsg", "output", "\"A\"", "bg", "\"" + a + "\"", "stretch"},
-                                     {"swaymsg", "output", "\"B\"", "bg", "\"" + b + "\"", "stretch"}}));
+        EXPECT_EQ(r.calls, (std::vector<Argv>{
+                               {"swaymsg", "output", "\"A\"", "bg", "\"" + a + "\"", "stretch"},
+                               {"swaymsg", "output", "\"B\"", "bg", "\"" + b + "\"", "stretch"}}));
         DesktopPictures hostile = spanned;
         hostile.monitors[1].name = "B\"; exec rm -rf ~; \"";
         EXPECT_FALSE(makeSwaySetter(r)->applyMonitors(hostile));
@@ -129,11 +128,11 @@ TEST(WallpaperBackendsWithMonitors, ArgumentVectors) {
         ASSERT_TRUE(makePlasmaSetter(r)->applyMonitors(spanned));
         ASSERT_EQ(r.calls.size(), 1u);
         const std::string& script = r.calls[0].back();
-        EXPECT_EQ(script.rfind("string:var shown = [{x: 0, y: 0, w: 4, h: 2, image: \"" +
-                                   fileUri(a) + "\"},{x: 4, y: 1, w: 3, h: 2, image: \"" +
-                                   fileUri(b) + "\"},];",
-                               0),
-                  0u)
+        EXPECT_EQ(
+            script.rfind("string:var shown = [{x: 0, y: 0, w: 4, h: 2, image: \"" + fileUri(a) +
+                             "\"},{x: 4, y: 1, w: 3, h: 2, image: \"" + fileUri(b) + "\"},];",
+                         0),
+            0u)
             << script;
         EXPECT_NE(script.find("var g = screenGeometry(d.screen);"), std::string::npos);
         EXPECT_NE(script.find("d.writeConfig(\"Image\", image);"), std::string::npos);

@@ -129,10 +129,10 @@ TEST(ConvertToWallpaperForScreen, WritesTheCanvasOfTheArguments) {
     };
     for (const Case& c : cases) {
         std::remove(out.c_str());
-        ASSERT_EQ(ConvertToWallpaperForScreen(kPicture, out.c_str(), 6, 0, 5, 0x0000FF00,
-                                              c.useWorkArea, 8, 6, c.area[0], c.area[1],
-                                              c.area[2], c.area[3]),
-                  -1)
+        ASSERT_EQ(
+            ConvertToWallpaperForScreen(kPicture, out.c_str(), 6, 0, 5, 0x0000FF00, c.useWorkArea,
+                                        8, 6, c.area[0], c.area[1], c.area[2], c.area[3]),
+            -1)
             << GetLastErrorClass() << ": " << GetLastErrorMessage();
         EXPECT_EQ(FileBytes(out), ExpectedFile(8, 6, c.left, c.top)) << "option " << c.useWorkArea;
     }
@@ -154,10 +154,10 @@ TEST(ConvertToWallpaperForScreen, WritesTheCanvasOfTheArguments) {
     };
     for (const Bad& b : bad) {
         std::remove(out.c_str());
-        EXPECT_EQ(ConvertToWallpaperForScreen(b.file, out.c_str(), 6, 0, 5, 0, b.useWorkArea,
-                                              b.width, b.height, b.area[0], b.area[1], b.area[2],
-                                              b.area[3]),
-                  0)
+        EXPECT_EQ(
+            ConvertToWallpaperForScreen(b.file, out.c_str(), 6, 0, 5, 0, b.useWorkArea, b.width,
+                                        b.height, b.area[0], b.area[1], b.area[2], b.area[3]),
+            0)
             << b.what;
         EXPECT_STREQ(GetLastErrorClass(), b.errorClass) << b.what << ": " << GetLastErrorMessage();
         EXPECT_TRUE(FileBytes(out).empty()) << b.what;

@@ -296,13 +296,11 @@ TEST(ExportedSymbols, ExactlyTheInterface) {
     }
     ASSERT_EQ(pclose(pipe), 0);
     const std::set<std::string> want = {
-        "GetFormatCount",       "GetFormatInfo",
-        "LoadImage",            "ConvertToWallpaper",
-        "ConvertToWallpaperEx", "ConvertToWallpaperForScreen",
-        "GetThumbnail",         "GetThumbnailEx",
-        "LoadThumbnailEx",      "FreeBitmap",
-        "GetBitmapInfo",        "CopyBitmapPixels",
-        "GetLastErrorClass",    "GetLastErrorMessage"};
+        "GetFormatCount",     "GetFormatInfo",        "LoadImage",
+        "ConvertToWallpaper", "ConvertToWallpaperEx", "ConvertToWallpaperForScreen",
+        "GetThumbnail",       "GetThumbnailEx",       "LoadThumbnailEx",
+        "FreeBitmap",         "GetBitmapInfo",        "CopyBitmapPixels",
+        "GetLastErrorClass",  "GetLastErrorMessage"};
     EXPECT_EQ(have, want);
 }
 

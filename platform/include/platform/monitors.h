@@ -61,8 +61,8 @@ struct MonitorReport {
     // The primary output's CRTC, else the first active one: the screen the
     // single-canvas wallpaper is made for.
     std::optional<MonitorRect> primaryOutput;
-    std::optional<MonitorRect> desktopWorkArea;         // _NET_WORKAREA of the current desktop
-    std::vector<MonitorRect> perMonitorWorkAreas;       // _GTK_WORKAREAS_D<current desktop>
+    std::optional<MonitorRect> desktopWorkArea;    // _NET_WORKAREA of the current desktop
+    std::vector<MonitorRect> perMonitorWorkAreas;  // _GTK_WORKAREAS_D<current desktop>
 };
 
 // Monitors without size are dropped; none left gives the root window as the

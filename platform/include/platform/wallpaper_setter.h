@@ -12,8 +12,8 @@ namespace kestrine::platform {
 // One monitor's part of a desktop of several.
 struct MonitorPicture {
     std::string name;
-    MonitorRect bounds;  // where the monitor lies on the root window
-    std::string canvas;  // the bitmap file its picture is cut from
+    MonitorRect bounds;   // where the monitor lies on the root window
+    std::string canvas;   // the bitmap file its picture is cut from
     int32_t canvasX = 0;  // the monitor's top-left corner in the canvas
     int32_t canvasY = 0;
     // A bitmap of exactly this monitor's picture: the canvas itself when it is
