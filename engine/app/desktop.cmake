@@ -6,7 +6,7 @@ add_library(kestrine_engine_desktop STATIC
     ${CMAKE_CURRENT_LIST_DIR}/info_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/about_box.cpp
     ${CMAKE_CURRENT_LIST_DIR}/desktop_presence.cpp)
-target_link_libraries(kestrine_engine_desktop PUBLIC kestrine_engine_core
+target_link_libraries(kestrine_engine_desktop PUBLIC kestrine_engine_core kestrine_monitors
     kestrine_platform_desktop Qt6::Widgets Qt6::Gui Qt6::Core)
 target_compile_definitions(kestrine_engine_desktop PRIVATE QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT)

@@ -13,6 +13,7 @@
 
 #include "common/settings_schema.h"
 #include "engine/app/tray_icon.h"
+#include "platform/monitors.h"
 
 namespace kestrine::engine {
 namespace {
@@ -139,12 +140,24 @@ InfoWindow::InfoWindow(const InfoSources& sources, StartLoad startLoad,
 }
 
 void InfoWindow::placeOnScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
+    std::optional<ScreenRect> area;
+    // On X11 the monitor of the tray icon; elsewhere Qt's primary screen.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (std::optional<platform::MonitorLayout> layout = platform::QueryMonitorLayout()) {
+            std::optional<ScreenPoint> icon;
+            if (std::optional<QPoint> centre = TrayIconCentre())
+                icon = ScreenPoint{centre->x(), centre->y()};
+            area = InfoWindowArea(*layout, icon);
+        }
+    }
+    if (!area) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect r = screen->availableGeometry();
+        area = ScreenRect{r.x(), r.y(), r.width(), r.height()};
+    }
     const QSize outer = frameGeometry().size();
-    const ScreenPoint at = InfoWindowPosition({area.x(), area.y(), area.width(), area.height()},
-                                              outer.width(), outer.height());
+    const ScreenPoint at = InfoWindowPosition(*area, outer.width(), outer.height());
     move(at.x, at.y);
 }
 

@@ -18,6 +18,22 @@ ScreenPoint InfoWindowPosition(const ScreenRect& workArea, int outerWidth, int o
             workArea.y + workArea.height - outerHeight - 10};
 }
 
+ScreenRect InfoWindowArea(const platform::MonitorLayout& layout,
+                          std::optional<ScreenPoint> trayIcon) {
+    const platform::Monitor* chosen = &layout.primary();
+    if (trayIcon) {
+        for (const platform::Monitor& m : layout.monitors) {
+            if (trayIcon->x >= m.bounds.left && trayIcon->x < m.bounds.right &&
+                trayIcon->y >= m.bounds.top && trayIcon->y < m.bounds.bottom) {
+                chosen = &m;
+                break;
+            }
+        }
+    }
+    const platform::MonitorRect& a = chosen->workArea;
+    return {a.left, a.top, a.width(), a.height()};
+}
+
 bool PointInside(const ScreenRect& rect, ScreenPoint point) {
     return point.x >= rect.x && point.x <= rect.x + rect.width && point.y >= rect.y &&
            point.y <= rect.y + rect.height;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/hover_rule.h"
 #include "engine/core/ports.h"
+#include "platform/monitors.h"
 
 namespace kestrine::engine {
 
@@ -39,6 +41,11 @@ Neighbours NeighbourPositions(int32_t index, int32_t count);
 // The outer frame's top-left: 10 pixels from the right and bottom edges of the
 // work area.
 ScreenPoint InfoWindowPosition(const ScreenRect& workArea, int outerWidth, int outerHeight);
+
+// The work area the window goes in: that of the monitor holding the tray
+// icon, else (no icon known, or off every monitor) the primary's.
+ScreenRect InfoWindowArea(const platform::MonitorLayout& layout,
+                          std::optional<ScreenPoint> trayIcon);
 
 // Edges count as inside.
 bool PointInside(const ScreenRect& rect, ScreenPoint point);

@@ -509,5 +509,21 @@ TEST_F(TrayDesktop, IconComesBackWhenTheTrayRestarts) {
     EXPECT_TRUE(eventually([] { return trayIcon().has_value(); }, 10s));
 }
 
+// Two monitors side by side, the left one primary: the tray at the bottom
+// right lies on the other, and the window opens in that one's corner.
+TEST_F(TrayDesktop, InformationWindowOnTheMonitorOfTheTrayIcon) {
+    ASSERT_EQ(runToEnd({"xrandr", "--setmonitor", "*left", "400/100x600/150+0+0", "screen"}), 0);
+    ASSERT_EQ(runToEnd({"xrandr", "--setmonitor", "right", "400/100x600/150+400+0", "none"}), 0);
+    makePictures();
+    box.setInteger("ShowBaloons", 0);
+    Win icon = startEngine();
+    ASSERT_GE(icon.x, 400);
+    click(icon, 2);
+    std::vector<Win> windows;
+    ASSERT_TRUE(eventually([&] { return (windows = infoWindows()).size() == 1; }, 10s));
+    EXPECT_EQ(windows[0].x, 400 + 400 - 445 - 10);
+    EXPECT_EQ(windows[0].y, 600 - 325 - 10);
+}
+
 }  // namespace
 }  // namespace kestrine::e2e

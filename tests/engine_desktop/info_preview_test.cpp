@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "engine/core/info_preview.h"
 #include "tests/engine/support.h"
 
@@ -46,6 +49,31 @@ TEST(InfoPreview, PlacementAndInside) {
     for (const Case c : {Case{{100, 50}, true}, Case{{545, 375}, true}, Case{{99, 60}, false},
                          Case{{546, 60}, false}, Case{{300, 376}, false}, Case{{300, 49}, false}})
         EXPECT_EQ(PointInside(r, c.p), c.inside) << c.p.x << "," << c.p.y;
+}
+
+TEST(InfoPreview, OnTheMonitorOfTheTrayIcon) {
+    const platform::MonitorLayout layout{
+        3200,
+        1124,
+        {{"A", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
+         {"B", {1920, 100, 3200, 1124}, {1920, 130, 3200, 1124}, false}},
+        std::nullopt};
+    struct Case {
+        std::optional<ScreenPoint> icon;
+        ScreenRect want;
+    };
+    const ScreenRect a{0, 0, 1920, 1040}, b{1920, 130, 1280, 994};
+    const Case cases[] = {
+        {ScreenPoint{3180, 110}, b}, {ScreenPoint{1919, 5}, a}, {ScreenPoint{1920, 100}, b},
+        {ScreenPoint{2500, 50}, a},  // above the lower monitor: on none
+        {std::nullopt, a},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect r = InfoWindowArea(layout, c.icon);
+        EXPECT_EQ((std::array{r.x, r.y, r.width, r.height}),
+                  (std::array{c.want.x, c.want.y, c.want.width, c.want.height}))
+            << (c.icon ? std::to_string(c.icon->x) + "," + std::to_string(c.icon->y) : "no icon");
+    }
 }
 
 TEST(InfoPreview, PathTextLines) {
