@@ -42,7 +42,8 @@ std::optional<platform::BmpPixels> reference(const Sandbox& box, const std::stri
     const std::string out = box.root + "/reference-" + std::to_string(g.width) + ".bmp";
     const std::string size = std::to_string(g.width) + "x" + std::to_string(g.height);
     if (runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert", picture, out,
-                  "--use-workarea", "--screen", size, "--workarea", g.workArea}) != 0)
+                  "--use-workarea", "--screen", size, "--workarea", g.workArea, "--back",
+                  "0x503020"}) != 0)
         return std::nullopt;
     std::string error;
     return platform::readBmpFile(out, error);
@@ -67,6 +68,16 @@ std::optional<platform::BmpPixels> reference(const Sandbox& box, const std::stri
     return ::testing::AssertionSuccess();
 }
 
+// The whole desktop at half size, for the documentation, when
+// KESTRINE_SCREENSHOTS names a folder.
+void screenshot(const std::string& name) {
+    const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
+    if (!dir || !*dir) return;
+    fs::create_directories(dir);
+    runToEnd(
+        {"import", "-window", "root", "-resize", "50%", std::string(dir) + "/" + name + ".png"});
+}
+
 struct MonitorsE2E : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(runToEnd({"xrandr", "--setmonitor", "left", "1920/508x1080/286+0+0", "screen"}),
@@ -74,8 +85,10 @@ struct MonitorsE2E : ::testing::Test {
         ASSERT_EQ(
             runToEnd({"xrandr", "--setmonitor", "right", "1280/338x1024/270+1920+100", "none"}), 0);
         setRootCardinals("_NET_WORKAREA", {0, 0, 3200, 1040});
-        pictures = box.makePictures({"1600x1000:gradient:orange-navy:jpg"});
+        pictures = box.makePictures({"1600x1000:radial-gradient:yellow-firebrick:jpg"});
         box.setInteger("ChangeOnStartup", 0);
+        // Not black, so that the screenshots show where each monitor ends.
+        box.setInteger("BackColor", 0x503020);
     }
     testing::XvfbSession display{"3200x1200x24"};
     Sandbox box;
@@ -95,6 +108,7 @@ TEST_F(MonitorsE2E, EachMonitorItsOwnPictureRedoneWhenOneGoes) {
     EXPECT_EQ(root[std::size_t(1150) * kWhole.width + 2000], 0u) << "no monitor there: black";
     EXPECT_EQ(box.desktopValue("Wallpaper")->text, box.dataFolder + "Kestrine.bmp");
     EXPECT_TRUE(fs::exists(box.dataFolder + "Kestrine-right.bmp"));
+    screenshot("monitors-each-fitted");
 
     // A monitor removed: within a second the one left shows the single-screen picture.
     const auto whole = reference(box, pictures[0], kWhole);
@@ -116,6 +130,7 @@ TEST_F(MonitorsE2E, OneCanvasOfThePrimaryAsToday) {
         << engine.errors();
     EXPECT_TRUE(shows(rootPixels(), reference(box, pictures[0], kWhole), kWhole));
     EXPECT_FALSE(fs::exists(box.dataFolder + "Kestrine-right.bmp"));
+    screenshot("monitors-one-canvas");
 }
 
 TEST_F(MonitorsE2E, OnePictureAcrossAllMonitors) {
@@ -138,6 +153,7 @@ TEST_F(MonitorsE2E, OnePictureAcrossAllMonitors) {
                     spanned->rows[std::size_t(g.y + y) * spanned->width + std::size_t(g.x + x)])
                     << x << "," << y << " of the monitor at " << g.x;
     EXPECT_TRUE(fs::exists(box.dataFolder + "Kestrine.bmp"));
+    screenshot("monitors-spanned");
 }
 
 }  // namespace
