@@ -127,10 +127,11 @@ struct TrayDesktop : ::testing::Test {
         box.setInteger("IntervalValue", 60);
     }
 
-    void startTray() {
+    void startTray(const std::string& monitor = "0") {
         tray = std::make_unique<Process>(
             std::vector<std::string>{"trayer", "--edge", "bottom", "--align", "right",
-                                     "--widthtype", "request", "--height", "24"},
+                                     "--widthtype", "request", "--height", "24", "--monitor",
+                                     monitor},
             box.root + "/trayer");
         ASSERT_TRUE(eventually(
             [] {
@@ -514,13 +515,18 @@ TEST_F(TrayDesktop, IconComesBackWhenTheTrayRestarts) {
 TEST_F(TrayDesktop, InformationWindowOnTheMonitorOfTheTrayIcon) {
     ASSERT_EQ(runToEnd({"xrandr", "--setmonitor", "*left", "400/100x600/150+0+0", "screen"}), 0);
     ASSERT_EQ(runToEnd({"xrandr", "--setmonitor", "right", "400/100x600/150+400+0", "none"}), 0);
+    // The tray on the second monitor (the primary is listed first).
+    tray->signal(SIGTERM);
+    tray->wait(5s);
+    startTray("1");
     makePictures();
     box.setInteger("ShowBaloons", 0);
     Win icon = startEngine();
     ASSERT_GE(icon.x, 400);
     click(icon, 2);
     std::vector<Win> windows;
-    ASSERT_TRUE(eventually([&] { return (windows = infoWindows()).size() == 1; }, 10s));
+    ASSERT_TRUE(eventually([&] { return (windows = infoWindows()).size() == 1; }, 10s))
+        << engine->errors();
     EXPECT_EQ(windows[0].x, 400 + 400 - 445 - 10);
     EXPECT_EQ(windows[0].y, 600 - 325 - 10);
 }
