@@ -156,11 +156,12 @@ void Engine::monitorsChanged() {
     const std::string current = services_.settings.read(schema::kCurrent);
     if (current.empty() || access(current.c_str(), R_OK) != 0) return;
     const Painted painted = paint(current);
-    if (painted.converted != ConvertOutcome::Written)
+    if (painted.converted != ConvertOutcome::Written) {
         std::fprintf(stderr, "kestrine: %s: %s\n", current.c_str(), painted.detail.c_str());
-    else if (!painted.shown)
+    } else if (!painted.shown) {
         std::fprintf(stderr, "kestrine: the %s desktop did not take the new layout\n",
                      services_.wallpaper.name());
+    }
 }
 
 void Engine::notifyUser(const std::string& title, const std::string& text, IconKind kind) {

@@ -19,8 +19,9 @@ struct BitmapNames {
         std::size_t slash = bitmapPath.rfind('/');
         folder = slash == std::string::npos ? std::string() : bitmapPath.substr(0, slash + 1);
         stem = bitmapPath.substr(folder.size());
-        if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".bmp") == 0)
+        if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".bmp") == 0) {
             stem.resize(stem.size() - 4);
+        }
     }
     std::string prefix() const { return stem + "-"; }
 };
@@ -47,8 +48,9 @@ class FileNames {
     std::string forMonitor(const std::string& monitorName) {
         const std::string base = names_.folder + names_.prefix() + fileNamePart(monitorName);
         std::string path = base + ".bmp";
-        for (int n = 2; std::find(taken_.begin(), taken_.end(), path) != taken_.end(); ++n)
+        for (int n = 2; std::find(taken_.begin(), taken_.end(), path) != taken_.end(); ++n) {
             path = base + "-" + std::to_string(n) + ".bmp";
+        }
         taken_.push_back(path);
         return path;
     }
@@ -75,14 +77,16 @@ ScreenJob jobFor(int32_t width, int32_t height, const MonitorRect& area, int32_t
 // The primary first, then the others in the order the server lists them.
 std::vector<const Monitor*> primaryFirst(const platform::MonitorLayout& layout) {
     std::vector<const Monitor*> order{&layout.primary()};
-    for (const Monitor& m : layout.monitors)
+    for (const Monitor& m : layout.monitors) {
         if (&m != order.front()) order.push_back(&m);
+    }
     return order;
 }
 
 void addFile(MonitorPlan& plan, const std::string& path) {
-    if (std::find(plan.files.begin(), plan.files.end(), path) == plan.files.end())
+    if (std::find(plan.files.begin(), plan.files.end(), path) == plan.files.end()) {
         plan.files.push_back(path);
+    }
 }
 
 }  // namespace
@@ -163,11 +167,13 @@ void RemoveStaleMonitorFiles(const MonitorPlan& plan, const std::string& bitmapP
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - 4, 4, ".bmp") != 0)
+            name.compare(name.size() - 4, 4, ".bmp") != 0) {
             continue;
+        }
         const std::string path = names.folder + name;
-        if (std::find(plan.files.begin(), plan.files.end(), path) == plan.files.end())
+        if (std::find(plan.files.begin(), plan.files.end(), path) == plan.files.end()) {
             unlink(path.c_str());
+        }
     }
     closedir(dir);
 }

@@ -19,8 +19,9 @@ MonitorRect BoundingBox(const MonitorRect& a, const MonitorRect& b) {
 }
 
 const Monitor& MonitorLayout::primary() const {
-    for (const Monitor& m : monitors)
+    for (const Monitor& m : monitors) {
         if (m.primary) return m;
+    }
     return monitors.front();
 }
 
@@ -51,13 +52,16 @@ MonitorRect workAreaOf(const MonitorReport& report, const MonitorRect& bounds) {
 
 std::size_t primaryIndex(const MonitorReport& report, const std::vector<Monitor>& monitors,
                          const std::vector<bool>& marked) {
-    for (std::size_t i = 0; i < monitors.size(); ++i)
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
         if (marked[i]) return i;
+    }
     if (const auto& output = report.primaryOutput) {
-        for (std::size_t i = 0; i < monitors.size(); ++i)
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
             if (monitors[i].bounds == *output) return i;
-        for (std::size_t i = 0; i < monitors.size(); ++i)
+        }
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
             if (contains(monitors[i].bounds, output->left, output->top)) return i;
+        }
     }
     return 0;
 }

@@ -68,8 +68,9 @@ std::vector<uint32_t> cardinals(xcb_connection_t* c, xcb_window_t root, const st
 // x, y, width, height as the desktop writes them.
 std::optional<MonitorRect> rectOf(const uint32_t* v) {
     if (v[0] > kMaxCoordinate || v[1] > kMaxCoordinate || v[2] > kMaxCoordinate ||
-        v[3] > kMaxCoordinate)
+        v[3] > kMaxCoordinate) {
         return std::nullopt;
+    }
     const auto x = int32_t(v[0]), y = int32_t(v[1]);
     return MonitorRect{x, y, x + int32_t(v[2]), y + int32_t(v[3])};
 }
@@ -79,12 +80,14 @@ void readWorkAreas(xcb_connection_t* c, xcb_window_t root, MonitorReport& report
     const uint32_t desktop = current.empty() ? 0 : current[0];
     if (desktop >= kMaxDesktops) return;
     const auto all = cardinals(c, root, "_NET_WORKAREA", 4 * (desktop + 1));
-    if (all.size() >= 4 * std::size_t(desktop + 1))
+    if (all.size() >= 4 * std::size_t(desktop + 1)) {
         report.desktopWorkArea = rectOf(all.data() + 4 * std::size_t(desktop));
+    }
     const auto each =
         cardinals(c, root, "_GTK_WORKAREAS_D" + std::to_string(desktop), 4 * kMaxWorkAreas);
-    for (std::size_t i = 0; i + 4 <= each.size(); i += 4)
+    for (std::size_t i = 0; i + 4 <= each.size(); i += 4) {
         if (auto r = rectOf(each.data() + i)) report.perMonitorWorkAreas.push_back(*r);
+    }
 }
 
 std::optional<MonitorRect> crtcRect(xcb_connection_t* c, xcb_randr_crtc_t crtc) {
@@ -136,8 +139,9 @@ void readOutputs(xcb_connection_t* c, xcb_window_t root, bool asMonitors, Monito
     Reply<xcb_randr_get_output_primary_reply_t> primary(
         xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, root), nullptr));
     if (primary && primary->output != XCB_NONE) {
-        if (auto state = outputState(c, primary->output))
+        if (auto state = outputState(c, primary->output)) {
             report.primaryOutput = crtcRect(c, state->crtc);
+        }
     }
     Reply<xcb_randr_get_screen_resources_current_reply_t> res(
         xcb_randr_get_screen_resources_current_reply(
@@ -169,8 +173,9 @@ class X11MonitorWatcher final : public MonitorWatcher {
             const uint8_t type = e->response_type & 0x7F;
             if (type == XCB_CONFIGURE_NOTIFY ||
                 (randrBase_ != 0 && (type == randrBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                                     type == randrBase_ + XCB_RANDR_NOTIFY)))
+                                     type == randrBase_ + XCB_RANDR_NOTIFY))) {
                 changed = true;
+            }
             std::free(e);
         }
         // A broken connection would wake the caller for ever; it says so once.

@@ -25,24 +25,26 @@ class SwaySetter final : public WallpaperSetter {
     bool applyMonitors(const DesktopPictures& pictures) override {
         std::string error;
         CanvasFiles canvases;
-        for (const MonitorPicture& m : pictures.monitors)
+        for (const MonitorPicture& m : pictures.monitors) {
             if (!quotable(m.name) || m.name.empty() || !quotable(m.ownFile) ||
-                !writeOwnFile(pictures, m, canvases, error))
+                !writeOwnFile(pictures, m, canvases, error)) {
                 return false;
+            }
+        }
         bool ok = true;
-        for (const MonitorPicture& m : pictures.monitors)
-            ok = runner_
-                     .run({"swaymsg", "output", "\"" + m.name + "\"", "bg", "\"" + m.ownFile + "\"",
-                           "stretch"})
-                     .ok() &&
-                 ok;
+        for (const MonitorPicture& m : pictures.monitors) {
+            const ProgramResult r = runner_.run({"swaymsg", "output", "\"" + m.name + "\"", "bg",
+                                                 "\"" + m.ownFile + "\"", "stretch"});
+            ok = r.ok() && ok;
+        }
         return ok;
     }
 
   private:
     static bool quotable(const std::string& text) {
-        for (unsigned char c : text)
+        for (unsigned char c : text) {
             if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+        }
         return true;
     }
 

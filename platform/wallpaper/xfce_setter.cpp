@@ -66,8 +66,9 @@ class XfceSetter final : public WallpaperSetter {
     bool applyMonitors(const DesktopPictures& pictures) override {
         std::string error;
         CanvasFiles canvases;
-        for (const MonitorPicture& m : pictures.monitors)
+        for (const MonitorPicture& m : pictures.monitors) {
             if (!writeOwnFile(pictures, m, canvases, error)) return false;
+        }
         ProgramResult listing = runner_.run({"xfconf-query", "-c", kChannel, "-l"});
         if (!listing.started) return false;
         std::vector<std::string> props = imageProperties(listing.output);
@@ -75,8 +76,12 @@ class XfceSetter final : public WallpaperSetter {
         std::vector<bool> covered(pictures.monitors.size(), false);
         for (const std::string& prop : props) {
             std::size_t shown = 0;
-            for (std::size_t i = 0; i < pictures.monitors.size(); ++i)
-                if (monitorOf(prop) == pictures.monitors[i].name) shown = i, covered[i] = true;
+            for (std::size_t i = 0; i < pictures.monitors.size(); ++i) {
+                if (monitorOf(prop) == pictures.monitors[i].name) {
+                    shown = i;
+                    covered[i] = true;
+                }
+            }
             ok = setProperty(prop, pictures.monitors[shown].ownFile) && ok;
         }
         for (std::size_t i = 0; i < pictures.monitors.size(); ++i) {
@@ -95,8 +100,9 @@ class XfceSetter final : public WallpaperSetter {
   private:
     bool setProperty(const std::string& prop, const std::string& bitmapPath) {
         ProgramResult current = runner_.run({"xfconf-query", "-c", kChannel, "-p", prop});
-        if (current.ok() && current.output == bitmapPath + "\n")
+        if (current.ok() && current.output == bitmapPath + "\n") {
             runner_.run({"xfconf-query", "-c", kChannel, "-p", prop, "-s", ""});
+        }
         return runner_.run({"xfconf-query", "-c", kChannel, "-p", prop, "-s", bitmapPath}).ok();
     }
 
