@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "tests/e2e_engine/harness.h"
 
@@ -90,16 +91,21 @@ struct MonitorsE2E : ::testing::Test {
         // Not black, so that the screenshots show where each monitor ends.
         box.setInteger("BackColor", 0x503020);
     }
+    // The engine, once it has shown the picture.
+    void startEngine() {
+        engine = std::make_unique<Process>(box.engineCommand({"-next"}), box.root + "/engine");
+        ASSERT_TRUE(box.waitForEngine(20s)) << engine->errors();
+        ASSERT_TRUE(eventually([&] { return box.string("Current") == pictures[0]; }))
+            << engine->errors();
+    }
     testing::XvfbSession display{"3200x1200x24"};
     Sandbox box;
     std::vector<std::string> pictures;
+    std::unique_ptr<Process> engine;
 };
 
 TEST_F(MonitorsE2E, EachMonitorItsOwnPictureRedoneWhenOneGoes) {
-    Process engine(box.engineCommand({"-next"}), box.root + "/engine");
-    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
-    ASSERT_TRUE(eventually([&] { return box.string("Current") == pictures[0]; }))
-        << engine.errors();
+    ASSERT_NO_FATAL_FAILURE(startEngine());
     const auto left = reference(box, pictures[0], kLeft);
     const auto right = reference(box, pictures[0], kRight);
     std::vector<uint32_t> root = rootPixels();
@@ -115,7 +121,7 @@ TEST_F(MonitorsE2E, EachMonitorItsOwnPictureRedoneWhenOneGoes) {
     const auto removed = std::chrono::steady_clock::now();
     ASSERT_EQ(runToEnd({"xrandr", "--delmonitor", "right"}), 0);
     EXPECT_TRUE(eventually([&] { return shows(rootPixels(), whole, kWhole); }, 1s))
-        << engine.errors();
+        << engine->errors();
     EXPECT_LE(std::chrono::steady_clock::now() - removed, 1s);
     EXPECT_FALSE(fs::exists(box.dataFolder + "Kestrine-right.bmp")) << "stale files are removed";
     EXPECT_EQ(box.integer("ChangesCount"), 1) << "a new layout is no change";
@@ -124,10 +130,7 @@ TEST_F(MonitorsE2E, EachMonitorItsOwnPictureRedoneWhenOneGoes) {
 
 TEST_F(MonitorsE2E, OneCanvasOfThePrimaryAsToday) {
     box.setInteger("MonitorMode", 0);
-    Process engine(box.engineCommand({"-next"}), box.root + "/engine");
-    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
-    ASSERT_TRUE(eventually([&] { return box.string("Current") == pictures[0]; }))
-        << engine.errors();
+    ASSERT_NO_FATAL_FAILURE(startEngine());
     EXPECT_TRUE(shows(rootPixels(), reference(box, pictures[0], kWhole), kWhole));
     EXPECT_FALSE(fs::exists(box.dataFolder + "Kestrine-right.bmp"));
     screenshot("monitors-one-canvas");
@@ -135,10 +138,7 @@ TEST_F(MonitorsE2E, OneCanvasOfThePrimaryAsToday) {
 
 TEST_F(MonitorsE2E, OnePictureAcrossAllMonitors) {
     box.setInteger("MonitorMode", 2);
-    Process engine(box.engineCommand({"-next"}), box.root + "/engine");
-    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
-    ASSERT_TRUE(eventually([&] { return box.string("Current") == pictures[0]; }))
-        << engine.errors();
+    ASSERT_NO_FATAL_FAILURE(startEngine());
     // The bounding box of both monitors, 3200 x 1124, less the bar.
     const Geometry box3200{0, 0, 3200, 1124, "0,0,3200,1040"};
     const auto spanned = reference(box, pictures[0], box3200);
