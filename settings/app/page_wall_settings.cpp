@@ -97,55 +97,49 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     viewLayout->addWidget(SmallViewType);
     viewLayout->addStretch(1);
 
-    // The engine's global hot keys.
+    // The engine's global hot keys: caption, edit and "Win +" on one line each.
     QGroupBox* keys = Group("GroupHotKeys", this);
-    auto* keyLayout = new QVBoxLayout(keys);
-    keyLayout->setSpacing(2);
-    auto hotKeyRow = [&](const char* caption, const char* edit, const char* win, THotKeyEx*& hotKey,
-                         QCheckBox*& box) {
-        keyLayout->addWidget(Caption(caption, keys));
-        auto* row = new QHBoxLayout;
+    auto* keyLayout = new QGridLayout(keys);
+    keyLayout->setVerticalSpacing(3);
+    auto hotKeyRow = [&](int row, const char* caption, const char* edit, const char* win,
+                         THotKeyEx*& hotKey, QCheckBox*& box) {
+        keyLayout->addWidget(Caption(caption, keys), row, 0);
         hotKey = new THotKeyEx(keys);
         hotKey->setObjectName(QString::fromLatin1(edit));
         hotKey->setFixedWidth(180);
         box = Check(win, keys);
-        row->addWidget(hotKey);
-        row->addWidget(box);
-        row->addStretch(1);
-        keyLayout->addLayout(row);
+        keyLayout->addWidget(hotKey, row, 1);
+        keyLayout->addWidget(box, row, 2);
     };
-    hotKeyRow("TxtShowUI", "ShowUI", "WinInShowUI", ShowUI, WinInShowUI);
-    hotKeyRow("TxtPrevWall", "PrevWall", "WinInPrevWall", PrevWall, WinInPrevWall);
-    hotKeyRow("TxtNextWall", "NextWall", "WinInNextWall", NextWall, WinInNextWall);
-    keyLayout->addStretch(1);
+    hotKeyRow(0, "TxtShowUI", "ShowUI", "WinInShowUI", ShowUI, WinInShowUI);
+    hotKeyRow(1, "TxtPrevWall", "PrevWall", "WinInPrevWall", PrevWall, WinInPrevWall);
+    hotKeyRow(2, "TxtNextWall", "NextWall", "WinInNextWall", NextWall, WinInNextWall);
+    keyLayout->setColumnStretch(0, 1);
 
     // Sound and task bar.
     QGroupBox* more = Group("GroupAdditional", this);
-    auto* moreLayout = new QVBoxLayout(more);
-    moreLayout->setSpacing(2);
+    auto* moreLayout = new QGridLayout(more);
+    moreLayout->setVerticalSpacing(3);
     PlaySound = Check("PlaySound", more);
-    moreLayout->addWidget(PlaySound);
-    auto* soundRow = new QHBoxLayout;
     SoundFile = new QLineEdit(more);
     SoundFile->setObjectName(QStringLiteral("SoundFile"));
     BrowseSoundFile = new QPushButton(QStringLiteral("..."), more);
     BrowseSoundFile->setObjectName(QStringLiteral("BrowseSoundFile"));
     BrowseSoundFile->setFixedWidth(30);
     BrowseSoundFile->setAutoDefault(false);
-    soundRow->addWidget(SoundFile, 1);
-    soundRow->addWidget(BrowseSoundFile);
-    moreLayout->addLayout(soundRow);
-    moreLayout->addSpacing(4);
     TaskBarSize = Check("TaskBarSize", more);
-    moreLayout->addWidget(TaskBarSize);
-    moreLayout->addStretch(1);
+    moreLayout->addWidget(PlaySound, 0, 0, 1, 2);
+    moreLayout->addWidget(SoundFile, 1, 0);
+    moreLayout->addWidget(BrowseSoundFile, 1, 1);
+    moreLayout->addWidget(TaskBarSize, 2, 0, 1, 2);
 
     grid->addWidget(main, 0, 0);
     grid->addWidget(views, 0, 1);
-    grid->addWidget(keys, 1, 0);
-    grid->addWidget(more, 1, 1);
+    grid->addWidget(keys, 1, 0, 1, 2);
+    grid->addWidget(more, 2, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
 
     QObject::connect(PlaySound, &QCheckBox::clicked, this, [this] { PlaySoundClick(); });
     QObject::connect(BrowseSoundFile, &QPushButton::clicked, this,

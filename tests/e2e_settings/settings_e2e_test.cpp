@@ -1,0 +1,347 @@
+// kestrine-ui as a user runs it: the real program on a private X server with its own
+// home, keys typed with xdotool, the store, the list files, the engine's endpoint and the
+// root window's pixels looked at from outside.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "common/list_files.h"
+#include "tests/e2e_engine/harness.h"
+
+namespace kestrine::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kCaption = "^Kestrine UI v2.0$";
+
+std::string Output(const std::vector<std::string>& argv) {
+    std::string out;
+    runToEnd(argv, &out);
+    return out;
+}
+
+void Xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    runToEnd(argv);
+}
+
+// Visible windows whose name matches, as xdotool lists them.
+std::vector<std::string> Windows(const std::string& name) {
+    std::istringstream ids(Output({"xdotool", "search", "--onlyvisible", "--name", name}));
+    std::vector<std::string> found;
+    for (std::string id; std::getline(ids, id);)
+        if (!id.empty()) found.push_back(id);
+    return found;
+}
+
+// The root's children from bottom to top.
+std::vector<std::uint32_t> StackingOrder() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::vector<std::uint32_t> order;
+    if (!xcb_connection_has_error(c)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            order.assign(children, children + xcb_query_tree_children_length(tree));
+            free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return order;
+}
+
+std::string ScreenshotFolder() {
+    const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
+    return dir && *dir ? dir : "";
+}
+
+struct SettingsDesktop : ::testing::Test {
+    testing::XvfbSession x{"1024x768x24"};
+    Sandbox box;
+    std::unique_ptr<Process> ui;
+
+    void SetUp() override {
+        const fs::path built = KESTRINE_PROGRAM_DIR;
+        fs::copy_file(built / "kestrine-ui", box.programFolder + "kestrine-ui");
+        fs::create_directories(box.programFolder + "Help");
+        fs::copy_file(fs::path(KESTRINE_HELP_DIR) / "index.htm",
+                      box.programFolder + "Help/index.htm");
+    }
+
+    void TearDown() override {
+        // An engine the settings program started is not our child: ask it to go.
+        box.send(protocol::WM_CLOSE);
+        eventually(
+            [&] {
+                return box.send(protocol::WM_ENGINE_UPTIME).status ==
+                       platform::SendStatus::NotRunning;
+            },
+            10s);
+    }
+
+    std::string ui_path() const { return box.programFolder + "kestrine-ui"; }
+
+    // Starts kestrine-ui and waits for its window; the window's id.
+    std::string StartUi(const std::string& name = "ui") {
+        ui = std::make_unique<Process>(std::vector<std::string>{ui_path()}, box.root + "/" + name);
+        return WaitForWindow();
+    }
+
+    std::string WaitForWindow() {
+        std::string id;
+        EXPECT_TRUE(eventually([&] {
+            auto found = Windows(kCaption);
+            if (found.empty()) return false;
+            id = found.front();
+            return true;
+        })) << (ui ? ui->errors() : std::string());
+        return id;
+    }
+
+    // Keys go where the focus is; without a window manager the test gives it.
+    void Keys(const std::string& window, const std::vector<std::string>& keys) {
+        Xdo({"windowfocus", "--sync", window});
+        for (const std::string& key : keys) Xdo({"key", "--delay", "40", key});
+    }
+
+    void CloseUi(const std::string& window) {
+        Keys(window, {"alt+x"});
+        ASSERT_EQ(ui->wait(20s), 0) << ui->errors();
+    }
+
+    // Every stored value as "key|name" -> "type:data".
+    std::map<std::string, std::string> Dump() const {
+        std::map<std::string, std::string> values;
+        std::istringstream rows(
+            Output({"sqlite3", "-separator", "\t", box.storeFile,
+                    "SELECT path || '|' || name, type || ':' || quote(data) FROM vals"}));
+        for (std::string row; std::getline(rows, row);) {
+            const std::size_t tab = row.find('\t');
+            if (tab != std::string::npos) values[row.substr(0, tab)] = row.substr(tab + 1);
+        }
+        return values;
+    }
+
+    std::string List(bool shuffled) const {
+        return box.readFile(ListFilePath(box.dataFolder, LogonName(), shuffled).string());
+    }
+
+    void Screenshot(const std::string& window, const std::string& name) {
+        const std::string dir = ScreenshotFolder();
+        if (dir.empty()) return;
+        fs::create_directories(dir);
+        runToEnd({"import", "-window", window, dir + "/" + name + ".png"});
+    }
+};
+
+const std::string kRoot = "Software\\Tolvik soft\\Kestrine|";
+
+TEST_F(SettingsDesktop, FirstStartOnAnEmptyStoreSavesTheDefaults) {
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    Screenshot(window, "settings-page0-en");
+    Keys(window, {"alt+5"});
+    Screenshot(window, "settings-page4-en");
+    Keys(window, {"alt+1"});
+    CloseUi(window);
+
+    const std::pair<const char*, const char*> want[] = {
+        {"ChangeType", "4:2"},
+        {"IntervalType", "4:1"},
+        {"IntervalValue", "4:3"},
+        {"Filter", "4:5"},
+        {"BackColor", "4:0"},
+        {"LargeViewType", "4:6"},
+        {"SmallViewType", "4:6"},
+        {"ShowUIShortCut", "1:'0'"},
+        {"PrevWallShortCut", "1:'0'"},
+        {"NextWallShortCut", "1:'0'"},
+        {"PlaySound", "4:0"},
+        {"SoundFile", "1:''"},
+        {"TaskBarSize", "4:1"},
+        {"CorePriority", "4:5"},
+        {"UIPriority", "4:2"},
+        {"TrayClickAction", "4:1"},
+        {"ChangeOnStartup", "4:1"},
+        {"CloseAfterChange", "4:0"},
+        {"ShowBaloons", "4:1"},
+        {"AutoStartup", "4:0"},
+        {"UseTimeOut", "4:1"},
+        {"TimeOutValue", "4:60"},
+        {"Count", "4:0"},
+        {"ActivePage", "4:0"},
+        {"Applications", "1:''"},
+        {"PreviewScale", "4:100"},
+    };
+    const auto values = Dump();
+    for (const auto& [name, value] : want) {
+        auto it = values.find(kRoot + name);
+        ASSERT_NE(it, values.end()) << name;
+        EXPECT_EQ(it->second, value) << name;
+    }
+    // The window was centred on the 1024 x 768 screen, and is remembered there.
+    EXPECT_EQ(values.at("Software\\Tolvik soft\\Kestrine\\Positions|TMain - Left"), "4:212");
+    EXPECT_EQ(values.at("Software\\Tolvik soft\\Kestrine\\Positions|TMain - Top"), "4:136");
+    EXPECT_EQ(List(false), "");
+    EXPECT_EQ(List(true), "");  // random order: the shuffled file is written, empty
+    EXPECT_FALSE(fs::exists(box.root + "/home/.config/autostart/kestrine.desktop"));
+}
+
+TEST_F(SettingsDesktop, RussianTextsOnTheFirstStart) {
+    box.setString("Language", "Russian.lng");
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    Screenshot(window, "settings-page0-ru");
+    Keys(window, {"alt+5"});
+    Screenshot(window, "settings-page4-ru");
+    CloseUi(window);
+    EXPECT_EQ(Dump().at(kRoot + "ActivePage"), "4:4");
+}
+
+TEST_F(SettingsDesktop, ChangedControlsChangeExactlyTheirValues) {
+    box.setInteger("ChangeType", 1);
+    box.setInteger("IntervalValue", 10);
+    box.setInteger("Filter", 3);
+    box.setInteger("CorePriority", 1);
+    const std::vector<std::string> paths{"/pictures/one.jpg", "/pictures/two.png",
+                                         "/pictures/three.bmp"};
+    box.writeList(paths);
+    fs::remove(ListFilePath(box.dataFolder, LogonName(), true));
+
+    // Opened and closed untouched: what was stored stays, the rest is added.
+    std::string window = StartUi("first");
+    CloseUi(window);
+    const auto before = Dump();
+    EXPECT_EQ(before.at(kRoot + "ChangeType"), "4:1");
+    EXPECT_EQ(before.at(kRoot + "CorePriority"), "4:1");
+    EXPECT_EQ(List(false), ListFileBytes(paths));
+    EXPECT_FALSE(fs::exists(ListFilePath(box.dataFolder, LogonName(), true)));
+
+    // The focus starts on the change order: one down (to random), the interval one
+    // up, the filter one down.
+    window = StartUi("second");
+    Keys(window, {"Down", "Tab", "Tab", "Up", "Tab", "Down"});
+    CloseUi(window);
+    auto after = Dump();
+    EXPECT_EQ(after.at(kRoot + "ChangeType"), "4:2");
+    EXPECT_EQ(after.at(kRoot + "IntervalValue"), "4:11");
+    EXPECT_EQ(after.at(kRoot + "Filter"), "4:4");
+    for (const char* changed : {"ChangeType", "IntervalValue", "Filter"})
+        after.erase(kRoot + changed);
+    auto unchanged = before;
+    for (const char* changed : {"ChangeType", "IntervalValue", "Filter"})
+        unchanged.erase(kRoot + changed);
+    EXPECT_EQ(after, unchanged);
+    EXPECT_EQ(List(false), ListFileBytes(paths));
+    std::vector<std::string> shuffled = SplitEditorLines(List(true));
+    std::sort(shuffled.begin(), shuffled.end());
+    std::vector<std::string> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shuffled, sorted);
+}
+
+TEST_F(SettingsDesktop, SecondStartRaisesTheFirstAndEnds) {
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    Process clock({"xclock", "-geometry", "400x400+300+200"}, box.root + "/clock");
+    std::string clockWindow;
+    ASSERT_TRUE(eventually([&] {
+        auto found = Windows("^xclock$");
+        if (!found.empty()) clockWindow = found.front();
+        return !found.empty();
+    }));
+    auto above = [&](const std::string& top, const std::string& below) {
+        const auto order = StackingOrder();
+        auto at = [&](const std::string& id) {
+            return std::find(order.begin(), order.end(), std::stoul(id)) - order.begin();
+        };
+        return at(top) > at(below);
+    };
+    ASSERT_TRUE(above(clockWindow, window));
+
+    Process second({ui_path()}, box.root + "/second");
+    EXPECT_EQ(second.wait(20s), 0) << second.errors();
+    EXPECT_TRUE(eventually([&] { return above(window, clockWindow); }, 5s));
+    EXPECT_TRUE(ui->running());
+    EXPECT_EQ(Windows(kCaption).size(), 1u);
+    CloseUi(window);
+}
+
+TEST_F(SettingsDesktop, WithTheEngineNextWallChangesAndClosingReloads) {
+    box.makePictures({"800x600:gradient:red-blue:jpg", "640x480:gradient:green-yellow:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    box.setInteger("IntervalValue", 60);
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    const auto blank = rootPixels();
+
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    Keys(window, {"ctrl+bracketright"});
+    EXPECT_TRUE(eventually([&] { return rootPixels() != blank; })) << engine.errors();
+    EXPECT_TRUE(eventually([&] { return box.integer("Index") == 1; }));
+    const auto first = rootPixels();
+
+    // The "next wallpaper" hot key of the engine: Tab from the change order to its edit,
+    // press the combination, leave the edit, close.
+    Keys(window, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
+                  "ctrl+alt+n", "Tab"});
+    CloseUi(window);
+    EXPECT_EQ(box.string("NextWallShortCut"), std::to_string(0xC000 | 'N'));
+    // Only a reloaded engine knows the key.
+    EXPECT_TRUE(eventually(
+        [&] {
+            Xdo({"key", "ctrl+alt+n"});
+            return box.integer("Index") == 0;
+        },
+        10s))
+        << engine.errors();
+    EXPECT_TRUE(eventually([&] { return rootPixels() != first; }));
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+}
+
+TEST_F(SettingsDesktop, WithoutAnEngineNextWallStartsItWithNext) {
+    box.makePictures({"800x600:gradient:red-blue:jpg", "640x480:gradient:green-yellow:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    box.setInteger("IntervalValue", 60);
+    const auto blank = rootPixels();
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    ASSERT_NE(box.send(protocol::WM_ENGINE_UPTIME).status, platform::SendStatus::Answered);
+    Keys(window, {"ctrl+bracketright"});
+    EXPECT_TRUE(box.waitForEngine(20s));
+    EXPECT_TRUE(eventually([&] { return box.integer("Index") == 1; }));
+    EXPECT_TRUE(eventually([&] { return rootPixels() != blank; }));
+    CloseUi(window);
+}
+
+TEST_F(SettingsDesktop, TheEngineStartsOrRaisesTheSettingsProgram) {
+    box.setInteger("ChangeOnStartup", 0);
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI).status,
+              platform::SendStatus::Answered);
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty());
+    // Asked again, the one window stays the one window.
+    box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Windows(kCaption).size(), 1u);
+    Keys(window, {"alt+x"});
+    EXPECT_TRUE(eventually([&] { return Windows(kCaption).empty(); }));
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
