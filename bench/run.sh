@@ -21,4 +21,6 @@ echo "== format readers against ImageMagick and libvips"
 if [ -x "$build/kestrine/kestrine" ]; then
     echo "== engine: idle cost and the latency of one change"
     "$here/engine_latency.sh" "$build"
+    echo "== engine: a change on two monitors against one"
+    "$here/monitors_latency.sh" "$build"
 fi
