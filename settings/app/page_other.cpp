@@ -57,6 +57,10 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     TrayClickAction = Combo("TrayClickAction", other);
     otherLayout->addWidget(TrayClickAction);
     otherLayout->addSpacing(4);
+    otherLayout->addWidget(Caption("TxtMonitorMode", other));
+    MonitorMode = Combo("MonitorMode", other);
+    otherLayout->addWidget(MonitorMode);
+    otherLayout->addSpacing(4);
     ChangeOnStartup = Check("ChangeOnStartup", other);
     CloseAfterChange = Check("CloseAfterChange", other);
     ShowBaloons = Check("ShowBaloons", other);
@@ -90,6 +94,8 @@ void TPageOther::LoadPage(const TSettingsState& s) {
     }
     FillCombo(TrayClickAction, {"TrayClickSettings", "TrayClickChangeWall", "TrayClickShowInfo"},
               s.trayClickAction);
+    FillCombo(MonitorMode, {"MonitorModePrimary", "MonitorModeEach", "MonitorModeSpanned"},
+              s.monitorMode);
     ChangeOnStartup->setChecked(s.changeOnStartup);
     CloseAfterChange->setChecked(s.closeAfterChange);
     ShowBaloons->setChecked(s.showBaloons);
@@ -103,6 +109,7 @@ void TPageOther::SavePage(TSettingsState& s) {
     s.corePriority = CorePriority->currentIndex();
     s.uiPriority = UIPriority->currentIndex();
     s.trayClickAction = TrayClickAction->currentIndex();
+    s.monitorMode = MonitorMode->currentIndex();
     s.changeOnStartup = ChangeOnStartup->isChecked();
     s.closeAfterChange = CloseAfterChange->isChecked();
     s.showBaloons = ShowBaloons->isChecked();

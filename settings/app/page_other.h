@@ -1,5 +1,5 @@
 // Page 4, "other": the priorities of the engine and of this program, the tray click,
-// the start-up behaviour, balloons and starting with the session.
+// several monitors, the start-up behaviour, balloons and starting with the session.
 #pragma once
 
 #include <QCheckBox>
@@ -20,6 +20,7 @@ class TPageOther : public TPage {
     QComboBox* CorePriority;
     QComboBox* UIPriority;
     QComboBox* TrayClickAction;
+    QComboBox* MonitorMode;
     QCheckBox* ChangeOnStartup;
     QCheckBox* CloseAfterChange;
     QCheckBox* ShowBaloons;

@@ -22,6 +22,7 @@ inline constexpr int kLargeViewTypeItems = 5;
 inline constexpr int kSmallViewTypeItems = 7;
 inline constexpr int kPriorityItems = 6;
 inline constexpr int kTrayClickActionItems = 3;
+inline constexpr int kMonitorModeItems = 3;
 // Both up-downs of the window run from 1 to 60.
 inline constexpr int kUpDownMin = 1;
 inline constexpr int kUpDownMax = 60;
@@ -85,6 +86,7 @@ struct TSettingsState {
     std::int32_t corePriority = 5;
     std::int32_t uiPriority = 2;
     std::int32_t trayClickAction = 1;
+    std::int32_t monitorMode = 1;  // several monitors: 0 one canvas, 1 each its own, 2 spanned
     bool changeOnStartup = true;
     bool closeAfterChange = false;
     bool showBaloons = true;

@@ -240,6 +240,7 @@ void LoadSettings(const SettingAccess& a, const TSettingsPlaces& places, TSettin
     step([&] {
         st.trayClickAction = ComboItem(a.Read(s::kTrayClickAction), kTrayClickActionItems);
     });
+    step([&] { st.monitorMode = ComboItem(a.Read(s::kMonitorMode), kMonitorModeItems); });
     step([&] { st.changeOnStartup = a.Read(s::kChangeOnStartup); });
     step([&] { st.closeAfterChange = a.Read(s::kCloseAfterChange); });
     step([&] { st.showBaloons = a.Read(s::kShowBaloons); });
@@ -319,6 +320,7 @@ void SaveSettings(const SettingAccess& a, const TSettingsPlaces& places, const T
     integer(s::kCorePriority, st.corePriority);
     integer(s::kUIPriority, st.uiPriority);
     integer(s::kTrayClickAction, st.trayClickAction);
+    integer(s::kMonitorMode, st.monitorMode);
     boolean(s::kChangeOnStartup, st.changeOnStartup);
     boolean(s::kCloseAfterChange, st.closeAfterChange);
     boolean(s::kShowBaloons, st.showBaloons);

@@ -97,12 +97,15 @@ TEST(MainWindow, TranslatedFromEitherFileAndDesignTextsWithout) {
         const char* group;
         const char* random;
         const char* category;
+        const char* monitors;
     };
     const Case cases[] = {
-        {"English.lng", "Main settings", "In random order", "01 - Window"},
-        {"Russian.lng", "Основные настройки", "Случайным образом", "01 - Окно"},
+        {"English.lng", "Main settings", "In random order", "01 - Window",
+         "Each monitor its own picture, fitted to it"},
+        {"Russian.lng", "Основные настройки", "Случайным образом", "01 - Окно",
+         "Каждому монитору своя картинка по его размеру"},
         // No file: the design-time captions stay, looked-up texts are empty.
-        {"", "Основные настройки", "", ""},
+        {"", "Основные настройки", "", "", ""},
     };
     for (const Case& c : cases) {
         UseLanguage(c.file);
@@ -114,6 +117,8 @@ TEST(MainWindow, TranslatedFromEitherFileAndDesignTextsWithout) {
         EXPECT_EQ(w.pageWallSettings()->ChangeType->currentText(), QString::fromUtf8(c.random))
             << c.file;
         EXPECT_EQ(Cp1251ToUtf8(w.CategoryText(ActClose)), c.category) << c.file;
+        EXPECT_EQ(w.pageOther()->MonitorMode->currentText(), QString::fromUtf8(c.monitors))
+            << c.file;
     }
 }
 

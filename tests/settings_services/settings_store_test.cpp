@@ -71,6 +71,7 @@ TEST(SettingsLoad, EmptyStoreGivesTheFirstStartDefaults) {
     EXPECT_EQ(s.corePriority, 5);
     EXPECT_EQ(s.uiPriority, 2);
     EXPECT_EQ(s.trayClickAction, 1);
+    EXPECT_EQ(s.monitorMode, 1);
     EXPECT_TRUE(s.changeOnStartup);
     EXPECT_FALSE(s.closeAfterChange);
     EXPECT_TRUE(s.showBaloons);
@@ -103,6 +104,7 @@ TEST(SettingsSave, FirstStartWritesEveryValueAndAnEmptyShuffledList) {
         {"UIPriority", 2},       {"TrayClickAction", 1}, {"ChangeOnStartup", 1},
         {"CloseAfterChange", 0}, {"ShowBaloons", 1},     {"AutoStartup", 0},
         {"UseTimeOut", 1},       {"TimeOutValue", 60},   {"PreviewScale", 100},
+        {"MonitorMode", 1},
     };
     for (const auto& [name, want] : integers) {
         const auto v = rig.Value("", name);
@@ -161,6 +163,8 @@ TEST(SettingsLoad, CombosOutsideTheirItemsShowNothingAndSaveMinusOne) {
         {"CorePriority", 6, &TSettingsState::corePriority, -1, -1},
         {"UIPriority", 0, &TSettingsState::uiPriority, 0, 0},
         {"TrayClickAction", 9, &TSettingsState::trayClickAction, -1, -1},
+        {"MonitorMode", 2, &TSettingsState::monitorMode, 2, 2},
+        {"MonitorMode", 3, &TSettingsState::monitorMode, -1, -1},
         // The up-downs clamp to 1..60.
         {"IntervalValue", 0, &TSettingsState::intervalValue, 1, 1},
         {"IntervalValue", 61, &TSettingsState::intervalValue, 60, 60},
