@@ -184,7 +184,8 @@ TEST_F(TrayDesktop, ClicksOnTheIconByTrayClickAction) {
 
     click(icon, 1);
     EXPECT_TRUE(indexBecomes(1)) << engine->errors();
-    EXPECT_EQ(box.string("Current"), pictures[1]);
+    // "Index" is stored before the conversion, "Current" once the desktop shows it.
+    EXPECT_TRUE(eventually([&] { return box.string("Current") == pictures[1]; }, 10s));
     click(icon, 1, {"ctrl"});
     EXPECT_TRUE(indexBecomes(0));
 
