@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks: the resampler on its own, then the rastrel tool against
 # ImageMagick, GraphicsMagick, libvips and djpeg on pictures made here, the
-# format readers' decoding speed, and the engine's idle cost and change latency.
+# format readers' decoding speed, the engine's idle cost and change latency, and the
+# settings program's start-up and idle cost.
 # Usage: bench/run.sh BUILD_DIR   (RUNS=n sets the runs per tool, default 7)
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR}
@@ -23,4 +24,8 @@ if [ -x "$build/kestrine/kestrine" ]; then
     "$here/engine_latency.sh" "$build"
     echo "== engine: a change on two monitors against one"
     "$here/monitors_latency.sh" "$build"
+fi
+if [ -x "$build/kestrine/kestrine-ui" ]; then
+    echo "== settings program: start-up to a painted window, idle cost"
+    python3 "$here/settings_startup.py" "$build" || echo "(start-up target missed, see above)"
 fi

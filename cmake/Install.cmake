@@ -18,9 +18,11 @@ foreach(pair kestrine:kestrine kestrine-ui:kestrine-ui rastrel_tool:rastrel)
             DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
-configure_file(${PROJECT_SOURCE_DIR}/cmake/install/kestrine.desktop.in
-               ${CMAKE_BINARY_DIR}/kestrine.desktop @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/kestrine.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(entry kestrine kestrine-ui)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/install/${entry}.desktop.in
+                   ${CMAKE_BINARY_DIR}/${entry}.desktop @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/${entry}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/engine/app/icons/kestrine.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -82,8 +82,35 @@ if [ -z "$current" ]; then
     cat "$demo/engine.log" >&2
     exit 1
 fi
+window=""
+if [ -x "$prog/kestrine-ui" ]; then
+    for _ in $(seq 1 100); do
+        window=$(xdotool search --onlyvisible --name '^Kestrine UI v2.0$' 2>/dev/null | head -n1) || true
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { echo "run: the settings window did not open; it said:" >&2; cat "$demo/settings.log" >&2; exit 1; }
+fi
 sleep 1
 shot="$demo/screenshot.png"
 import -window root "$shot"
 echo "run: the engine changed the wallpaper to $current"
 echo "run: screenshot of that desktop: $shot"
+
+# In the settings window: "next wallpaper" (Ctrl+]), then closing it, which saves the
+# settings and makes the engine read them again.
+[ -n "$window" ] || exit 0
+xdotool windowfocus --sync "$window" key ctrl+bracketright
+before=$current
+for _ in $(seq 1 300); do
+    current=$(sqlite3 -cmd '.timeout 5000' "$store" \
+        "SELECT data FROM vals WHERE path='$key' AND name='Current'" 2>/dev/null) || current=""
+    [ "$current" != "$before" ] && break
+    sleep 0.1
+done
+sleep 1
+shot="$demo/screenshot-settings.png"
+import -window root "$shot"
+echo "run: the settings window's next wallpaper changed it to $current"
+echo "run: screenshot with the settings window: $shot"
+xdotool windowfocus --sync "$window" key alt+x

@@ -1,9 +1,16 @@
 // kestrine-ui: the settings program. Start-up runs in a fixed order: the language
 // folder, then the start-up guard (texts, single instance, file name), then the window.
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -62,6 +69,54 @@ std::int64_t Serve(const protocol::CommandRequest& request) {
     }
     return 0;
 }
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int signo) {
+    const auto byte = static_cast<unsigned char>(signo);
+    [[maybe_unused]] ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+// The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes the window as the user
+// would, so what was changed is saved and the engine told.
+std::unique_ptr<QSocketNotifier> CloseOnSignals(QWidget& window) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &action, nullptr);
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&window] {
+        unsigned char byte = 0;
+        while (read(signalPipe[0], &byte, 1) == 1) {
+        }
+        window.close();
+    });
+    return notifier;
+}
+
+// For the start-up benchmark: the monotonic time once the window's first paint is done.
+class FirstPaintTrace final : public QObject {
+  public:
+    explicit FirstPaintTrace(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, this, [] {
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                std::fprintf(stderr, "kestrine-ui: painted %lld.%09ld\n",
+                             static_cast<long long>(now.tv_sec), now.tv_nsec);
+                std::fflush(stderr);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool done_ = false;
+};
 
 }  // namespace
 
@@ -130,6 +185,9 @@ int main(int argc, char** argv) {
     if (storeError) ApplicationException(storeError);
     TMain window(TMainEnvironment::ForProgram(programFolder));
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
+    const auto signalNotifier = CloseOnSignals(window);
+    if (const char* trace = std::getenv("KESTRINE_STARTUP_TRACE"); trace && *trace)
+        new FirstPaintTrace(window);
     window.show();
     return app.exec();
 }

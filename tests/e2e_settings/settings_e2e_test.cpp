@@ -343,5 +343,24 @@ TEST_F(SettingsDesktop, TheEngineStartsOrRaisesTheSettingsProgram) {
     EXPECT_EQ(engine.wait(10s), 0);
 }
 
+TEST_F(SettingsDesktop, InstalledWithItsDesktopEntryAndLauncher) {
+    const std::string prefix = box.root + "/prefix";
+    ASSERT_EQ(runToEnd({"cmake", "--install", KESTRINE_BINARY_DIR, "--prefix", prefix}), 0);
+    for (const char* entry : {"kestrine.desktop", "kestrine-ui.desktop"}) {
+        const std::string path = prefix + "/share/applications/" + entry;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        std::string complaints;
+        EXPECT_EQ(runToEnd({"desktop-file-validate", path}, &complaints), 0) << complaints;
+    }
+    EXPECT_NE(box.readFile(prefix + "/share/applications/kestrine-ui.desktop").find("Exec=kestrine-ui\n"),
+              std::string::npos);
+    // The launcher runs the program from its installed program folder.
+    ui = std::make_unique<Process>(std::vector<std::string>{prefix + "/bin/kestrine-ui"},
+                                   box.root + "/installed");
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty());
+    CloseUi(window);
+}
+
 }  // namespace
 }  // namespace kestrine::e2e
