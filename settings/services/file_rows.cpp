@@ -1,0 +1,343 @@
+#include "settings/services/file_rows.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "common/text1251.h"
+#include "common/unique_fd.h"
+#include "settings/services/format_table.h"
+
+namespace kestrine {
+
+TFileInfo MakeFileRow(std::string_view fullName) {
+    TFileInfo row;
+    const auto slash = fullName.rfind(kPathSeparator);
+    const std::size_t split = slash == std::string_view::npos ? 0 : slash + 1;
+    row.path = std::string(fullName.substr(0, split));
+    row.fileName = std::string(fullName.substr(split));
+    return row;
+}
+
+std::vector<TFileInfo> MakeFileRows(const std::vector<std::string>& fullNames) {
+    std::vector<TFileInfo> rows;
+    rows.reserve(fullNames.size());
+    for (const auto& name : fullNames) rows.push_back(MakeFileRow(name));
+    return rows;
+}
+
+std::string FullName(const TFileInfo& row) {
+    return row.path + row.fileName;
+}
+
+std::vector<std::string> FullNames(const std::vector<TFileInfo>& rows) {
+    std::vector<std::string> names;
+    names.reserve(rows.size());
+    for (const auto& row : rows) names.push_back(FullName(row));
+    return names;
+}
+
+namespace {
+
+int DecimalDigits(std::size_t n) {
+    int digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// The size the texts and the sort use: the real one once measured, which the 32-bit
+// field cannot hold from 2 GiB on.
+std::int64_t ShownSize(const TFileInfo& row) {
+    if (row.size == -1) return -1;
+    return row.realSize >= 0 ? row.realSize : row.size;
+}
+
+}  // namespace
+
+std::string FileRowText(const std::vector<TFileInfo>& rows, std::size_t index, int column,
+                        NumberSeparators separators) {
+    const TFileInfo& row = rows.at(index);
+    switch (column) {
+        case kColumnNumber:
+            return ZeroPad(index + 1, DecimalDigits(rows.size() + 1));
+        case kColumnName:
+            return row.fileName;
+        case kColumnPath:
+            // The root folder keeps its one separator; every other folder loses its last.
+            if (row.path.size() <= 1) return row.path;
+            return row.path.substr(0, row.path.size() - 1);
+        case kColumnSize:
+            return FileSizeText(true, ShownSize(row), separators);
+        default:
+            return {};
+    }
+}
+
+bool DiskProbe::Exists(const std::string& fullName) {
+    struct stat info {};
+    return !fullName.empty() && ::stat(fullName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::int64_t DiskProbe::SizeOf(const std::string& fullName) {
+    // Non-blocking, so a FIFO among the files cannot stall the window.
+    UniqueFd fd(::open(fullName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.Valid()) return -1;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) return -1;
+    return info.st_size;
+}
+
+namespace {
+
+void MeasureIfUnknown(TFileInfo& row, FileProbe& probe, const std::string& fullName) {
+    if (row.size != -1) return;
+    const std::int64_t size = probe.SizeOf(fullName);
+    row.realSize = size;
+    // The record's field keeps the low 32 bits, as stored sizes always did.
+    row.size = size < 0 ? -1 : static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+}
+
+}  // namespace
+
+void ExamineWallpaper(TFileInfo& row, FormatExts& formatExts, FileProbe& probe) {
+    if (row.examined) return;
+    row.examined = true;
+    const std::string fullName = FullName(row);
+    row.exists = probe.Exists(fullName);
+    if (!row.exists) {
+        row.imageIndex = kMissingFileImage;
+        row.size = -1;
+        row.realSize = -1;
+        return;
+    }
+    MeasureIfUnknown(row, probe, fullName);
+    FormatExts::Entry* entry = formatExts.Find(FileExtension(row.fileName));
+    if (entry == nullptr) {
+        row.imageIndex = kUnknownTypeImage;
+        return;
+    }
+    if (entry->iconIndex == -1) entry->iconIndex = probe.SystemIconIndex(fullName);
+    row.imageIndex = entry->iconIndex;
+}
+
+void ExamineApplication(TFileInfo& row, FileProbe& probe) {
+    if (row.examined) return;
+    row.examined = true;
+    const std::string fullName = FullName(row);
+    row.exists = probe.Exists(fullName);
+    if (!row.exists) {
+        row.imageIndex = kMissingFileImage;
+        row.size = -1;
+        row.realSize = -1;
+        return;
+    }
+    MeasureIfUnknown(row, probe, fullName);
+    row.imageIndex = probe.SystemIconIndex(fullName);
+}
+
+RowIcon ShownIcon(const TFileInfo& row) {
+    if (row.imageIndex >= 0) return {true, row.imageIndex};
+    return {false, -1 - row.imageIndex};
+}
+
+bool DroppedAtSave(const TFileInfo& row) {
+    return row.examined && (!row.exists || row.imageIndex < 0);
+}
+
+int CompareFileRows(const TFileInfo& a, const TFileInfo& b, int column) {
+    switch (column) {
+        case kColumnName: {
+            const int byName = CompareText1251(a.fileName, b.fileName);
+            return byName != 0 ? byName : CompareText1251(a.path, b.path);
+        }
+        case kColumnPath: {
+            const int byPath = CompareText1251(a.path, b.path);
+            return byPath != 0 ? byPath : CompareText1251(a.fileName, b.fileName);
+        }
+        case kColumnSize: {
+            // Compared, not subtracted: a difference of two sizes can overflow.
+            const std::int64_t sa = ShownSize(a);
+            const std::int64_t sb = ShownSize(b);
+            if (sa != sb) return sa < sb ? -1 : 1;
+            return CompareText1251(FullName(a), FullName(b));
+        }
+        default:
+            return 0;
+    }
+}
+
+bool ClickSortHeader(SortState& state, int column) {
+    if (!IsSortableColumn(column)) return false;
+    if (state.column == column) {
+        state.ascending = !state.ascending;
+    } else {
+        state.column = column;
+        state.ascending = true;
+    }
+    return true;
+}
+
+void SortFileRows(std::vector<TFileInfo>& rows, const SortState& state) {
+    if (!IsSortableColumn(state.column)) return;
+    const int column = state.column;
+    // Full names are built once per row, not once per comparison.
+    if (column == kColumnSize) {
+        std::vector<std::size_t> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<std::string> names = FullNames(rows);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            const std::int64_t sx = ShownSize(rows[x]);
+            const std::int64_t sy = ShownSize(rows[y]);
+            int c = sx == sy ? CompareText1251(names[x], names[y]) : (sx < sy ? -1 : 1);
+            return state.ascending ? c < 0 : c > 0;
+        });
+        std::vector<TFileInfo> sorted;
+        sorted.reserve(rows.size());
+        for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+        rows = std::move(sorted);
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const TFileInfo& a, const TFileInfo& b) {
+        const int c = CompareFileRows(a, b, column);
+        return state.ascending ? c < 0 : c > 0;
+    });
+}
+
+std::size_t MoveRowUp(std::vector<TFileInfo>& rows, std::size_t selected) {
+    if (selected == 0 || selected >= rows.size()) return selected;
+    std::swap(rows[selected - 1], rows[selected]);
+    return selected - 1;
+}
+
+std::size_t MoveRowDown(std::vector<TFileInfo>& rows, std::size_t selected) {
+    if (selected + 1 >= rows.size()) return selected;
+    std::swap(rows[selected], rows[selected + 1]);
+    return selected + 1;
+}
+
+std::optional<std::size_t> DeleteRow(std::vector<TFileInfo>& rows, std::size_t selected) {
+    if (selected >= rows.size()) return std::nullopt;
+    const bool last = selected + 1 == rows.size();
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(selected));
+    if (rows.empty()) return std::nullopt;
+    // The row after the deleted one takes its place; after the last, the one before it.
+    return last ? selected - 1 : selected;
+}
+
+std::size_t DeleteMissingRows(std::vector<TFileInfo>& rows, FileProbe& probe) {
+    const std::size_t before = rows.size();
+    std::erase_if(rows, [&](const TFileInfo& row) { return !probe.Exists(FullName(row)); });
+    return before - rows.size();
+}
+
+namespace {
+
+// Windows-1251 bytes that are not part of valid UTF-8 fold apart from code points.
+constexpr char32_t kRawByte = 0x110000;
+
+char32_t UpperCodePoint(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 0x20;
+    if (c < 0x80) return c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
+            return (c % 2 == 0) ? c - 1 : c;
+        }
+        if (c == 0x131) return 'I';
+        if (c == 0x17F) return 'S';
+        if (c == 0x138 || c == 0x149) return c;
+        return (c % 2 == 1) ? c - 1 : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : c - 0x20;
+    if (c == 0x3AC) return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
+    if (c == 0x3CC) return 0x38C;
+    if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
+        return (c % 2 == 1) ? c - 1 : c;
+    }
+    if (c >= 0x4C1 && c <= 0x4CE) return (c % 2 == 0) ? c - 1 : c;
+    if (c == 0x4CF) return 0x4C0;
+    return c;
+}
+
+// The next code point of `text` at `i`, or the raw byte when no valid UTF-8 starts there.
+char32_t NextFolded(std::string_view text, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return UpperCodePoint(b0);
+    }
+    int length = 0;
+    char32_t cp = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        cp = b0 & 0x07;
+    }
+    bool valid = length != 0 && i + static_cast<std::size_t>(length) <= text.size();
+    for (int k = 1; valid && k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+        if ((b & 0xC0) != 0x80) valid = false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    const char32_t minimum = length == 3 ? 0x800 : (length == 4 ? 0x10000 : 0x80);
+    if (valid && cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        i += static_cast<std::size_t>(length);
+        return UpperCodePoint(cp);
+    }
+    ++i;
+    return kRawByte + UpperCase1251(b0);
+}
+
+std::u32string FoldedName(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) out += NextFolded(text, i);
+    return out;
+}
+
+}  // namespace
+
+int CompareNamesNoCase(std::string_view a, std::string_view b) {
+    const std::u32string fa = FoldedName(a);
+    const std::u32string fb = FoldedName(b);
+    return fa < fb ? -1 : (fa == fb ? 0 : 1);
+}
+
+void DeleteDuplicateRows(std::vector<TFileInfo>& rows) {
+    struct Keyed {
+        std::u32string key;
+        std::string name;
+    };
+    std::vector<Keyed> names;
+    names.reserve(rows.size());
+    for (const auto& row : rows) {
+        std::string name = FullName(row);
+        names.push_back({FoldedName(name), std::move(name)});
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const Keyed& x, const Keyed& y) { return x.key == y.key; }),
+                names.end());
+    rows.clear();
+    rows.reserve(names.size());
+    for (const auto& n : names) rows.push_back(MakeFileRow(n.name));
+}
+
+}  // namespace kestrine

@@ -1,0 +1,107 @@
+// The folder search of the add-folder command: its stored options, the image types
+// to take, and the depth-first walk itself, which runs off the event loop with a
+// progress the window can show and a cancel that keeps what was found.
+//
+// File attributes on this platform: read-only = the user cannot write the file,
+// hidden = its own name starts with ".", archive = every regular file, system = not
+// a regular file (devices, sockets, FIFOs). Folders are never results, whatever
+// their attributes; a folder reached twice (a link loop) is listed once.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/setting_access.h"
+#include "settings/services/format_table.h"
+
+namespace kestrine {
+
+inline constexpr std::string_view kSearchOptionsKey = "SearchOptions";
+
+struct SearchOptions {
+    bool includeSubDirs = true;
+    bool includeReadOnlyFiles = true;
+    bool includeArchiveFiles = true;
+    bool includeHiddenFiles = false;
+    bool includeSystemFiles = false;
+
+    bool operator==(const SearchOptions&) const = default;
+};
+
+SearchOptions ReadSearchOptions(const SettingAccess& access);
+void WriteSearchOptions(const SettingAccess& access, const SearchOptions& options);
+
+// "SearchExts": one character per image type in the library's order, "1" taken, "0" not.
+// Its default takes every type.
+std::string ReadSearchExts(const SettingAccess& access, std::size_t typeCount);
+void WriteSearchExts(const SettingAccess& access, std::string_view flags);
+// Row i is checked when the text reaches it and its character is not "0"; rows beyond
+// a shorter text start unchecked.
+std::vector<bool> CheckedImageTypes(std::string_view flags, std::size_t typeCount);
+std::string ImageTypeFlags(const std::vector<bool>& checked);
+
+// The extensions of the checked types, each once, letter case ignored.
+class WantedExtensions {
+  public:
+    WantedExtensions() = default;
+    WantedExtensions(const std::vector<ImageFormat>& formats, const std::vector<bool>& checked);
+    void Add(std::string_view extension);
+    bool Contains(std::string_view extension) const;
+    const std::vector<std::string>& Extensions() const { return sorted_; }
+
+  private:
+    std::vector<std::string> sorted_;
+};
+
+// What a running search tells the window, read from any thread.
+class SearchProgress {
+  public:
+    void Cancel() { cancelled_.store(true); }
+    bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+    std::size_t Found() const { return found_.load(std::memory_order_relaxed); }
+    std::string Folder() const;
+
+    void EnterFolder(const std::string& folder);
+    void CountFound() { found_.fetch_add(1, std::memory_order_relaxed); }
+
+  private:
+    std::atomic<bool> cancelled_{false};
+    std::atomic<std::size_t> found_{0};
+    mutable std::mutex mutex_;
+    std::string folder_;
+};
+
+// Full names of the files taken, depth first in the order the file system lists each
+// folder, a subfolder's files where the subfolder was met. A missing folder gives
+// none; folders that cannot be listed are passed over. After a cancel, what was
+// found until then.
+std::vector<std::string> SearchFolder(std::string_view folder, const WantedExtensions& wanted,
+                                      const SearchOptions& options,
+                                      SearchProgress* progress = nullptr);
+
+// One search on a thread of its own.
+class FolderSearchJob {
+  public:
+    FolderSearchJob(std::string folder, WantedExtensions wanted, SearchOptions options);
+    ~FolderSearchJob();
+    FolderSearchJob(const FolderSearchJob&) = delete;
+    FolderSearchJob& operator=(const FolderSearchJob&) = delete;
+
+    SearchProgress& Progress() { return progress_; }
+    bool Finished() const { return finished_.load(); }
+    // Waits for the end of the walk and hands over its result.
+    std::vector<std::string> TakeResult();
+
+  private:
+    SearchProgress progress_;
+    std::atomic<bool> finished_{false};
+    std::vector<std::string> result_;
+    std::thread thread_;
+};
+
+}  // namespace kestrine

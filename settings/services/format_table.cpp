@@ -1,0 +1,130 @@
+#include "settings/services/format_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/engine_text.h"
+#include "common/text1251.h"
+#include "rastrel.h"
+
+namespace kestrine {
+namespace {
+
+std::int32_t LibraryCount() {
+    return GetFormatCount();
+}
+
+bool LibraryInfo(std::int32_t index, char* extension, char* description) {
+    return GetFormatInfo(index, extension, description) != 0;
+}
+
+// The buffers' text up to the first NUL; the last byte is always one.
+std::string BufferText(const char* buffer, std::size_t size) {
+    return std::string(buffer, std::find(buffer, buffer + size - 1, '\0'));
+}
+
+}  // namespace
+
+FormatSource LibraryFormatSource() {
+    return {&LibraryCount, &LibraryInfo};
+}
+
+std::vector<ImageFormat> ImageFormats(const FormatSource& source) {
+    std::vector<ImageFormat> formats;
+    const std::int32_t count = source.count();
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::array<char, 16> extension{};
+        std::array<char, 128> description{};
+        if (!source.info(i, extension.data(), description.data())) continue;
+        formats.push_back({BufferText(extension.data(), extension.size()),
+                           BufferText(description.data(), description.size())});
+    }
+    return formats;
+}
+
+FormatExts FormatExts::FromSource(const FormatSource& source) {
+    FormatExts exts;
+    const std::int32_t count = source.count();
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::array<char, 260> extension{};
+        // A format the library fails to describe would add an empty extension, which
+        // every name without a dot would match.
+        if (!source.info(i, extension.data(), nullptr)) continue;
+        exts.Add(BufferText(extension.data(), extension.size()));
+    }
+    return exts;
+}
+
+void FormatExts::Add(std::string_view extension) {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), extension,
+                                     [](const Entry& e, std::string_view x) {
+                                         return CompareText1251(e.extension, x) < 0;
+                                     });
+    // A sorted list that ignores letter case keeps one entry per extension.
+    if (at != entries_.end() && CompareText1251(at->extension, extension) == 0) return;
+    entries_.insert(at, Entry{std::string(extension), -1});
+}
+
+FormatExts::Entry* FormatExts::Find(std::string_view extension) {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), extension,
+                                     [](const Entry& e, std::string_view x) {
+                                         return CompareText1251(e.extension, x) < 0;
+                                     });
+    if (at == entries_.end() || CompareText1251(at->extension, extension) != 0) return nullptr;
+    return &*at;
+}
+
+std::string_view FileExtension(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    return fileName.substr(dot);
+}
+
+std::string AllFormatsPattern(const FormatExts& exts) {
+    std::string pattern;
+    for (const auto& entry : exts.Entries()) {
+        pattern += pattern.empty() ? "*" : ";*";
+        pattern += entry.extension;
+    }
+    return pattern;
+}
+
+std::string WallpapersFilterText(std::string_view filterPattern, const FormatExts& exts,
+                                 const std::vector<ImageFormat>& formats) {
+    const std::string all[] = {AllFormatsPattern(exts)};
+    std::string filter = FillTemplate(filterPattern, all);
+    for (const auto& format : formats) {
+        filter += '|';
+        filter += UpperCase1251(std::string_view(format.extension).substr(
+            std::min<std::size_t>(1, format.extension.size())));
+        filter += " - ";
+        filter += format.description;
+        filter += "|*";
+        filter += format.extension;
+    }
+    return filter;
+}
+
+std::vector<std::string> DialogNameFilters(std::string_view filterText) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto bar = filterText.find('|', start);
+        parts.emplace_back(filterText.substr(start, bar == std::string_view::npos
+                                                        ? std::string_view::npos
+                                                        : bar - start));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    std::vector<std::string> filters;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        std::replace(patterns.begin(), patterns.end(), ';', ' ');
+        filters.push_back(parts[i] + " (" + patterns + ")");
+    }
+    // A title without a pattern still names a filter that shows every file.
+    if (parts.size() % 2 == 1 && !parts.back().empty()) filters.push_back(parts.back() + " (*)");
+    return filters;
+}
+
+}  // namespace kestrine

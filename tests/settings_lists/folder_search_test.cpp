@@ -1,0 +1,222 @@
+#include "settings/services/folder_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/text1251.h"
+#include "tests/common_store/test_support.h"
+
+namespace kestrine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunTool;
+using testing::TempFolder;
+
+WantedExtensions Pictures() {
+    WantedExtensions wanted;
+    for (const char* e : {".jpg", ".png", ".bmp", ".JPG"}) wanted.Add(e);
+    return wanted;
+}
+
+// A tree with every kind of entry the walk tells apart.
+class SearchTree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = folder.path().string() + "/";
+        for (const char* name : {"a.jpg", "B.PNG", "c.txt", "noext", "jpg", ".hidden.jpg",
+                                 "sub/x.jpg", "sub/.h.png", "sub/deeper/y.bmp", "sub/z.Bmp",
+                                 ".hsub/z.jpg", ".hsub/.zh.jpg", "empty/none.gif"}) {
+            fs::create_directories((folder / name).parent_path());
+            folder.Write(name, "x");
+        }
+        ::mkfifo((root + "fifo.jpg").c_str(), 0600);
+        fs::create_directory_symlink("..", folder / "sub" / "loop");
+        fs::create_symlink("a.jpg", folder / "alias.jpg");
+        fs::create_symlink("nowhere.jpg", folder / "dangling.jpg");
+    }
+
+    // What the walk must return, from find's own depth-first listing of the same tree
+    // (which never follows links) and the attribute rules applied to each entry.
+    std::vector<std::string> Expected(const SearchOptions& o) {
+        const auto listing =
+            RunTool({"find", root.substr(0, root.size() - 1), "-mindepth", "1", "-printf",
+                     "%y %P\\n"});
+        std::vector<std::string> files;
+        std::istringstream lines(listing.output);
+        for (std::string line; std::getline(lines, line);) {
+            const char type = line[0];
+            const std::string relative = line.substr(2);
+            const std::string name = fs::path(relative).filename().string();
+            if (!o.includeSubDirs && relative.find('/') != std::string::npos) continue;
+            bool regular = type == 'f';
+            if (type == 'l') {
+                struct stat info {};
+                if (::stat((root + relative).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+                    continue;
+                }
+                regular = S_ISREG(info.st_mode);
+            } else if (type == 'd') {
+                continue;
+            }
+            const auto dot = name.rfind('.');
+            if (dot == std::string::npos || !Pictures().Contains(name.substr(dot))) continue;
+            if (!o.includeHiddenFiles && name[0] == '.') continue;
+            if (!o.includeArchiveFiles && regular) continue;
+            if (!o.includeSystemFiles && !regular) continue;
+            files.push_back(root + relative);
+        }
+        return files;
+    }
+
+    TempFolder folder;
+    std::string root;
+};
+
+TEST_F(SearchTree, DepthFirstInListingOrderByTheAttributeRules) {
+    SearchOptions everything;
+    everything.includeHiddenFiles = true;
+    everything.includeSystemFiles = true;
+    SearchOptions noSubDirs;
+    noSubDirs.includeSubDirs = false;
+    SearchOptions systemOnly;
+    systemOnly.includeArchiveFiles = false;
+    systemOnly.includeSystemFiles = true;
+    SearchOptions nothing;
+    nothing.includeArchiveFiles = false;
+    for (const SearchOptions& o : {SearchOptions{}, everything, noSubDirs, systemOnly, nothing}) {
+        EXPECT_EQ(SearchFolder(root, Pictures(), o), Expected(o))
+            << o.includeSubDirs << o.includeHiddenFiles << o.includeArchiveFiles
+            << o.includeSystemFiles;
+    }
+}
+
+TEST_F(SearchTree, WhatTheDefaultTakes) {
+    auto found = SearchFolder(folder.path().string(), Pictures(), SearchOptions{});
+    for (auto& f : found) f = f.substr(root.size());
+    std::sort(found.begin(), found.end());
+    // Upper-case extensions match, names without a dot never do, a hidden folder is still
+    // searched (its hidden file is not taken), the FIFO is a system file, and the folder
+    // reached again through "sub/loop" is not searched twice.
+    EXPECT_EQ(found, (std::vector<std::string>{".hsub/z.jpg", "B.PNG", "a.jpg", "alias.jpg",
+                                               "sub/deeper/y.bmp", "sub/x.jpg", "sub/z.Bmp"}));
+}
+
+TEST_F(SearchTree, AMissingFolderGivesNothing) {
+    EXPECT_TRUE(SearchFolder(root + "nope", Pictures(), {}).empty());
+    EXPECT_TRUE(SearchFolder("", Pictures(), {}).empty());
+    EXPECT_TRUE(SearchFolder(root + "a.jpg", Pictures(), {}).empty());
+    EXPECT_TRUE(SearchFolder(root, WantedExtensions(), {}).empty());
+}
+
+TEST_F(SearchTree, ProgressCountsAndACancelKeepsWhatWasFound) {
+    SearchProgress progress;
+    const auto all = SearchFolder(root, Pictures(), {}, &progress);
+    EXPECT_EQ(progress.Found(), all.size());
+    EXPECT_FALSE(progress.Folder().empty());
+
+    SearchProgress cancelled;
+    cancelled.Cancel();
+    EXPECT_TRUE(SearchFolder(root, Pictures(), {}, &cancelled).empty());
+
+    // Many folders, cancelled while the walk runs: what comes back is a prefix of the
+    // whole result, in the same order.
+    for (int d = 0; d < 300; ++d) {
+        for (int f = 0; f < 5; ++f) {
+            fs::create_directories(folder / "many" / std::to_string(d));
+            folder.Write("many/" + std::to_string(d) + "/" + std::to_string(f) + ".jpg", "");
+        }
+    }
+    const auto whole = SearchFolder(root, Pictures(), {});
+    FolderSearchJob job(root, Pictures(), SearchOptions{});
+    while (job.Progress().Found() < 20 && !job.Finished()) std::this_thread::yield();
+    job.Progress().Cancel();
+    const auto part = job.TakeResult();
+    ASSERT_GE(part.size(), 1u);
+    ASSERT_LE(part.size(), whole.size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
+}
+
+TEST(FolderSearch, UnreadableFoldersAndReadOnlyFilesForAnOrdinaryUser) {
+    TempFolder folder;
+    testing::OpenToEveryone(folder.path());
+    const std::string root = folder.path().string() + "/";
+    for (const char* name : {"locked/in.jpg", "open/ro.jpg", "open/rw.jpg", "z.jpg"}) {
+        fs::create_directories((folder / name).parent_path());
+        folder.Write(name, "x");
+    }
+    ::chmod((root + "open").c_str(), 0777);
+    ::chmod((root + "open/rw.jpg").c_str(), 0666);
+    ::chmod((root + "open/ro.jpg").c_str(), 0444);
+    ::chmod((root + "z.jpg").c_str(), 0666);
+    ::chmod((root + "locked").c_str(), 0);
+    const std::string failure = testing::RunUnprivileged([&]() -> std::string {
+        SearchOptions noReadOnly;
+        noReadOnly.includeReadOnlyFiles = false;
+        auto withReadOnly = SearchFolder(root, Pictures(), {});
+        auto without = SearchFolder(root, Pictures(), noReadOnly);
+        std::sort(withReadOnly.begin(), withReadOnly.end());
+        std::sort(without.begin(), without.end());
+        const std::vector<std::string> all = {root + "open/ro.jpg", root + "open/rw.jpg",
+                                              root + "z.jpg"};
+        if (withReadOnly != all) return "read-only files included: wrong result";
+        if (without != std::vector<std::string>{root + "open/rw.jpg", root + "z.jpg"}) {
+            return "read-only files excluded: wrong result";
+        }
+        return "";
+    });
+    ::chmod((root + "locked").c_str(), 0755);
+    EXPECT_EQ(failure, "");
+}
+
+TEST(FolderSearch, OptionsAndImageTypesInTheStore) {
+    TempFolder folder;
+    SettingAccess access(folder / "registry.sqlite3");
+    // First use: everything but hidden and system files; every type checked.
+    EXPECT_EQ(ReadSearchOptions(access), SearchOptions{});
+    EXPECT_EQ(ReadSearchExts(access, 4), "1111");
+
+    SearchOptions changed;
+    changed.includeSubDirs = false;
+    changed.includeHiddenFiles = true;
+    changed.includeReadOnlyFiles = false;
+    WriteSearchOptions(access, changed);
+    WriteSearchExts(access, "10");
+    EXPECT_EQ(ReadSearchOptions(access), changed);
+    EXPECT_EQ(ReadSearchExts(access, 4), "10");
+    EXPECT_EQ(access.ReadSettingBool("SearchOptions", "IncludeSubDirs", true), false);
+
+    struct Case {
+        std::string flags;
+        std::vector<bool> checked;
+    } cases[] = {
+        {"1111", {true, true, true, true}},
+        // Shorter than the list: the library now reports more types than were stored.
+        {"10", {true, false, false, false}},
+        {"", {false, false, false, false}},
+        {"0x1011", {false, true, true, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckedImageTypes(c.flags, 4), c.checked) << c.flags;
+    }
+    EXPECT_EQ(ImageTypeFlags({true, false, true}), "101");
+}
+
+TEST(FolderSearch, WantedExtensionsOfTheCheckedTypes) {
+    const std::vector<ImageFormat> formats = {
+        {".jpg", "JPG"}, {".JPG", "again"}, {".png", "PNG"}, {".gif", "GIF"}};
+    const WantedExtensions wanted(formats, {true, true, false, true});
+    EXPECT_EQ(wanted.Extensions(), (std::vector<std::string>{".gif", ".jpg"}));
+    EXPECT_TRUE(wanted.Contains(".JpG"));
+    EXPECT_FALSE(wanted.Contains(".png"));
+    EXPECT_FALSE(wanted.Contains(""));
+}
+
+}  // namespace
+}  // namespace kestrine

@@ -1,0 +1,94 @@
+#include "settings/services/format_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/text1251.h"
+#include "rastrel.h"
+
+namespace kestrine {
+namespace {
+
+// A table of three formats whose middle one the "library" fails to describe.
+std::int32_t SmallCount() {
+    return 3;
+}
+bool SmallInfo(std::int32_t index, char* extension, char* description) {
+    static const char* const rows[][2] = {{".tga", "Truevision"}, {".bad", "-"}, {".BMP", "Bits"}};
+    if (index == 1) return false;
+    std::strcpy(extension, rows[index][0]);
+    if (description != nullptr) std::strcpy(description, rows[index][1]);
+    return true;
+}
+const FormatSource kSmall{&SmallCount, &SmallInfo};
+
+TEST(FormatTable, FormatsFailingToDescribeThemselvesAreLeftOut) {
+    const auto formats = ImageFormats(kSmall);
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(formats[0].extension, ".tga");
+    EXPECT_EQ(formats[1].description, "Bits");
+    FormatExts exts = FormatExts::FromSource(kSmall);
+    ASSERT_EQ(exts.Entries().size(), 2u);
+    EXPECT_EQ(exts.Entries()[0].extension, ".BMP");
+    EXPECT_EQ(exts.Find(".bad"), nullptr);
+    // No empty extension: a name without a dot matches nothing.
+    EXPECT_EQ(exts.Find(""), nullptr);
+    EXPECT_EQ(WallpapersFilterText("All|%s", exts, formats),
+              "All|*.BMP;*.tga|TGA - Truevision|*.tga|BMP - Bits|*.BMP");
+}
+
+TEST(FormatTable, ExtensionsOfTheLibrarySortedWithoutCase) {
+    FormatExts exts = FormatExts::FromSource(LibraryFormatSource());
+    ASSERT_EQ(exts.Entries().size(), static_cast<std::size_t>(GetFormatCount()));
+    for (std::size_t i = 1; i < exts.Entries().size(); ++i) {
+        EXPECT_LT(CompareText1251(exts.Entries()[i - 1].extension, exts.Entries()[i].extension), 0);
+    }
+    ASSERT_NE(exts.Find(".JPG"), nullptr);
+    EXPECT_EQ(exts.Find(".JPG")->extension, ".jpg");
+    EXPECT_EQ(exts.Find(".jp"), nullptr);
+    EXPECT_EQ(exts.Find(".txt"), nullptr);
+}
+
+TEST(FormatTable, FilterTextOfTheLibrary) {
+    const FormatExts exts = FormatExts::FromSource(LibraryFormatSource());
+    const auto formats = ImageFormats(LibraryFormatSource());
+    ASSERT_EQ(formats.size(), static_cast<std::size_t>(GetFormatCount()));
+    std::string expected = "All supported pictures|";
+    for (std::size_t i = 0; i < exts.Entries().size(); ++i) {
+        expected += (i == 0 ? "*" : ";*") + exts.Entries()[i].extension;
+    }
+    for (std::int32_t i = 0; i < GetFormatCount(); ++i) {
+        char ext[16] = {};
+        char desc[128] = {};
+        ASSERT_TRUE(GetFormatInfo(i, ext, desc));
+        expected += "|" + UpperCase1251(ext + 1) + " - " + desc + "|*" + ext;
+    }
+    const std::string text = WallpapersFilterText("All supported pictures|%s", exts, formats);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.substr(0, 40), "All supported pictures|*.bmp;*.bw;*.cel;");
+
+    const auto filters = DialogNameFilters(text);
+    ASSERT_EQ(filters.size(), formats.size() + 1);
+    EXPECT_EQ(filters[1], "BMP - Windows bitmaps (*.bmp)");
+    EXPECT_EQ(filters[0].find(';'), std::string::npos);
+}
+
+TEST(FormatTable, DialogFiltersFromTitleAndPatternPairs) {
+    EXPECT_EQ(DialogNameFilters("All files|*"), std::vector<std::string>{"All files (*)"});
+    EXPECT_EQ(DialogNameFilters("A|*.a;*.b|B - x|*.b"),
+              (std::vector<std::string>{"A (*.a *.b)", "B - x (*.b)"}));
+    // A translation without the pattern half still gives a working filter.
+    EXPECT_EQ(DialogNameFilters("Programs"), std::vector<std::string>{"Programs (*)"});
+    EXPECT_TRUE(DialogNameFilters("").empty());
+}
+
+TEST(FormatTable, ExtensionIsFromTheLastDot) {
+    EXPECT_EQ(FileExtension("a.b.JPG"), ".JPG");
+    EXPECT_EQ(FileExtension("noext"), "");
+    EXPECT_EQ(FileExtension(".hidden"), ".hidden");
+    EXPECT_EQ(FileExtension("trailing."), ".");
+}
+
+}  // namespace
+}  // namespace kestrine

@@ -1,0 +1,77 @@
+#include "settings/services/preview_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "tests/common_store/test_support.h"
+
+namespace kestrine {
+namespace {
+
+const std::string kJpeg = KESTRINE_FIXTURES_DIR "/jpeg/colour.jpg";
+
+// Width and height from the header of the independent decoder's PPM of the same file.
+std::pair<int, int> PpmSize(const std::string& file) {
+    const std::string bytes = testing::ReadBytes(file);
+    int w = 0;
+    int h = 0;
+    std::sscanf(bytes.c_str(), "P6 %d %d", &w, &h);
+    return {w, h};
+}
+
+TEST(PreviewLoader, PictureNoReaderAndFailure) {
+    const LoadedPicture picture = LoadPreviewPicture(kJpeg);
+    ASSERT_EQ(picture.outcome, LoadedPicture::Outcome::Picture) << picture.errorMessage;
+    EXPECT_EQ(std::pair(picture.width, picture.height),
+              PpmSize(KESTRINE_FIXTURES_DIR "/jpeg/colour.ppm"));
+    ASSERT_NE(picture.pixels, nullptr);
+    EXPECT_EQ(picture.pixels[0] >> 24, 0xFFu);
+
+    testing::TempFolder folder;
+    const auto text = folder.Write("notes.txt", "not a picture");
+    EXPECT_EQ(LoadPreviewPicture(text.string()).outcome, LoadedPicture::Outcome::NoReader);
+
+    const auto damaged = folder.Write("broken.jpg", "\xFF\xD8\xFF garbage");
+    const LoadedPicture failed = LoadPreviewPicture(damaged.string());
+    EXPECT_EQ(failed.outcome, LoadedPicture::Outcome::Failed);
+    EXPECT_FALSE(failed.errorClass.empty());
+    EXPECT_FALSE(failed.errorMessage.empty());
+    EXPECT_EQ(LoadPreviewPicture((folder / "missing.png").string()).outcome,
+              LoadedPicture::Outcome::Failed);
+}
+
+TEST(PreviewLoader, OnlyTheLatestRequestIsDelivered) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::uint64_t> delivered;
+    std::vector<LoadedPicture::Outcome> outcomes;
+    PreviewLoader loader([&](LoadedPicture picture) {
+        std::lock_guard lock(mutex);
+        delivered.push_back(picture.generation);
+        outcomes.push_back(picture.outcome);
+        arrived.notify_all();
+    });
+    std::uint64_t last = 0;
+    for (int i = 0; i < 20; ++i) last = loader.Request(kJpeg);
+    const std::uint64_t notes = loader.Request("/nonexistent/notes.txt");
+    EXPECT_GT(notes, last);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20), [&] {
+            return !delivered.empty() && delivered.back() == notes;
+        }));
+        // Generations only grow; a picture asked for before the last one never follows it.
+        EXPECT_TRUE(std::is_sorted(delivered.begin(), delivered.end()));
+        EXPECT_LT(delivered.size(), 21u);
+        EXPECT_EQ(outcomes.back(), LoadedPicture::Outcome::NoReader);
+    }
+    const std::uint64_t dropped = loader.Drop();
+    EXPECT_EQ(loader.Latest(), dropped);
+}
+
+}  // namespace
+}  // namespace kestrine
