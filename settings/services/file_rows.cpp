@@ -9,34 +9,21 @@
 
 #include "common/text1251.h"
 #include "common/unique_fd.h"
-#include "settings/services/format_table.h"
+#include "settings/services/format_exts.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 
-TFileInfo MakeFileRow(std::string_view fullName) {
-    TFileInfo row;
-    const auto slash = fullName.rfind(kPathSeparator);
-    const std::size_t split = slash == std::string_view::npos ? 0 : slash + 1;
-    row.path = std::string(fullName.substr(0, split));
-    row.fileName = std::string(fullName.substr(split));
-    return row;
-}
-
-std::vector<TFileInfo> MakeFileRows(const std::vector<std::string>& fullNames) {
+std::vector<TFileInfo> RowsOfFullNames(const std::vector<std::string>& fullNames) {
     std::vector<TFileInfo> rows;
     rows.reserve(fullNames.size());
-    for (const auto& name : fullNames) rows.push_back(MakeFileRow(name));
+    for (const auto& name : fullNames) rows.push_back(TFileInfo::FromFullName(name));
     return rows;
-}
-
-std::string FullName(const TFileInfo& row) {
-    return row.path + row.fileName;
 }
 
 std::vector<std::string> FullNames(const std::vector<TFileInfo>& rows) {
     std::vector<std::string> names;
     names.reserve(rows.size());
-    for (const auto& row : rows) names.push_back(FullName(row));
+    for (const auto& row : rows) names.push_back(row.FullName());
     return names;
 }
 
@@ -51,13 +38,6 @@ int DecimalDigits(std::size_t n) {
     return digits;
 }
 
-// The size the texts and the sort use: the real one once measured, which the 32-bit
-// field cannot hold from 2 GiB on.
-std::int64_t ShownSize(const TFileInfo& row) {
-    if (row.size == -1) return -1;
-    return row.realSize >= 0 ? row.realSize : row.size;
-}
-
 }  // namespace
 
 std::string FileRowText(const std::vector<TFileInfo>& rows, std::size_t index, int column,
@@ -67,13 +47,13 @@ std::string FileRowText(const std::vector<TFileInfo>& rows, std::size_t index, i
         case kColumnNumber:
             return ZeroPad(index + 1, DecimalDigits(rows.size() + 1));
         case kColumnName:
-            return row.fileName;
+            return row.FileName;
         case kColumnPath:
             // The root folder keeps its one separator; every other folder loses its last.
-            if (row.path.size() <= 1) return row.path;
-            return row.path.substr(0, row.path.size() - 1);
+            if (row.Path.size() <= 1) return row.Path;
+            return row.Path.substr(0, row.Path.size() - 1);
         case kColumnSize:
-            return FileSizeText(true, ShownSize(row), separators);
+            return FileSizeText(true, row.Size, separators);
         default:
             return {};
     }
@@ -95,77 +75,68 @@ std::int64_t DiskProbe::SizeOf(const std::string& fullName) {
 
 namespace {
 
+// The whole size, also from 2 GiB on, where the old 32-bit field wrapped.
 void MeasureIfUnknown(TFileInfo& row, FileProbe& probe, const std::string& fullName) {
-    if (row.size != -1) return;
-    const std::int64_t size = probe.SizeOf(fullName);
-    row.realSize = size;
-    // The record's field keeps the low 32 bits, as stored sizes always did.
-    row.size = size < 0 ? -1 : static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+    if (row.Size == -1) row.Size = probe.SizeOf(fullName);
 }
 
 }  // namespace
 
-void ExamineWallpaper(TFileInfo& row, FormatExts& formatExts, FileProbe& probe) {
-    if (row.examined) return;
-    row.examined = true;
-    const std::string fullName = FullName(row);
-    row.exists = probe.Exists(fullName);
-    if (!row.exists) {
-        row.imageIndex = kMissingFileImage;
-        row.size = -1;
-        row.realSize = -1;
+void ExamineWallpaper(TFileInfo& row, TFormatExts& formatExts, FileProbe& probe) {
+    if (row.Examined) return;
+    row.Examined = true;
+    const std::string fullName = row.FullName();
+    row.Exists = probe.Exists(fullName);
+    if (!row.Exists) {
+        row.ImageIndex = kMissingFileImage;
+        row.Size = -1;
         return;
     }
     MeasureIfUnknown(row, probe, fullName);
-    FormatExts::Entry* entry = formatExts.Find(FileExtension(row.fileName));
+    TFormatExt* entry = formatExts.Find(ExtensionOf(row.FileName));
     if (entry == nullptr) {
-        row.imageIndex = kUnknownTypeImage;
+        row.ImageIndex = kUnknownTypeImage;
         return;
     }
     if (entry->iconIndex == -1) entry->iconIndex = probe.SystemIconIndex(fullName);
-    row.imageIndex = entry->iconIndex;
+    row.ImageIndex = entry->iconIndex;
 }
 
 void ExamineApplication(TFileInfo& row, FileProbe& probe) {
-    if (row.examined) return;
-    row.examined = true;
-    const std::string fullName = FullName(row);
-    row.exists = probe.Exists(fullName);
-    if (!row.exists) {
-        row.imageIndex = kMissingFileImage;
-        row.size = -1;
-        row.realSize = -1;
+    if (row.Examined) return;
+    row.Examined = true;
+    const std::string fullName = row.FullName();
+    row.Exists = probe.Exists(fullName);
+    if (!row.Exists) {
+        row.ImageIndex = kMissingFileImage;
+        row.Size = -1;
         return;
     }
     MeasureIfUnknown(row, probe, fullName);
-    row.imageIndex = probe.SystemIconIndex(fullName);
+    row.ImageIndex = probe.SystemIconIndex(fullName);
 }
 
 RowIcon ShownIcon(const TFileInfo& row) {
-    if (row.imageIndex >= 0) return {true, row.imageIndex};
-    return {false, -1 - row.imageIndex};
-}
-
-bool DroppedAtSave(const TFileInfo& row) {
-    return row.examined && (!row.exists || row.imageIndex < 0);
+    if (row.ImageIndex >= 0) return {true, row.ImageIndex};
+    return {false, -1 - row.ImageIndex};
 }
 
 int CompareFileRows(const TFileInfo& a, const TFileInfo& b, int column) {
     switch (column) {
         case kColumnName: {
-            const int byName = CompareText1251(a.fileName, b.fileName);
-            return byName != 0 ? byName : CompareText1251(a.path, b.path);
+            const int byName = CompareText1251(a.FileName, b.FileName);
+            return byName != 0 ? byName : CompareText1251(a.Path, b.Path);
         }
         case kColumnPath: {
-            const int byPath = CompareText1251(a.path, b.path);
-            return byPath != 0 ? byPath : CompareText1251(a.fileName, b.fileName);
+            const int byPath = CompareText1251(a.Path, b.Path);
+            return byPath != 0 ? byPath : CompareText1251(a.FileName, b.FileName);
         }
         case kColumnSize: {
             // Compared, not subtracted: a difference of two sizes can overflow.
-            const std::int64_t sa = ShownSize(a);
-            const std::int64_t sb = ShownSize(b);
+            const std::int64_t sa = a.Size;
+            const std::int64_t sb = b.Size;
             if (sa != sb) return sa < sb ? -1 : 1;
-            return CompareText1251(FullName(a), FullName(b));
+            return CompareText1251(a.FullName(), b.FullName());
         }
         default:
             return 0;
@@ -192,8 +163,8 @@ void SortFileRows(std::vector<TFileInfo>& rows, const SortState& state) {
         std::iota(order.begin(), order.end(), 0);
         std::vector<std::string> names = FullNames(rows);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-            const std::int64_t sx = ShownSize(rows[x]);
-            const std::int64_t sy = ShownSize(rows[y]);
+            const std::int64_t sx = rows[x].Size;
+            const std::int64_t sy = rows[y].Size;
             int c = sx == sy ? CompareText1251(names[x], names[y]) : (sx < sy ? -1 : 1);
             return state.ascending ? c < 0 : c > 0;
         });
@@ -232,7 +203,7 @@ std::optional<std::size_t> DeleteRow(std::vector<TFileInfo>& rows, std::size_t s
 
 std::size_t DeleteMissingRows(std::vector<TFileInfo>& rows, FileProbe& probe) {
     const std::size_t before = rows.size();
-    std::erase_if(rows, [&](const TFileInfo& row) { return !probe.Exists(FullName(row)); });
+    std::erase_if(rows, [&](const TFileInfo& row) { return !probe.Exists(row.FullName()); });
     return before - rows.size();
 }
 
@@ -327,7 +298,7 @@ void DeleteDuplicateRows(std::vector<TFileInfo>& rows) {
     std::vector<Keyed> names;
     names.reserve(rows.size());
     for (const auto& row : rows) {
-        std::string name = FullName(row);
+        std::string name = row.FullName();
         names.push_back({FoldedName(name), std::move(name)});
     }
     std::stable_sort(names.begin(), names.end(),
@@ -337,7 +308,7 @@ void DeleteDuplicateRows(std::vector<TFileInfo>& rows) {
                 names.end());
     rows.clear();
     rows.reserve(names.size());
-    for (const auto& n : names) rows.push_back(MakeFileRow(n.name));
+    for (const auto& n : names) rows.push_back(TFileInfo::FromFullName(n.name));
 }
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

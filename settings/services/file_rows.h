@@ -13,19 +13,17 @@
 #include "common/format.h"
 #include "settings/services/file_info.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 
-class FormatExts;
+class TFormatExts;
 
 inline constexpr int kColumnNumber = 0;
 inline constexpr int kColumnName = 1;
 inline constexpr int kColumnPath = 2;
 inline constexpr int kColumnSize = 3;
 
-// A new row for a full file name: the folder through its last separator, the name after it.
-TFileInfo MakeFileRow(std::string_view fullName);
-std::vector<TFileInfo> MakeFileRows(const std::vector<std::string>& fullNames);
-std::string FullName(const TFileInfo& row);
+// Rows for full file names, in their order, unexamined.
+std::vector<TFileInfo> RowsOfFullNames(const std::vector<std::string>& fullNames);
 std::vector<std::string> FullNames(const std::vector<TFileInfo>& rows);
 
 // The text of one cell of the four-column file lists; `index` counts from 0.
@@ -58,7 +56,7 @@ inline constexpr std::int32_t kMissingFileImage = -2;
 
 // The wallpaper list's examination: existence, size, and the icon of the first file of
 // the row's extension. Does nothing for a row already examined.
-void ExamineWallpaper(TFileInfo& row, FormatExts& formatExts, FileProbe& probe);
+void ExamineWallpaper(TFileInfo& row, TFormatExts& formatExts, FileProbe& probe);
 // The application list's: every program its own icon.
 void ExamineApplication(TFileInfo& row, FileProbe& probe);
 
@@ -67,9 +65,6 @@ struct RowIcon {
     int index = 0;        // own list: 0 unrecognised type, 1 missing file
 };
 RowIcon ShownIcon(const TFileInfo& row);
-
-// A shown row that the next save leaves out of the list file.
-bool DroppedAtSave(const TFileInfo& row);
 
 // Ordering of two rows for a column: <0, 0 or >0.
 int CompareFileRows(const TFileInfo& a, const TFileInfo& b, int column);
@@ -103,4 +98,4 @@ void DeleteDuplicateRows(std::vector<TFileInfo>& rows);
 // alphabets fold to their capitals, other bytes as Windows-1251 folds them.
 int CompareNamesNoCase(std::string_view a, std::string_view b);
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -13,7 +13,7 @@
 #include "common/text1251.h"
 #include "common/unique_fd.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 
 SearchOptions ReadSearchOptions(const SettingAccess& access) {
     const SearchOptions defaults;
@@ -243,4 +243,4 @@ std::vector<std::string> FolderSearchJob::TakeResult() {
     return std::move(result_);
 }
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -19,7 +19,7 @@
 #include "common/setting_access.h"
 #include "settings/services/format_table.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 
 inline constexpr std::string_view kSearchOptionsKey = "SearchOptions";
 
@@ -104,4 +104,4 @@ class FolderSearchJob {
     std::thread thread_;
 };
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

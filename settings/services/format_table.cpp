@@ -7,7 +7,7 @@
 #include "common/text1251.h"
 #include "rastrel.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 namespace {
 
 std::int32_t LibraryCount() {
@@ -42,45 +42,7 @@ std::vector<ImageFormat> ImageFormats(const FormatSource& source) {
     return formats;
 }
 
-FormatExts FormatExts::FromSource(const FormatSource& source) {
-    FormatExts exts;
-    const std::int32_t count = source.count();
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::array<char, 260> extension{};
-        // A format the library fails to describe would add an empty extension, which
-        // every name without a dot would match.
-        if (!source.info(i, extension.data(), nullptr)) continue;
-        exts.Add(BufferText(extension.data(), extension.size()));
-    }
-    return exts;
-}
-
-void FormatExts::Add(std::string_view extension) {
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), extension,
-                                     [](const Entry& e, std::string_view x) {
-                                         return CompareText1251(e.extension, x) < 0;
-                                     });
-    // A sorted list that ignores letter case keeps one entry per extension.
-    if (at != entries_.end() && CompareText1251(at->extension, extension) == 0) return;
-    entries_.insert(at, Entry{std::string(extension), -1});
-}
-
-FormatExts::Entry* FormatExts::Find(std::string_view extension) {
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), extension,
-                                     [](const Entry& e, std::string_view x) {
-                                         return CompareText1251(e.extension, x) < 0;
-                                     });
-    if (at == entries_.end() || CompareText1251(at->extension, extension) != 0) return nullptr;
-    return &*at;
-}
-
-std::string_view FileExtension(std::string_view fileName) {
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    return fileName.substr(dot);
-}
-
-std::string AllFormatsPattern(const FormatExts& exts) {
+std::string AllFormatsPattern(const TFormatExts& exts) {
     std::string pattern;
     for (const auto& entry : exts.Entries()) {
         pattern += pattern.empty() ? "*" : ";*";
@@ -89,7 +51,7 @@ std::string AllFormatsPattern(const FormatExts& exts) {
     return pattern;
 }
 
-std::string WallpapersFilterText(std::string_view filterPattern, const FormatExts& exts,
+std::string WallpapersFilterText(std::string_view filterPattern, const TFormatExts& exts,
                                  const std::vector<ImageFormat>& formats) {
     const std::string all[] = {AllFormatsPattern(exts)};
     std::string filter = FillTemplate(filterPattern, all);
@@ -127,4 +89,4 @@ std::vector<std::string> DialogNameFilters(std::string_view filterText) {
     return filters;
 }
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace kestrine {
+namespace kestrine::settings {
 
 namespace {
 
@@ -315,4 +315,4 @@ ReducedPicture BoxReduce(const PixelView& source, int factor) {
     return reduced;
 }
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kestrine {
+namespace kestrine::settings {
 
 // Stored as "ScaleMode", "BitmapAlign", "StretchFilter" and "PreviewBackColor".
 enum class PreviewScaleMode { ActualSize = 0, Stretch = 1, FreeScale = 2, Fit = 3 };
@@ -67,4 +67,4 @@ struct ReducedPicture {
 };
 ReducedPicture BoxReduce(const PixelView& source, int factor);
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

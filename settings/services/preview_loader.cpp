@@ -4,7 +4,7 @@
 
 #include "rastrel.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 
 LoadedPicture LoadPreviewPicture(const std::string& fullName) {
     LoadedPicture result;
@@ -102,4 +102,4 @@ void PreviewLoader::Run() {
     }
 }
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace kestrine {
+namespace kestrine::settings {
 
 struct LoadedPicture {
     enum class Outcome {
@@ -61,4 +61,4 @@ class PreviewLoader {
     std::thread thread_;
 };
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -3,7 +3,7 @@
 #include "common/engine_text.h"
 #include "common/shortcut.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 
 std::vector<ShortCutCategory> BuildShortCutCategories(const std::vector<std::string>& categories) {
     std::vector<ShortCutCategory> tree;
@@ -23,29 +23,27 @@ std::size_t ActionOfNode(const std::vector<ShortCutCategory>& categories, std::s
     return before + row;
 }
 
-std::optional<std::uint16_t> ShortCutOfCell(const ActionShortCuts& keys, int column) {
+std::optional<std::uint16_t> ShortCutOfCell(const TActionShortCuts& keys, int column) {
     if (column == kShortCutColumnPrimary) return keys.primary;
-    if (column == kShortCutColumnSecondary && !keys.secondary.empty()) return keys.secondary[0];
+    if (column == kShortCutColumnSecondary) return keys.secondary;
     return std::nullopt;
 }
 
-std::string ShortCutCellText(const ActionShortCuts& keys, int column) {
+std::string ShortCutCellText(const TActionShortCuts& keys, int column) {
     const auto value = ShortCutOfCell(keys, column);
     return value ? ShortCutText(*value) : std::string();
 }
 
-std::optional<std::size_t> FindShortCutOwner(const std::vector<ActionShortCuts>& actions,
+std::optional<std::size_t> FindShortCutOwner(std::span<const TActionShortCuts> actions,
                                              std::uint16_t value, std::size_t action) {
     for (std::size_t i = 0; i < actions.size(); ++i) {
         if (i == action) continue;
-        const ActionShortCuts& keys = actions[i];
-        if (keys.primary == value) return i;
-        if (!keys.secondary.empty() && keys.secondary[0] == value) return i;
+        if (actions[i].primary == value || actions[i].secondary == value) return i;
     }
     return std::nullopt;
 }
 
-ShortCutEdit TakeShortCut(std::vector<ActionShortCuts>& actions, std::size_t action, int column,
+ShortCutEdit TakeShortCut(std::span<TActionShortCuts> actions, std::size_t action, int column,
                           std::uint16_t value) {
     if (value == 0 || action >= actions.size()) return {};
     if (const auto owner = FindShortCutOwner(actions, value, action)) {
@@ -54,7 +52,7 @@ ShortCutEdit TakeShortCut(std::vector<ActionShortCuts>& actions, std::size_t act
     if (column == kShortCutColumnPrimary) {
         actions[action].primary = value;
     } else if (column == kShortCutColumnSecondary) {
-        actions[action].secondary = {value};
+        actions[action].secondary = value;
     } else {
         return {};
     }
@@ -68,4 +66,4 @@ std::string ShortCutConflictText(std::string_view pattern, std::uint16_t value,
     return FillTemplate(pattern, args);
 }
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -7,17 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
-namespace kestrine {
+#include "settings/services/settings_state.h"
 
-// An action's keys: its primary shortcut and the secondary list (one entry once loaded).
-struct ActionShortCuts {
-    std::uint16_t primary = 0;
-    std::vector<std::uint16_t> secondary;
+namespace kestrine::settings {
 
-    bool operator==(const ActionShortCuts&) const = default;
-};
 
 inline constexpr int kShortCutColumnAction = 0;
 inline constexpr int kShortCutColumnPrimary = 1;
@@ -40,14 +36,13 @@ std::size_t ActionOfNode(const std::vector<ShortCutCategory>& categories, std::s
                          std::size_t row);
 
 // Columns 1 and 2 of an action row; empty for no shortcut.
-std::string ShortCutCellText(const ActionShortCuts& keys, int column);
-// What the editor is loaded with for a cell: nothing for an empty secondary list, so the
-// editor keeps what it held.
-std::optional<std::uint16_t> ShortCutOfCell(const ActionShortCuts& keys, int column);
+std::string ShortCutCellText(const TActionShortCuts& keys, int column);
+// What the editor is loaded with for a cell; nothing for column 0.
+std::optional<std::uint16_t> ShortCutOfCell(const TActionShortCuts& keys, int column);
 
 // The first action in table order, other than `action`, that holds `value` as its
 // primary or secondary shortcut.
-std::optional<std::size_t> FindShortCutOwner(const std::vector<ActionShortCuts>& actions,
+std::optional<std::size_t> FindShortCutOwner(std::span<const TActionShortCuts> actions,
                                              std::uint16_t value, std::size_t action);
 
 struct ShortCutEdit {
@@ -57,7 +52,7 @@ struct ShortCutEdit {
 };
 // A key taken in the editor for `column` of `action`. No key (0) changes nothing, since
 // a shortcut cannot be removed here; a key another action holds is refused.
-ShortCutEdit TakeShortCut(std::vector<ActionShortCuts>& actions, std::size_t action, int column,
+ShortCutEdit TakeShortCut(std::span<TActionShortCuts> actions, std::size_t action, int column,
                           std::uint16_t value);
 
 // The status-bar text of a refusal: the pattern of "ShortCutAlreadyAssigned" with the
@@ -65,4 +60,4 @@ ShortCutEdit TakeShortCut(std::vector<ActionShortCuts>& actions, std::size_t act
 std::string ShortCutConflictText(std::string_view pattern, std::uint16_t value,
                                  std::string_view ownerCaption);
 
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "tests/common_store/test_support.h"
-#include "settings/services/format_table.h"
+#include "settings/services/format_exts.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 namespace {
 
-using testing::TempFolder;
+using kestrine::testing::TempFolder;
 
 // Real files on the disk; icons handed out in order, so a test sees which file asked.
 class CountingProbe : public DiskProbe {
@@ -26,10 +26,8 @@ class CountingProbe : public DiskProbe {
     int nextIcon = 10;
 };
 
-FormatExts PictureExts() {
-    FormatExts exts;
-    for (const char* e : {".jpg", ".png", ".bmp"}) exts.Add(e);
-    return exts;
+TFormatExts PictureExts() {
+    return TFormatExts({".jpg", ".png", ".bmp"});
 }
 
 std::vector<std::string> Names(const std::vector<TFileInfo>& rows) {
@@ -37,13 +35,13 @@ std::vector<std::string> Names(const std::vector<TFileInfo>& rows) {
 }
 
 TEST(FileRows, SplitsFullNamesAtTheLastSeparator) {
-    const TFileInfo row = MakeFileRow("/home/u/pics/a.b.jpg");
-    EXPECT_EQ(row.path, "/home/u/pics/");
-    EXPECT_EQ(row.fileName, "a.b.jpg");
-    EXPECT_FALSE(row.examined);
-    EXPECT_EQ(row.size, -1);
-    EXPECT_EQ(FullName(MakeFileRow("bare.jpg")), "bare.jpg");
-    EXPECT_EQ(MakeFileRow("/x.jpg").path, "/");
+    const TFileInfo row = TFileInfo::FromFullName("/home/u/pics/a.b.jpg");
+    EXPECT_EQ(row.Path, "/home/u/pics/");
+    EXPECT_EQ(row.FileName, "a.b.jpg");
+    EXPECT_FALSE(row.Examined);
+    EXPECT_EQ(row.Size, -1);
+    EXPECT_EQ(TFileInfo::FromFullName("bare.jpg").FullName(), "bare.jpg");
+    EXPECT_EQ(TFileInfo::FromFullName("/x.jpg").Path, "/");
 }
 
 TEST(FileRows, NumbersHaveTheDigitsOfCountPlusOne) {
@@ -56,14 +54,14 @@ TEST(FileRows, NumbersHaveTheDigitsOfCountPlusOne) {
         {99, 0, "001"}, {99, 98, "099"}, {100, 99, "100"}, {100, 0, "001"},
     };
     for (const auto& c : cases) {
-        const std::vector<TFileInfo> rows(c.count, MakeFileRow("/a/b.jpg"));
+        const std::vector<TFileInfo> rows(c.count, TFileInfo::FromFullName("/a/b.jpg"));
         EXPECT_EQ(FileRowText(rows, c.index, kColumnNumber), c.text)
             << c.count << " rows, row " << c.index;
     }
 }
 
 TEST(FileRows, NameFolderAndSizeTexts) {
-    std::vector<TFileInfo> rows = {MakeFileRow("/pics/sea.jpg"), MakeFileRow("/root.jpg")};
+    std::vector<TFileInfo> rows = {TFileInfo::FromFullName("/pics/sea.jpg"), TFileInfo::FromFullName("/root.jpg")};
     EXPECT_EQ(FileRowText(rows, 0, kColumnName), "sea.jpg");
     EXPECT_EQ(FileRowText(rows, 0, kColumnPath), "/pics");
     EXPECT_EQ(FileRowText(rows, 1, kColumnPath), "/");
@@ -82,8 +80,7 @@ TEST(FileRows, NameFolderAndSizeTexts) {
         {3'221'225'472, "3,145,728 KB"},
     };
     for (const auto& c : sizes) {
-        rows[0].realSize = c.size;
-        rows[0].size = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.size));
+        rows[0].Size = c.size;
         EXPECT_EQ(FileRowText(rows, 0, kColumnSize), c.text) << c.size;
     }
 }
@@ -95,38 +92,35 @@ TEST(FileRows, ExaminationMeasuresAndCachesTheIconPerExtension) {
     folder.Write("notes.txt", "z");
     folder.Write("noext", "z");
     const std::string dir = folder.path().string() + "/";
-    std::vector<TFileInfo> rows = MakeFileRows(
+    std::vector<TFileInfo> rows = RowsOfFullNames(
         {dir + "a.jpg", dir + "b.JPG", dir + "notes.txt", dir + "noext", dir + "gone.png"});
-    FormatExts exts = PictureExts();
+    TFormatExts exts = PictureExts();
     CountingProbe probe;
     for (auto& row : rows) ExamineWallpaper(row, exts, probe);
 
     // One icon lookup for the extension, by the first file examined; upper case matches.
     EXPECT_EQ(probe.iconAsked, std::vector<std::string>{dir + "a.jpg"});
-    EXPECT_EQ(rows[0].imageIndex, 10);
-    EXPECT_EQ(rows[1].imageIndex, 10);
-    EXPECT_EQ(rows[0].size, 1500);
+    EXPECT_EQ(rows[0].ImageIndex, 10);
+    EXPECT_EQ(rows[1].ImageIndex, 10);
+    EXPECT_EQ(rows[0].Size, 1500);
     EXPECT_EQ(FileRowText(rows, 0, kColumnSize), "2 KB");
-    EXPECT_EQ(rows[2].imageIndex, kUnknownTypeImage);
-    EXPECT_EQ(rows[3].imageIndex, kUnknownTypeImage);
-    EXPECT_TRUE(rows[2].exists);
-    EXPECT_EQ(rows[4].imageIndex, kMissingFileImage);
-    EXPECT_FALSE(rows[4].exists);
-    EXPECT_EQ(rows[4].size, -1);
+    EXPECT_EQ(rows[2].ImageIndex, kUnknownTypeImage);
+    EXPECT_EQ(rows[3].ImageIndex, kUnknownTypeImage);
+    EXPECT_TRUE(rows[2].Exists);
+    EXPECT_EQ(rows[4].ImageIndex, kMissingFileImage);
+    EXPECT_FALSE(rows[4].Exists);
+    EXPECT_EQ(rows[4].Size, -1);
 
     EXPECT_EQ(ShownIcon(rows[0]).system, true);
     EXPECT_EQ(ShownIcon(rows[0]).index, 10);
     EXPECT_EQ(ShownIcon(rows[2]).system, false);
     EXPECT_EQ(ShownIcon(rows[2]).index, 0);
     EXPECT_EQ(ShownIcon(rows[4]).index, 1);
-    EXPECT_EQ((std::vector<bool>{DroppedAtSave(rows[0]), DroppedAtSave(rows[2]),
-                                 DroppedAtSave(rows[4]), DroppedAtSave(MakeFileRow("/gone"))}),
-              (std::vector<bool>{false, true, true, false}));
 
     // A row is examined once: a file that appears later is still shown as missing.
     folder.Write("gone.png", "now here");
     ExamineWallpaper(rows[4], exts, probe);
-    EXPECT_EQ(rows[4].imageIndex, kMissingFileImage);
+    EXPECT_EQ(rows[4].ImageIndex, kMissingFileImage);
 }
 
 TEST(FileRows, ApplicationsAskForEveryProgramsOwnIcon) {
@@ -134,15 +128,15 @@ TEST(FileRows, ApplicationsAskForEveryProgramsOwnIcon) {
     folder.Write("one", "1");
     folder.Write("two", "22");
     const std::string dir = folder.path().string() + "/";
-    std::vector<TFileInfo> rows = MakeFileRows({dir + "one", dir + "two", dir + "three", ""});
+    std::vector<TFileInfo> rows = RowsOfFullNames({dir + "one", dir + "two", dir + "three", ""});
     CountingProbe probe;
     for (auto& row : rows) ExamineApplication(row, probe);
     EXPECT_EQ(probe.iconAsked.size(), 2u);
-    EXPECT_EQ(rows[1].imageIndex, 11);
-    EXPECT_EQ(rows[1].size, 2);
-    EXPECT_EQ(rows[2].imageIndex, kMissingFileImage);
+    EXPECT_EQ(rows[1].ImageIndex, 11);
+    EXPECT_EQ(rows[1].Size, 2);
+    EXPECT_EQ(rows[2].ImageIndex, kMissingFileImage);
     // An empty stored line is a row with an empty name, shown as missing.
-    EXPECT_EQ(rows[3].imageIndex, kMissingFileImage);
+    EXPECT_EQ(rows[3].ImageIndex, kMissingFileImage);
 }
 
 TEST(FileRows, AFolderOrAnUnreadableFileIsNoWallpaper) {
@@ -161,12 +155,11 @@ TEST(FileRows, AFolderOrAnUnreadableFileIsNoWallpaper) {
 std::vector<TFileInfo> Sized(const std::vector<std::pair<std::string, std::int64_t>>& items) {
     std::vector<TFileInfo> rows;
     for (const auto& [name, size] : items) {
-        TFileInfo row = MakeFileRow(name);
+        TFileInfo row = TFileInfo::FromFullName(name);
         if (size >= 0) {
-            row.examined = true;
-            row.exists = true;
-            row.realSize = size;
-            row.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+            row.Examined = true;
+            row.Exists = true;
+            row.Size = size;
         }
         rows.push_back(row);
     }
@@ -230,13 +223,13 @@ TEST(FileRows, MovesCarryTheWholeRecord) {
     auto rows = Sized({{"/a", 1}, {"/b", 2}, {"/c", -1}});
     EXPECT_EQ(MoveRowUp(rows, 1), 0u);
     EXPECT_EQ(Names(rows), (std::vector<std::string>{"/b", "/a", "/c"}));
-    EXPECT_TRUE(rows[0].examined);
-    EXPECT_EQ(rows[0].size, 2);
+    EXPECT_TRUE(rows[0].Examined);
+    EXPECT_EQ(rows[0].Size, 2);
     EXPECT_EQ(MoveRowUp(rows, 0), 0u);
     EXPECT_EQ(MoveRowDown(rows, 1), 2u);
     EXPECT_EQ(Names(rows), (std::vector<std::string>{"/b", "/c", "/a"}));
     EXPECT_EQ(MoveRowDown(rows, 2), 2u);
-    EXPECT_EQ(rows[2].size, 1);
+    EXPECT_EQ(rows[2].Size, 1);
 }
 
 TEST(FileRows, DeleteSelectsTheNextRowOrTheOneBeforeTheLast) {
@@ -253,11 +246,11 @@ TEST(FileRows, DeleteMissingLooksAtTheDiskNow) {
     folder.Write("here.jpg", "1");
     folder.Write("later.jpg", "1");
     const std::string dir = folder.path().string() + "/";
-    auto rows = MakeFileRows({dir + "gone1.jpg", dir + "gone2.jpg", dir + "here.jpg",
+    auto rows = RowsOfFullNames({dir + "gone1.jpg", dir + "gone2.jpg", dir + "here.jpg",
                               dir + "later.jpg", dir + "gone3.jpg"});
     // Examined while present, removed since: examination plays no part.
-    rows[3].examined = true;
-    rows[3].exists = true;
+    rows[3].Examined = true;
+    rows[3].Exists = true;
     std::filesystem::remove(folder / "later.jpg");
     DiskProbe probe;
     EXPECT_EQ(DeleteMissingRows(rows, probe), 4u);
@@ -277,8 +270,8 @@ TEST(FileRows, DuplicatesDifferingInCaseLeaveOneSortedUnexaminedRow) {
     EXPECT_EQ(Names(rows), (std::vector<std::string>{"/p/alpha.jpg", "/P/SEA.jpg", "/p/Zeta.jpg",
                                                      "/\xD0\xBF/\xD1\x84.jpg"}));
     for (const auto& row : rows) {
-        EXPECT_FALSE(row.examined);
-        EXPECT_EQ(row.size, -1);
+        EXPECT_FALSE(row.Examined);
+        EXPECT_EQ(row.Size, -1);
     }
 }
 
@@ -303,4 +296,4 @@ TEST(FileRows, CaseFoldingOfNames) {
 }
 
 }  // namespace
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -12,12 +12,12 @@
 #include "common/text1251.h"
 #include "tests/common_store/test_support.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunTool;
-using testing::TempFolder;
+using kestrine::testing::RunTool;
+using kestrine::testing::TempFolder;
 
 WantedExtensions Pictures() {
     WantedExtensions wanted;
@@ -145,7 +145,7 @@ TEST_F(SearchTree, ProgressCountsAndACancelKeepsWhatWasFound) {
 
 TEST(FolderSearch, UnreadableFoldersAndReadOnlyFilesForAnOrdinaryUser) {
     TempFolder folder;
-    testing::OpenToEveryone(folder.path());
+    kestrine::testing::OpenToEveryone(folder.path());
     const std::string root = folder.path().string() + "/";
     for (const char* name : {"locked/in.jpg", "open/ro.jpg", "open/rw.jpg", "z.jpg"}) {
         fs::create_directories((folder / name).parent_path());
@@ -156,7 +156,7 @@ TEST(FolderSearch, UnreadableFoldersAndReadOnlyFilesForAnOrdinaryUser) {
     ::chmod((root + "open/ro.jpg").c_str(), 0444);
     ::chmod((root + "z.jpg").c_str(), 0666);
     ::chmod((root + "locked").c_str(), 0);
-    const std::string failure = testing::RunUnprivileged([&]() -> std::string {
+    const std::string failure = kestrine::testing::RunUnprivileged([&]() -> std::string {
         SearchOptions noReadOnly;
         noReadOnly.includeReadOnlyFiles = false;
         auto withReadOnly = SearchFolder(root, Pictures(), {});
@@ -219,4 +219,4 @@ TEST(FolderSearch, WantedExtensionsOfTheCheckedTypes) {
 }
 
 }  // namespace
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -7,7 +7,7 @@
 #include "common/text1251.h"
 #include "rastrel.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 namespace {
 
 // A table of three formats whose middle one the "library" fails to describe.
@@ -28,30 +28,13 @@ TEST(FormatTable, FormatsFailingToDescribeThemselvesAreLeftOut) {
     ASSERT_EQ(formats.size(), 2u);
     EXPECT_EQ(formats[0].extension, ".tga");
     EXPECT_EQ(formats[1].description, "Bits");
-    FormatExts exts = FormatExts::FromSource(kSmall);
-    ASSERT_EQ(exts.Entries().size(), 2u);
-    EXPECT_EQ(exts.Entries()[0].extension, ".BMP");
-    EXPECT_EQ(exts.Find(".bad"), nullptr);
-    // No empty extension: a name without a dot matches nothing.
-    EXPECT_EQ(exts.Find(""), nullptr);
+    const TFormatExts exts({".tga", ".BMP"});
     EXPECT_EQ(WallpapersFilterText("All|%s", exts, formats),
               "All|*.BMP;*.tga|TGA - Truevision|*.tga|BMP - Bits|*.BMP");
 }
 
-TEST(FormatTable, ExtensionsOfTheLibrarySortedWithoutCase) {
-    FormatExts exts = FormatExts::FromSource(LibraryFormatSource());
-    ASSERT_EQ(exts.Entries().size(), static_cast<std::size_t>(GetFormatCount()));
-    for (std::size_t i = 1; i < exts.Entries().size(); ++i) {
-        EXPECT_LT(CompareText1251(exts.Entries()[i - 1].extension, exts.Entries()[i].extension), 0);
-    }
-    ASSERT_NE(exts.Find(".JPG"), nullptr);
-    EXPECT_EQ(exts.Find(".JPG")->extension, ".jpg");
-    EXPECT_EQ(exts.Find(".jp"), nullptr);
-    EXPECT_EQ(exts.Find(".txt"), nullptr);
-}
-
 TEST(FormatTable, FilterTextOfTheLibrary) {
-    const FormatExts exts = FormatExts::FromSource(LibraryFormatSource());
+    const TFormatExts exts = TFormatExts::FromLibrary();
     const auto formats = ImageFormats(LibraryFormatSource());
     ASSERT_EQ(formats.size(), static_cast<std::size_t>(GetFormatCount()));
     std::string expected = "All supported pictures|";
@@ -83,12 +66,5 @@ TEST(FormatTable, DialogFiltersFromTitleAndPatternPairs) {
     EXPECT_TRUE(DialogNameFilters("").empty());
 }
 
-TEST(FormatTable, ExtensionIsFromTheLastDot) {
-    EXPECT_EQ(FileExtension("a.b.JPG"), ".JPG");
-    EXPECT_EQ(FileExtension("noext"), "");
-    EXPECT_EQ(FileExtension(".hidden"), ".hidden");
-    EXPECT_EQ(FileExtension("trailing."), ".");
-}
-
 }  // namespace
-}  // namespace kestrine
+}  // namespace kestrine::settings

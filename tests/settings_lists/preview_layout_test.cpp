@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-namespace kestrine {
+namespace kestrine::settings {
 namespace {
 
 TEST(PreviewLayout, PlacementPerModeAndAlignment) {
@@ -129,4 +129,4 @@ TEST(PreviewLayout, BoxReductionAveragesBlocksIncludingPartialOnes) {
 }
 
 }  // namespace
-}  // namespace kestrine
+}  // namespace kestrine::settings

@@ -9,14 +9,14 @@
 
 #include "tests/common_store/test_support.h"
 
-namespace kestrine {
+namespace kestrine::settings {
 namespace {
 
 const std::string kJpeg = KESTRINE_FIXTURES_DIR "/jpeg/colour.jpg";
 
 // Width and height from the header of the independent decoder's PPM of the same file.
 std::pair<int, int> PpmSize(const std::string& file) {
-    const std::string bytes = testing::ReadBytes(file);
+    const std::string bytes = kestrine::testing::ReadBytes(file);
     int w = 0;
     int h = 0;
     std::sscanf(bytes.c_str(), "P6 %d %d", &w, &h);
@@ -31,7 +31,7 @@ TEST(PreviewLoader, PictureNoReaderAndFailure) {
     ASSERT_NE(picture.pixels, nullptr);
     EXPECT_EQ(picture.pixels[0] >> 24, 0xFFu);
 
-    testing::TempFolder folder;
+    kestrine::testing::TempFolder folder;
     const auto text = folder.Write("notes.txt", "not a picture");
     EXPECT_EQ(LoadPreviewPicture(text.string()).outcome, LoadedPicture::Outcome::NoReader);
 
@@ -74,4 +74,4 @@ TEST(PreviewLoader, OnlyTheLatestRequestIsDelivered) {
 }
 
 }  // namespace
-}  // namespace kestrine
+}  // namespace kestrine::settings

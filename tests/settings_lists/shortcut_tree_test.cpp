@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrine {
+namespace kestrine::settings {
 namespace {
 
 TEST(ShortCutTree, CategoriesAreRunsOfEqualTexts) {
@@ -20,18 +20,18 @@ TEST(ShortCutTree, CategoriesAreRunsOfEqualTexts) {
 }
 
 TEST(ShortCutTree, CellTexts) {
-    const ActionShortCuts keys{0xC074, {0x4041}};
+    const TActionShortCuts keys{0xC074, 0x4041};
     EXPECT_EQ(ShortCutCellText(keys, kShortCutColumnPrimary), "Ctrl + Alt + F5");
     EXPECT_EQ(ShortCutCellText(keys, kShortCutColumnSecondary), "Ctrl + A");
     EXPECT_EQ(ShortCutCellText(keys, kShortCutColumnAction), "");
-    EXPECT_EQ(ShortCutCellText({0, {}}, kShortCutColumnSecondary), "");
-    EXPECT_EQ(ShortCutCellText({0, {0}}, kShortCutColumnPrimary), "");
-    EXPECT_EQ(ShortCutOfCell({5, {}}, kShortCutColumnSecondary), std::nullopt);
-    EXPECT_EQ(ShortCutOfCell({5, {7}}, kShortCutColumnSecondary), std::optional<std::uint16_t>(7));
+    EXPECT_EQ(ShortCutCellText({0, 0}, kShortCutColumnSecondary), "");
+    EXPECT_EQ(ShortCutCellText({0, 0}, kShortCutColumnPrimary), "");
+    EXPECT_EQ(ShortCutOfCell({5, 7}, kShortCutColumnAction), std::nullopt);
+    EXPECT_EQ(ShortCutOfCell({5, 7}, kShortCutColumnSecondary), std::optional<std::uint16_t>(7));
 }
 
 TEST(ShortCutTree, AKeyBelongsToOneActionOnly) {
-    std::vector<ActionShortCuts> actions = {{0x4041, {0}}, {0x4042, {0x2041}}, {0, {0x70}}};
+    std::vector<TActionShortCuts> actions = {{0x4041, 0}, {0x4042, 0x2041}, {0, 0x70}};
     using Outcome = ShortCutEdit::Outcome;
 
     // Another action's secondary key is refused, naming the first owner in table order.
@@ -46,12 +46,11 @@ TEST(ShortCutTree, AKeyBelongsToOneActionOnly) {
     // An action's own other key is accepted: primary and secondary may be equal.
     edit = TakeShortCut(actions, 1, kShortCutColumnPrimary, 0x2041);
     EXPECT_EQ(edit.outcome, Outcome::Assigned);
-    EXPECT_EQ(actions[1], (ActionShortCuts{0x2041, {0x2041}}));
+    EXPECT_EQ(actions[1], (TActionShortCuts{0x2041, 0x2041}));
 
-    // The secondary list becomes the new key alone.
     edit = TakeShortCut(actions, 2, kShortCutColumnSecondary, 0x71);
     EXPECT_EQ(edit.outcome, Outcome::Assigned);
-    EXPECT_EQ(actions[2].secondary, std::vector<std::uint16_t>{0x71});
+    EXPECT_EQ(actions[2].secondary, 0x71);
 
     // No key removes nothing; column 0 edits nothing.
     const auto before = actions;
@@ -68,4 +67,4 @@ TEST(ShortCutTree, ConflictMessage) {
 }
 
 }  // namespace
-}  // namespace kestrine
+}  // namespace kestrine::settings
