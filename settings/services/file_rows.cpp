@@ -154,30 +154,36 @@ bool ClickSortHeader(SortState& state, int column) {
     return true;
 }
 
-void SortFileRows(std::vector<TFileInfo>& rows, const SortState& state) {
-    if (!IsSortableColumn(state.column)) return;
+std::vector<std::size_t> SortedOrder(const std::vector<TFileInfo>& rows, const SortState& state) {
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (!IsSortableColumn(state.column)) return order;
     const int column = state.column;
-    // Full names are built once per row, not once per comparison.
+    const bool ascending = state.ascending;
     if (column == kColumnSize) {
-        std::vector<std::size_t> order(rows.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::vector<std::string> names = FullNames(rows);
+        // Full names for the ties are built once per row, not once per comparison.
+        const std::vector<std::string> names = FullNames(rows);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
             const std::int64_t sx = rows[x].Size;
             const std::int64_t sy = rows[y].Size;
-            int c = sx == sy ? CompareText1251(names[x], names[y]) : (sx < sy ? -1 : 1);
-            return state.ascending ? c < 0 : c > 0;
+            const int c = sx == sy ? CompareText1251(names[x], names[y]) : (sx < sy ? -1 : 1);
+            return ascending ? c < 0 : c > 0;
         });
-        std::vector<TFileInfo> sorted;
-        sorted.reserve(rows.size());
-        for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
-        rows = std::move(sorted);
-        return;
+        return order;
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](const TFileInfo& a, const TFileInfo& b) {
-        const int c = CompareFileRows(a, b, column);
-        return state.ascending ? c < 0 : c > 0;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const int c = CompareFileRows(rows[x], rows[y], column);
+        return ascending ? c < 0 : c > 0;
     });
+    return order;
+}
+
+void SortFileRows(std::vector<TFileInfo>& rows, const SortState& state) {
+    const std::vector<std::size_t> order = SortedOrder(rows, state);
+    std::vector<TFileInfo> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 std::size_t MoveRowUp(std::vector<TFileInfo>& rows, std::size_t selected) {

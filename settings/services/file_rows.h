@@ -79,7 +79,9 @@ inline bool IsSortableColumn(int column) {
 // A left click on a header: the same column flips the direction, another one becomes
 // the sort column, ascending. False when the column does not sort.
 bool ClickSortHeader(SortState& state, int column);
-// Moves the rows themselves, so the saved order is the sorted one; ties keep their order.
+// The old position of every row in sorted order; ties keep their order.
+std::vector<std::size_t> SortedOrder(const std::vector<TFileInfo>& rows, const SortState& state);
+// Moves the rows themselves, so the saved order is the sorted one.
 void SortFileRows(std::vector<TFileInfo>& rows, const SortState& state);
 
 // Each returns the row to select afterwards.
