@@ -14,19 +14,23 @@ void TListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int columns = index.model() != nullptr ? index.model()->columnCount(index.parent()) : 0;
     if (selected && !(columns == 4 && index.column() == 0)) opt.font.setBold(true);
     opt.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
-    QColor background = opt.backgroundBrush.style() != Qt::NoBrush
-                            ? opt.backgroundBrush.color()
-                            : opt.palette.color(QPalette::Base);
-    if (selected) {
-        const QColor highlight = opt.palette.color(QPalette::Highlight);
-        auto mix = [](int over, int under) {
-            return (over * kSelectionBlend + under * (255 - kSelectionBlend)) / 255;
-        };
-        background = QColor(mix(highlight.red(), background.red()),
-                            mix(highlight.green(), background.green()),
-                            mix(highlight.blue(), background.blue()));
+    // Unselected cells without a colour of their own leave the list's background (and
+    // its picture) showing through.
+    const bool ownBackground = opt.backgroundBrush.style() != Qt::NoBrush;
+    if (selected || ownBackground) {
+        QColor background =
+            ownBackground ? opt.backgroundBrush.color() : opt.palette.color(QPalette::Base);
+        if (selected) {
+            const QColor highlight = opt.palette.color(QPalette::Highlight);
+            auto mix = [](int over, int under) {
+                return (over * kSelectionBlend + under * (255 - kSelectionBlend)) / 255;
+            };
+            background = QColor(mix(highlight.red(), background.red()),
+                                mix(highlight.green(), background.green()),
+                                mix(highlight.blue(), background.blue()));
+        }
+        painter->fillRect(opt.rect, background);
     }
-    painter->fillRect(opt.rect, background);
     opt.backgroundBrush = Qt::NoBrush;
     const QWidget* widget = opt.widget;
     QStyle* style = widget != nullptr ? widget->style() : nullptr;

@@ -226,10 +226,12 @@ std::vector<std::string> SearchFolder(std::string_view folder, const WantedExten
 }
 
 FolderSearchJob::FolderSearchJob(std::string folder, WantedExtensions wanted,
-                                 SearchOptions options) {
-    thread_ = std::thread([this, folder = std::move(folder), wanted = std::move(wanted), options] {
+                                 SearchOptions options, std::function<void()> finished) {
+    thread_ = std::thread([this, folder = std::move(folder), wanted = std::move(wanted), options,
+                           finished = std::move(finished)] {
         result_ = SearchFolder(folder, wanted, options, &progress_);
         finished_.store(true);
+        if (finished) finished();
     });
 }
 

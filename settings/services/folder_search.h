@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -87,7 +88,9 @@ std::vector<std::string> SearchFolder(std::string_view folder, const WantedExten
 // One search on a thread of its own.
 class FolderSearchJob {
   public:
-    FolderSearchJob(std::string folder, WantedExtensions wanted, SearchOptions options);
+    // `finished` runs on the search's thread once the walk is over.
+    FolderSearchJob(std::string folder, WantedExtensions wanted, SearchOptions options,
+                    std::function<void()> finished = {});
     ~FolderSearchJob();
     FolderSearchJob(const FolderSearchJob&) = delete;
     FolderSearchJob& operator=(const FolderSearchJob&) = delete;
