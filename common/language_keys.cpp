@@ -234,6 +234,8 @@ const Message kMessages[] = {
     {"ShortCutAlreadyAssigned", kSettingsKey, 2},
     // Settings window: a dialog of a later version.
     {"DialogNotReady", kSettingsKey},
+    // The folder search's progress window: files found, the folder being read.
+    {"SearchProgress", kSettingsKey, 2},
     // Statistics page.
     {"CoreNotRunning", kSettingsKey},
     {"StatCommon", kSettingsKey},
