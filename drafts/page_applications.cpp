@@ -54,7 +54,8 @@ void TPageApplications::LoadPage(const TSettingsState& state) {
 void TPageApplications::SavePage(TSettingsState& state) {
     state.applicationColumns.assign(4, 0);
     for (int c = 0; c < 4; ++c) {
-        state.applicationColumns[static_cast<std::size_t>(c)] = Applications->header()->sectionSize(c);
+        state.applicationColumns[static_cast<std::size_t>(c)] =
+            Applications->header()->sectionSize(c);
     }
 }
 

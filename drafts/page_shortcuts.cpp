@@ -31,11 +31,11 @@ void TPageShortCuts::LoadPage(const TSettingsState&) {
         captions << host_.Action(static_cast<ActionId>(i))->text();
         categories << FromCp1251(LanguageText(CategoryKey(Action(i).category)));
     }
-    model_ = std::make_unique<TShortCutsModel>(captions, categories,
-                                               std::span(host_.State().shortCuts));
+    model_ =
+        std::make_unique<TShortCutsModel>(captions, categories, std::span(host_.State().shortCuts));
     // No fallback: a missing key leaves its title empty.
-    model_->SetTitles({QText("ColumnAction"), QText("ColumnFirstShortCut"),
-                       QText("ColumnSecondShortCut")});
+    model_->SetTitles(
+        {QText("ColumnAction"), QText("ColumnFirstShortCut"), QText("ColumnSecondShortCut")});
     ShortCuts->setModel(model_.get());
     ShortCuts->expandAll();
     ShortCuts->ApplyColumns();
@@ -87,8 +87,8 @@ void TPageShortCuts::FHotKeyChange() {
     const ShortCutEdit edit = model_->Take(action, FEditColumn, value);
     if (edit.outcome == ShortCutEdit::Outcome::Refused) {
         const std::string owner = ToCp1251(model_->Caption(static_cast<int>(edit.owner)));
-        host_.SetStatusText(
-            FromCp1251(ShortCutConflictText(LanguageText("ShortCutAlreadyAssigned"), value, owner)));
+        host_.SetStatusText(FromCp1251(
+            ShortCutConflictText(LanguageText("ShortCutAlreadyAssigned"), value, owner)));
         FHotKey->SetShortCutQuietly(0);
         return;
     }

@@ -122,7 +122,8 @@ void TPageWallpapers::FillPreviewMenu() {
     // The spin item: its caption is the action's text, which the form's translation sets.
     MenuPreviewScale = new QWidgetAction(menu);
     MenuPreviewScale->setObjectName(QStringLiteral("MenuPreviewScale"));
-    MenuPreviewScale->setText(FromCp1251(DesignTexts().LanguageText("Main.MenuPreviewScale.Caption")));
+    MenuPreviewScale->setText(
+        FromCp1251(DesignTexts().LanguageText("Main.MenuPreviewScale.Caption")));
     auto* item = new QWidget(menu);
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(24, 2, 8, 2);
@@ -184,7 +185,8 @@ void TPageWallpapers::LoadPage(const TSettingsState& state) {
 void TPageWallpapers::SavePage(TSettingsState& state) {
     QHeaderView* header = Wallpapers->header();
     state.wallpaperColumns.assign(4, 0);
-    for (int c = 0; c < 4; ++c) state.wallpaperColumns[static_cast<std::size_t>(c)] = header->sectionSize(c);
+    for (int c = 0; c < 4; ++c)
+        state.wallpaperColumns[static_cast<std::size_t>(c)] = header->sectionSize(c);
     state.previewPanel = PanelPlacement();
     state.previewScale = Preview->Scale();
 }
@@ -375,10 +377,9 @@ void TPageWallpapers::DeleteDuplicates() {
 }
 
 void TPageWallpapers::Clear() {
-    const auto answer =
-        ShowMessageBox(QText("SureClearWallpaperList"), QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No, QText("ClearWallpaperListTitle"),
-                       host_.Window(), QMessageBox::No);
+    const auto answer = ShowMessageBox(
+        QText("SureClearWallpaperList"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+        QText("ClearWallpaperListTitle"), host_.Window(), QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     model_->Clear();
     host_.UpdateActions();

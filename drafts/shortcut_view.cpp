@@ -60,7 +60,8 @@ void TShortCutsView::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
     font.setBold(true);
     painter->setFont(font);
     painter->setPen(Qt::black);
-    painter->drawText(band.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter->drawText(band.adjusted(5, 0, 0, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(TShortCutsModel::CategoryTextRole).toString());
     painter->restore();
 }

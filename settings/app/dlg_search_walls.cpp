@@ -132,7 +132,8 @@ SearchOptions TDlgSearchWalls::Options() const {
 
 std::string TDlgSearchWalls::Flags() const {
     std::vector<bool> checked;
-    for (int i = 0; i < Exts->count(); ++i) checked.push_back(Exts->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < Exts->count(); ++i)
+        checked.push_back(Exts->item(i)->checkState() == Qt::Checked);
     return ImageTypeFlags(checked);
 }
 
@@ -153,7 +154,8 @@ void TDlgSearchWalls::Search() {
     // The loop outlives the job, whose thread posts the end of the walk to it.
     QEventLoop loop;
     FolderSearchJob job(folder_, std::move(wanted), Options(), [&loop] {
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
 
     QProgressDialog progress(parentWidget() != nullptr ? parentWidget() : this);

@@ -89,10 +89,9 @@ QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || section < 0 || section >= 4) return {};
     if (role == Qt::DisplayRole) return section < titles_.size() ? titles_[section] : QString();
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue((section == kColumnNumber || section == kColumnSize
-                                        ? Qt::AlignRight
-                                        : Qt::AlignLeft) |
-                                   Qt::AlignVCenter);
+        return QVariant::fromValue(
+            (section == kColumnNumber || section == kColumnSize ? Qt::AlignRight : Qt::AlignLeft) |
+            Qt::AlignVCenter);
     }
     return {};
 }

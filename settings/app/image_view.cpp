@@ -123,8 +123,8 @@ const QImage& TImageView::ScaledPart(const QSize& scaled, const PixelRect& windo
 
 void TImageView::PaintPicture(QPainter& painter) {
     if (picture_.isNull() || width() <= 0 || height() <= 0) return;
-    const PicturePlacement placement = PlacePicture(picture_.width(), picture_.height(), width(),
-                                                    height(), mode_, align_, scale_);
+    const PicturePlacement placement =
+        PlacePicture(picture_.width(), picture_.height(), width(), height(), mode_, align_, scale_);
     const PixelRect& r = placement.rect;
     const QSize scaled(r.width, r.height);
     if (placement.tiled) {

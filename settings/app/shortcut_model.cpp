@@ -100,8 +100,7 @@ void TShortCutsModel::SetTitles(const QStringList& titles) {
 }
 
 ShortCutEdit TShortCutsModel::Take(int action, int column, std::uint16_t value) {
-    const ShortCutEdit edit =
-        TakeShortCut(keys_, static_cast<std::size_t>(action), column, value);
+    const ShortCutEdit edit = TakeShortCut(keys_, static_cast<std::size_t>(action), column, value);
     if (edit.outcome == ShortCutEdit::Outcome::Assigned) {
         const QModelIndex cell = IndexOfAction(action, column);
         emit dataChanged(cell, cell, {Qt::DisplayRole});

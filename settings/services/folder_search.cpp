@@ -225,8 +225,8 @@ std::vector<std::string> SearchFolder(std::string_view folder, const WantedExten
     return Walker(wanted, options, progress).Run(root);
 }
 
-FolderSearchJob::FolderSearchJob(std::string folder, WantedExtensions wanted,
-                                 SearchOptions options, std::function<void()> finished) {
+FolderSearchJob::FolderSearchJob(std::string folder, WantedExtensions wanted, SearchOptions options,
+                                 std::function<void()> finished) {
     thread_ = std::thread([this, folder = std::move(folder), wanted = std::move(wanted), options,
                            finished = std::move(finished)] {
         result_ = SearchFolder(folder, wanted, options, &progress_);

@@ -57,8 +57,8 @@ std::string WallpapersFilterText(std::string_view filterPattern, const TFormatEx
     std::string filter = FillTemplate(filterPattern, all);
     for (const auto& format : formats) {
         filter += '|';
-        filter += UpperCase1251(std::string_view(format.extension).substr(
-            std::min<std::size_t>(1, format.extension.size())));
+        filter += UpperCase1251(std::string_view(format.extension)
+                                    .substr(std::min<std::size_t>(1, format.extension.size())));
         filter += " - ";
         filter += format.description;
         filter += "|*";
@@ -72,9 +72,8 @@ std::vector<std::string> DialogNameFilters(std::string_view filterText) {
     std::size_t start = 0;
     while (true) {
         const auto bar = filterText.find('|', start);
-        parts.emplace_back(filterText.substr(start, bar == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : bar - start));
+        parts.emplace_back(filterText.substr(
+            start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
         if (bar == std::string_view::npos) break;
         start = bar + 1;
     }

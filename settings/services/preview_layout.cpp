@@ -305,8 +305,8 @@ ReducedPicture BoxReduce(const PixelView& source, int factor) {
         std::uint32_t* out = reduced.pixels.data() + static_cast<std::size_t>(by) * outWidth;
         for (std::size_t bx = 0; bx < outWidth; ++bx) {
             const int x0 = static_cast<int>(bx) * factor;
-            const auto n = static_cast<std::uint32_t>((std::min(source.width, x0 + factor) - x0) *
-                                                      (y1 - y0));
+            const auto n =
+                static_cast<std::uint32_t>((std::min(source.width, x0 + factor) - x0) * (y1 - y0));
             const std::uint32_t* s = sums.data() + bx * 3;
             out[bx] = 0xFF000000u | (((s[2] + n / 2) / n) << 16) | (((s[1] + n / 2) / n) << 8) |
                       ((s[0] + n / 2) / n);

@@ -5,15 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <vector>
 
 #include "settings/services/settings_state.h"
 
 namespace kestrine::settings {
-
 
 inline constexpr int kShortCutColumnAction = 0;
 inline constexpr int kShortCutColumnPrimary = 1;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common_store/test_support.h"
 #include "settings/services/format_exts.h"
+#include "tests/common_store/test_support.h"
 
 namespace kestrine::settings {
 namespace {
@@ -50,7 +50,7 @@ TEST(FileRows, NumbersHaveTheDigitsOfCountPlusOne) {
         std::size_t index;
         std::string text;
     } cases[] = {
-        {8, 0, "1"},    {8, 7, "8"},    {9, 0, "01"},    {9, 8, "09"},   {98, 0, "01"},
+        {8, 0, "1"},    {8, 7, "8"},     {9, 0, "01"},     {9, 8, "09"},    {98, 0, "01"},
         {99, 0, "001"}, {99, 98, "099"}, {100, 99, "100"}, {100, 0, "001"},
     };
     for (const auto& c : cases) {
@@ -61,7 +61,8 @@ TEST(FileRows, NumbersHaveTheDigitsOfCountPlusOne) {
 }
 
 TEST(FileRows, NameFolderAndSizeTexts) {
-    std::vector<TFileInfo> rows = {TFileInfo::FromFullName("/pics/sea.jpg"), TFileInfo::FromFullName("/root.jpg")};
+    std::vector<TFileInfo> rows = {TFileInfo::FromFullName("/pics/sea.jpg"),
+                                   TFileInfo::FromFullName("/root.jpg")};
     EXPECT_EQ(FileRowText(rows, 0, kColumnName), "sea.jpg");
     EXPECT_EQ(FileRowText(rows, 0, kColumnPath), "/pics");
     EXPECT_EQ(FileRowText(rows, 1, kColumnPath), "/");
@@ -247,7 +248,7 @@ TEST(FileRows, DeleteMissingLooksAtTheDiskNow) {
     folder.Write("later.jpg", "1");
     const std::string dir = folder.path().string() + "/";
     auto rows = RowsOfFullNames({dir + "gone1.jpg", dir + "gone2.jpg", dir + "here.jpg",
-                              dir + "later.jpg", dir + "gone3.jpg"});
+                                 dir + "later.jpg", dir + "gone3.jpg"});
     // Examined while present, removed since: examination plays no part.
     rows[3].Examined = true;
     rows[3].Exists = true;

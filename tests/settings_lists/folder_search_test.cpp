@@ -30,9 +30,9 @@ class SearchTree : public ::testing::Test {
   protected:
     void SetUp() override {
         root = folder.path().string() + "/";
-        for (const char* name : {"a.jpg", "B.PNG", "c.txt", "noext", "jpg", ".hidden.jpg",
-                                 "sub/x.jpg", "sub/.h.png", "sub/deeper/y.bmp", "sub/z.Bmp",
-                                 ".hsub/z.jpg", ".hsub/.zh.jpg", "empty/none.gif"}) {
+        for (const char* name :
+             {"a.jpg", "B.PNG", "c.txt", "noext", "jpg", ".hidden.jpg", "sub/x.jpg", "sub/.h.png",
+              "sub/deeper/y.bmp", "sub/z.Bmp", ".hsub/z.jpg", ".hsub/.zh.jpg", "empty/none.gif"}) {
             fs::create_directories((folder / name).parent_path());
             folder.Write(name, "x");
         }
@@ -45,9 +45,8 @@ class SearchTree : public ::testing::Test {
     // What the walk must return, from find's own depth-first listing of the same tree
     // (which never follows links) and the attribute rules applied to each entry.
     std::vector<std::string> Expected(const SearchOptions& o) {
-        const auto listing =
-            RunTool({"find", root.substr(0, root.size() - 1), "-mindepth", "1", "-printf",
-                     "%y %P\\n"});
+        const auto listing = RunTool(
+            {"find", root.substr(0, root.size() - 1), "-mindepth", "1", "-printf", "%y %P\\n"});
         std::vector<std::string> files;
         std::istringstream lines(listing.output);
         for (std::string line; std::getline(lines, line);) {

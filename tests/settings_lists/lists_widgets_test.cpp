@@ -57,8 +57,8 @@ TEST(ListsWidgets, FileListModelThroughEveryEdit) {
     ListRig rig;
     rig.folder.Write("b.jpg", std::string(3000, 'b'));
     rig.folder.Write("a.jpg", "a");
-    rig.model.Append({rig.dir + "b.jpg", rig.dir + "a.jpg", rig.dir + "gone.jpg",
-                      rig.dir + "B.JPG", rig.dir + "notes.txt"});
+    rig.model.Append({rig.dir + "b.jpg", rig.dir + "a.jpg", rig.dir + "gone.jpg", rig.dir + "B.JPG",
+                      rig.dir + "notes.txt"});
     ASSERT_EQ(rig.model.rowCount(), 5);
     EXPECT_EQ(rig.model.index(0, 0).data().toString(), QStringLiteral("1"));
     EXPECT_EQ(rig.model.index(1, 1).data().toString(), QStringLiteral("a.jpg"));
@@ -66,8 +66,7 @@ TEST(ListsWidgets, FileListModelThroughEveryEdit) {
               QString::fromStdString(rig.dir.substr(0, rig.dir.size() - 1)));
     EXPECT_EQ(rig.model.index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
               Qt::AlignRight | Qt::AlignVCenter);
-    EXPECT_EQ(rig.model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole)
-                  .value<Qt::Alignment>(),
+    EXPECT_EQ(rig.model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
               Qt::AlignRight | Qt::AlignVCenter);
 
     // Painted rows ask for their icons.
@@ -76,9 +75,9 @@ TEST(ListsWidgets, FileListModelThroughEveryEdit) {
     EXPECT_EQ(rig.model.index(0, 3).data().toString(), QStringLiteral("3 KB"));
 
     rig.model.Sort({kColumnName, true});
-    EXPECT_EQ(Names(rig.rows), (std::vector<std::string>{rig.dir + "a.jpg", rig.dir + "b.jpg",
-                                                         rig.dir + "B.JPG", rig.dir + "gone.jpg",
-                                                         rig.dir + "notes.txt"}));
+    EXPECT_EQ(Names(rig.rows),
+              (std::vector<std::string>{rig.dir + "a.jpg", rig.dir + "b.jpg", rig.dir + "B.JPG",
+                                        rig.dir + "gone.jpg", rig.dir + "notes.txt"}));
     EXPECT_EQ(rig.model.MoveUp(1), 0u);
     EXPECT_EQ(rig.model.MoveDown(0), 1u);
     EXPECT_EQ(rig.model.Delete(4), std::optional<std::size_t>(3));

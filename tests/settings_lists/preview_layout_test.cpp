@@ -113,8 +113,8 @@ TEST(PreviewLayout, NearestPicksTheCoveringSourcePixel) {
     const std::vector<std::uint32_t> two = {0xFF000001u, 0xFF000002u};
     std::vector<std::uint32_t> out(4);
     ScalePicture({two.data(), 2, 1, 2}, 4, 1, {0, 0, 4, 1}, StretchFilter::Nearest, out.data(), 4);
-    EXPECT_EQ(out, (std::vector<std::uint32_t>{0xFF000001u, 0xFF000001u, 0xFF000002u,
-                                               0xFF000002u}));
+    EXPECT_EQ(out,
+              (std::vector<std::uint32_t>{0xFF000001u, 0xFF000001u, 0xFF000002u, 0xFF000002u}));
 }
 
 TEST(PreviewLayout, BoxReductionAveragesBlocksIncludingPartialOnes) {

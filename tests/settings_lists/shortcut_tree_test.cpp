@@ -60,9 +60,9 @@ TEST(ShortCutTree, AKeyBelongsToOneActionOnly) {
 }
 
 TEST(ShortCutTree, ConflictMessage) {
-    EXPECT_EQ(ShortCutConflictText("The shortcut %s already belongs to the command %s", 0x4041,
-                                   "Exit"),
-              "The shortcut \"Ctrl + A\" already belongs to the command \"Exit\"");
+    EXPECT_EQ(
+        ShortCutConflictText("The shortcut %s already belongs to the command %s", 0x4041, "Exit"),
+        "The shortcut \"Ctrl + A\" already belongs to the command \"Exit\"");
     EXPECT_EQ(ShortCutConflictText("", 0x4041, "Exit"), "");
 }
 
