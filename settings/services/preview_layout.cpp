@@ -169,7 +169,8 @@ Axis ComputeAxis(int sourceLength, int scaledLength, int start, int length, Stre
         const int right = static_cast<int>(std::floor(centre + support));
         const int lo = std::clamp(left, 0, sourceLength - 1);
         const int hi = std::clamp(right, 0, sourceLength - 1);
-        taps.assign(static_cast<std::size_t>(hi - lo + 1), 0.0);
+        const int tapCount = hi - lo + 1;
+        taps.assign(static_cast<std::size_t>(tapCount), 0.0);
         double sum = 0.0;
         for (int s = left; s <= right; ++s) {
             const double w = kernel.weight((s - centre) / widen);

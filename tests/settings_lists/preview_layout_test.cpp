@@ -43,9 +43,11 @@ TEST(PreviewLayout, PlacementPerModeAndAlignment) {
 }
 
 TEST(PreviewLayout, CheckerBoardStartsGreyAndAlternatesEveryEightPixels) {
-    std::vector<std::uint32_t> buffer(20 * 18);
+    std::vector<std::uint32_t> buffer(std::size_t{20} * 18);
     FillCheckerBoard(buffer.data(), 20, 18, 20);
-    auto at = [&](int x, int y) { return buffer[static_cast<std::size_t>(y * 20 + x)]; };
+    auto at = [&](int x, int y) {
+        return buffer[static_cast<std::size_t>(y) * 20 + static_cast<std::size_t>(x)];
+    };
     EXPECT_EQ(at(0, 0), 0xFFB0B0B0u);
     EXPECT_EQ(at(7, 7), 0xFFB0B0B0u);
     EXPECT_EQ(at(8, 0), 0xFFFFFFFFu);
@@ -69,7 +71,7 @@ constexpr StretchFilter kAllFilters[] = {
     StretchFilter::Spline,  StretchFilter::Lanczos, StretchFilter::Mitchell};
 
 TEST(PreviewLayout, EveryFilterKeepsAConstantPictureAndAnIdentityScale) {
-    const std::vector<std::uint32_t> flat(37 * 23, 0xFF336699u);
+    const std::vector<std::uint32_t> flat(std::size_t{37} * 23, 0xFF336699u);
     const auto noise = Noise(37, 23);
     for (const StretchFilter f : kAllFilters) {
         for (const auto& size : {std::pair{11, 7}, std::pair{37, 23}, std::pair{90, 61}}) {
