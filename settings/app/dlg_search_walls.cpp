@@ -90,8 +90,8 @@ TDlgSearchWalls::TDlgSearchWalls(QWidget* owner, const SettingAccess& access)
     TranslateDialog(this, "DlgSearch");
 
     formats_ = ImageFormats(LibraryFormatSource());
-    const std::vector<bool> checked =
-        CheckedImageTypes(ReadSearchExts(access_, formats_.size()), formats_.size());
+    const TSearchOptions o = ReadSearchOptions(access_, static_cast<int>(formats_.size()));
+    const std::vector<bool> checked = CheckedImageTypes(o.searchExts, formats_.size());
     for (std::size_t i = 0; i < formats_.size(); ++i) {
         const std::string& ext = formats_[i].extension;
         const std::string shown =
@@ -112,7 +112,6 @@ TDlgSearchWalls::TDlgSearchWalls(QWidget* owner, const SettingAccess& access)
                 }
             });
 
-    const SearchOptions o = ReadSearchOptions(access_);
     IncludeSubDirs->setChecked(o.includeSubDirs);
     IncludeReadOnlyFiles->setChecked(o.includeReadOnlyFiles);
     IncludeArchiveFiles->setChecked(o.includeArchiveFiles);
@@ -120,8 +119,9 @@ TDlgSearchWalls::TDlgSearchWalls(QWidget* owner, const SettingAccess& access)
     IncludeSystemFiles->setChecked(o.includeSystemFiles);
 }
 
-SearchOptions TDlgSearchWalls::Options() const {
-    SearchOptions o;
+TSearchOptions TDlgSearchWalls::Options() const {
+    TSearchOptions o;
+    o.searchExts = Flags();
     o.includeSubDirs = IncludeSubDirs->isChecked();
     o.includeReadOnlyFiles = IncludeReadOnlyFiles->isChecked();
     o.includeArchiveFiles = IncludeArchiveFiles->isChecked();
@@ -140,7 +140,6 @@ std::string TDlgSearchWalls::Flags() const {
 bool TDlgSearchWalls::Execute() {
     result_.clear();
     if (exec() != QDialog::Accepted) return false;
-    WriteSearchExts(access_, Flags());
     WriteSearchOptions(access_, Options());
     Search();
     return true;

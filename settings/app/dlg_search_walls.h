@@ -38,7 +38,7 @@ class TDlgSearchWalls : public TCommonForm {
     const std::vector<std::string>& Result() const { return result_; }
 
     // The choices as the controls hold them.
-    SearchOptions Options() const;
+    TSearchOptions Options() const;
     std::string Flags() const;
     // The search after OK, with its progress window (also what Execute runs).
     void Search();

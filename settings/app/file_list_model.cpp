@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QLocale>
 
+#include "settings/app/qt_helpers.h"
+#include "settings/app/translate_form.h"
+
 namespace kestrine::settings {
 namespace {
 
@@ -24,6 +27,18 @@ NumberSeparators UserSeparators() {
 }
 
 }  // namespace
+
+int TDesktopProbe::SystemIconIndex(const std::string& fullName) {
+    return settings::SystemIconIndex(fullName);
+}
+
+QStringList FileListTitles() {
+    QStringList titles;
+    for (const char* key : {"ColumnNumber", "ColumnName", "ColumnPath", "ColumnSize"}) {
+        titles << QText(key, DesignTexts().LanguageText(key));
+    }
+    return titles;
+}
 
 TFileListModel::TFileListModel(Kind kind, std::vector<TFileInfo>& rows, TFormatExts* formatExts,
                                FileProbe& probe, IconOf iconOf, QObject* parent)

@@ -16,6 +16,16 @@
 
 namespace kestrine::settings {
 
+// Existence and size from the disk, icons from the desktop's icon theme.
+class TDesktopProbe : public DiskProbe {
+  public:
+    int SystemIconIndex(const std::string& fullName) override;
+};
+
+// The four column titles of both file lists, translated; a missing key falls back to
+// the form's own title.
+QStringList FileListTitles();
+
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 

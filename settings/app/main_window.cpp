@@ -196,7 +196,10 @@ QMenu* TMain::Menu(std::string_view name) const {
 }
 
 QIcon TMain::OwnImage(int index) const {
-    return style()->standardIcon(index == 1 ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon);
+    // Not the plain file icon: that is what a desktop without an icon theme shows for
+    // every file it knows.
+    return style()->standardIcon(index == 1 ? QStyle::SP_MessageBoxWarning
+                                            : QStyle::SP_MessageBoxQuestion);
 }
 
 void TMain::PreparePages() {

@@ -1,9 +1,10 @@
 // Page 2, the untouchable applications: the list `Applications` over
-// State().applications.
+// State().applications, with the wallpaper list's rows and operations but no preview,
+// sorting or clean-ups.
 #pragma once
 
-#include <QTreeView>
-
+#include "settings/app/file_list_model.h"
+#include "settings/app/file_list_view.h"
 #include "settings/app/page.h"
 
 namespace kestrine::settings {
@@ -26,7 +27,13 @@ class TPageApplications : public TPage {
     void DeleteRow();
     void Clear();
 
-    QTreeView* Applications;
+    TFileListModel* Model() const { return model_; }
+
+    TListView* Applications;
+
+  private:
+    TDesktopProbe probe_;
+    TFileListModel* model_ = nullptr;
 };
 
 }  // namespace kestrine::settings

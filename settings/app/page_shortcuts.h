@@ -1,11 +1,14 @@
 // Page 3, the shortcuts: the tree `ShortCuts` of the actions by category, with the
-// hot-key editor over the clicked cell. Shortcuts live in State().shortCuts; after a
-// change the page calls host_.ApplyShortCuts().
+// hot-key editor `FHotKey` over the clicked cell. Shortcuts live in State().shortCuts;
+// a key taken is given to the actions at once.
 #pragma once
 
-#include <QTreeView>
+#include <memory>
 
+#include "settings/app/hot_key_edit.h"
 #include "settings/app/page.h"
+#include "settings/app/shortcut_model.h"
+#include "settings/app/shortcut_view.h"
 
 namespace kestrine::settings {
 
@@ -19,7 +22,20 @@ class TPageShortCuts : public TPage {
     // Hides the shortcut editor.
     void PageHidden() override;
 
-    QTreeView* ShortCuts;
+    // A click into a cell: the editor goes over an action's key cell, else it hides.
+    void ShortCutsColumnClick(const QModelIndex& index);
+    TShortCutsModel* Model() const { return model_.get(); }
+
+    TShortCutsView* ShortCuts;
+    THotKeyEx* FHotKey;
+    int FEditColumn = 0;
+
+  private:
+    void FHotKeyChange();
+    void Attach(bool on);
+
+    std::unique_ptr<TShortCutsModel> model_;
+    QMetaObject::Connection change_;
 };
 
 }  // namespace kestrine::settings

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -218,6 +219,15 @@ int TSystemImages::IndexOf(const QString& path) {
     if (icon.isNull()) {
         name = type.genericIconName();
         icon = QIcon::fromTheme(name);
+    }
+    if (icon.isNull()) {
+        // A desktop without an icon theme still has the style's file icon; without it
+        // every picture would count as a file nobody can show (no preview, and the icon
+        // of an unrecognised type).
+        static const QFileIconProvider provider;
+        name = QStringLiteral("kestrine-fallback-") +
+               (info.isDir() ? QStringLiteral("folder") : QStringLiteral("file"));
+        icon = provider.icon(info);
     }
     if (icon.isNull()) return -1;
     for (std::size_t i = 0; i < names_.size(); ++i) {

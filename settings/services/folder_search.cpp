@@ -15,38 +15,6 @@
 
 namespace kestrine::settings {
 
-SearchOptions ReadSearchOptions(const SettingAccess& access) {
-    const SearchOptions defaults;
-    SearchOptions o;
-    o.includeSubDirs =
-        access.ReadSettingBool(kSearchOptionsKey, "IncludeSubDirs", defaults.includeSubDirs);
-    o.includeReadOnlyFiles = access.ReadSettingBool(kSearchOptionsKey, "IncludeReadOnlyFiles",
-                                                    defaults.includeReadOnlyFiles);
-    o.includeArchiveFiles = access.ReadSettingBool(kSearchOptionsKey, "IncludeArchiveFiles",
-                                                   defaults.includeArchiveFiles);
-    o.includeHiddenFiles = access.ReadSettingBool(kSearchOptionsKey, "IncludeHiddenFiles",
-                                                  defaults.includeHiddenFiles);
-    o.includeSystemFiles = access.ReadSettingBool(kSearchOptionsKey, "IncludeSystemFiles",
-                                                  defaults.includeSystemFiles);
-    return o;
-}
-
-void WriteSearchOptions(const SettingAccess& access, const SearchOptions& o) {
-    access.WriteSettingBool(kSearchOptionsKey, "IncludeSubDirs", o.includeSubDirs);
-    access.WriteSettingBool(kSearchOptionsKey, "IncludeReadOnlyFiles", o.includeReadOnlyFiles);
-    access.WriteSettingBool(kSearchOptionsKey, "IncludeArchiveFiles", o.includeArchiveFiles);
-    access.WriteSettingBool(kSearchOptionsKey, "IncludeHiddenFiles", o.includeHiddenFiles);
-    access.WriteSettingBool(kSearchOptionsKey, "IncludeSystemFiles", o.includeSystemFiles);
-}
-
-std::string ReadSearchExts(const SettingAccess& access, std::size_t typeCount) {
-    return access.ReadSettingString(kSearchOptionsKey, "SearchExts", std::string(typeCount, '1'));
-}
-
-void WriteSearchExts(const SettingAccess& access, std::string_view flags) {
-    access.WriteSettingString(kSearchOptionsKey, "SearchExts", flags);
-}
-
 std::vector<bool> CheckedImageTypes(std::string_view flags, std::size_t typeCount) {
     std::vector<bool> checked(typeCount, false);
     for (std::size_t i = 0; i < typeCount && i < flags.size(); ++i) checked[i] = flags[i] != '0';
@@ -124,7 +92,7 @@ Kind KindOf(int dirFd, const dirent& entry) {
 
 class Walker {
   public:
-    Walker(const WantedExtensions& wanted, const SearchOptions& options, SearchProgress* progress)
+    Walker(const WantedExtensions& wanted, const TSearchOptions& options, SearchProgress* progress)
         : wanted_(wanted), options_(options), progress_(progress) {}
 
     std::vector<std::string> Run(const std::string& root) {
@@ -205,7 +173,7 @@ class Walker {
     }
 
     const WantedExtensions& wanted_;
-    const SearchOptions& options_;
+    const TSearchOptions& options_;
     SearchProgress* progress_;
     std::set<std::pair<dev_t, ino_t>> visited_;
     std::vector<std::string> result_;
@@ -219,13 +187,13 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> SearchFolder(std::string_view folder, const WantedExtensions& wanted,
-                                      const SearchOptions& options, SearchProgress* progress) {
+                                      const TSearchOptions& options, SearchProgress* progress) {
     const std::string root = WithTrailingBackslash(folder);
     if (!IsFolder(root)) return {};
     return Walker(wanted, options, progress).Run(root);
 }
 
-FolderSearchJob::FolderSearchJob(std::string folder, WantedExtensions wanted, SearchOptions options,
+FolderSearchJob::FolderSearchJob(std::string folder, WantedExtensions wanted, TSearchOptions options,
                                  std::function<void()> finished) {
     thread_ = std::thread([this, folder = std::move(folder), wanted = std::move(wanted), options,
                            finished = std::move(finished)] {

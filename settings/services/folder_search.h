@@ -17,30 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "common/setting_access.h"
+#include "settings/services/dialog_settings.h"
 #include "settings/services/format_table.h"
 
 namespace kestrine::settings {
 
-inline constexpr std::string_view kSearchOptionsKey = "SearchOptions";
+// The options are TSearchOptions, stored under "SearchOptions" (dialog_settings.h).
 
-struct SearchOptions {
-    bool includeSubDirs = true;
-    bool includeReadOnlyFiles = true;
-    bool includeArchiveFiles = true;
-    bool includeHiddenFiles = false;
-    bool includeSystemFiles = false;
-
-    bool operator==(const SearchOptions&) const = default;
-};
-
-SearchOptions ReadSearchOptions(const SettingAccess& access);
-void WriteSearchOptions(const SettingAccess& access, const SearchOptions& options);
-
-// "SearchExts": one character per image type in the library's order, "1" taken, "0" not.
-// Its default takes every type.
-std::string ReadSearchExts(const SettingAccess& access, std::size_t typeCount);
-void WriteSearchExts(const SettingAccess& access, std::string_view flags);
 // Row i is checked when the text reaches it and its character is not "0"; rows beyond
 // a shorter text start unchecked.
 std::vector<bool> CheckedImageTypes(std::string_view flags, std::size_t typeCount);
@@ -82,14 +65,14 @@ class SearchProgress {
 // none; folders that cannot be listed are passed over. After a cancel, what was
 // found until then.
 std::vector<std::string> SearchFolder(std::string_view folder, const WantedExtensions& wanted,
-                                      const SearchOptions& options,
+                                      const TSearchOptions& options,
                                       SearchProgress* progress = nullptr);
 
 // One search on a thread of its own.
 class FolderSearchJob {
   public:
     // `finished` runs on the search's thread once the walk is over.
-    FolderSearchJob(std::string folder, WantedExtensions wanted, SearchOptions options,
+    FolderSearchJob(std::string folder, WantedExtensions wanted, TSearchOptions options,
                     std::function<void()> finished = {});
     ~FolderSearchJob();
     FolderSearchJob(const FolderSearchJob&) = delete;

@@ -67,25 +67,4 @@ std::string WallpapersFilterText(std::string_view filterPattern, const TFormatEx
     return filter;
 }
 
-std::vector<std::string> DialogNameFilters(std::string_view filterText) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto bar = filterText.find('|', start);
-        parts.emplace_back(filterText.substr(
-            start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (bar == std::string_view::npos) break;
-        start = bar + 1;
-    }
-    std::vector<std::string> filters;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string patterns = parts[i + 1];
-        std::replace(patterns.begin(), patterns.end(), ';', ' ');
-        filters.push_back(parts[i] + " (" + patterns + ")");
-    }
-    // A title without a pattern still names a filter that shows every file.
-    if (parts.size() % 2 == 1 && !parts.back().empty()) filters.push_back(parts.back() + " (*)");
-    return filters;
-}
-
 }  // namespace kestrine::settings

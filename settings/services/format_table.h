@@ -33,8 +33,4 @@ std::string AllFormatsPattern(const TFormatExts& exts);
 // all-formats pattern, then "|EXT - description|*.ext" per format.
 std::string WallpapersFilterText(std::string_view filterPattern, const TFormatExts& exts,
                                  const std::vector<ImageFormat>& formats);
-// A "title|pattern|title|pattern" filter as the file dialog's name filters,
-// "title (*.a *.b)" each, in order.
-std::vector<std::string> DialogNameFilters(std::string_view filterText);
-
 }  // namespace kestrine::settings

@@ -44,7 +44,7 @@ class SearchTree : public ::testing::Test {
 
     // What the walk must return, from find's own depth-first listing of the same tree
     // (which never follows links) and the attribute rules applied to each entry.
-    std::vector<std::string> Expected(const SearchOptions& o) {
+    std::vector<std::string> Expected(const TSearchOptions& o) {
         const auto listing = RunTool(
             {"find", root.substr(0, root.size() - 1), "-mindepth", "1", "-printf", "%y %P\\n"});
         std::vector<std::string> files;
@@ -79,17 +79,17 @@ class SearchTree : public ::testing::Test {
 };
 
 TEST_F(SearchTree, DepthFirstInListingOrderByTheAttributeRules) {
-    SearchOptions everything;
+    TSearchOptions everything;
     everything.includeHiddenFiles = true;
     everything.includeSystemFiles = true;
-    SearchOptions noSubDirs;
+    TSearchOptions noSubDirs;
     noSubDirs.includeSubDirs = false;
-    SearchOptions systemOnly;
+    TSearchOptions systemOnly;
     systemOnly.includeArchiveFiles = false;
     systemOnly.includeSystemFiles = true;
-    SearchOptions nothing;
+    TSearchOptions nothing;
     nothing.includeArchiveFiles = false;
-    for (const SearchOptions& o : {SearchOptions{}, everything, noSubDirs, systemOnly, nothing}) {
+    for (const TSearchOptions& o : {TSearchOptions{}, everything, noSubDirs, systemOnly, nothing}) {
         EXPECT_EQ(SearchFolder(root, Pictures(), o), Expected(o))
             << o.includeSubDirs << o.includeHiddenFiles << o.includeArchiveFiles
             << o.includeSystemFiles;
@@ -97,7 +97,7 @@ TEST_F(SearchTree, DepthFirstInListingOrderByTheAttributeRules) {
 }
 
 TEST_F(SearchTree, WhatTheDefaultTakes) {
-    auto found = SearchFolder(folder.path().string(), Pictures(), SearchOptions{});
+    auto found = SearchFolder(folder.path().string(), Pictures(), TSearchOptions{});
     for (auto& f : found) f = f.substr(root.size());
     std::sort(found.begin(), found.end());
     // Upper-case extensions match, names without a dot never do, a hidden folder is still
@@ -133,7 +133,7 @@ TEST_F(SearchTree, ProgressCountsAndACancelKeepsWhatWasFound) {
         }
     }
     const auto whole = SearchFolder(root, Pictures(), {});
-    FolderSearchJob job(root, Pictures(), SearchOptions{});
+    FolderSearchJob job(root, Pictures(), TSearchOptions{});
     while (job.Progress().Found() < 20 && !job.Finished()) std::this_thread::yield();
     job.Progress().Cancel();
     const auto part = job.TakeResult();
@@ -156,7 +156,7 @@ TEST(FolderSearch, UnreadableFoldersAndReadOnlyFilesForAnOrdinaryUser) {
     ::chmod((root + "z.jpg").c_str(), 0666);
     ::chmod((root + "locked").c_str(), 0);
     const std::string failure = kestrine::testing::RunUnprivileged([&]() -> std::string {
-        SearchOptions noReadOnly;
+        TSearchOptions noReadOnly;
         noReadOnly.includeReadOnlyFiles = false;
         auto withReadOnly = SearchFolder(root, Pictures(), {});
         auto without = SearchFolder(root, Pictures(), noReadOnly);
@@ -174,23 +174,12 @@ TEST(FolderSearch, UnreadableFoldersAndReadOnlyFilesForAnOrdinaryUser) {
     EXPECT_EQ(failure, "");
 }
 
-TEST(FolderSearch, OptionsAndImageTypesInTheStore) {
-    TempFolder folder;
+TEST(FolderSearch, ImageTypesFromTheStoredFlags) {
+    kestrine::testing::TempFolder folder;
     SettingAccess access(folder / "registry.sqlite3");
-    // First use: everything but hidden and system files; every type checked.
-    EXPECT_EQ(ReadSearchOptions(access), SearchOptions{});
-    EXPECT_EQ(ReadSearchExts(access, 4), "1111");
-
-    SearchOptions changed;
-    changed.includeSubDirs = false;
-    changed.includeHiddenFiles = true;
-    changed.includeReadOnlyFiles = false;
-    WriteSearchOptions(access, changed);
-    WriteSearchExts(access, "10");
-    EXPECT_EQ(ReadSearchOptions(access), changed);
-    EXPECT_EQ(ReadSearchExts(access, 4), "10");
-    EXPECT_EQ(access.ReadSettingBool("SearchOptions", "IncludeSubDirs", true), false);
-
+    // First use: every type checked.
+    EXPECT_EQ(CheckedImageTypes(ReadSearchOptions(access, 4).searchExts, 4),
+              (std::vector<bool>{true, true, true, true}));
     struct Case {
         std::string flags;
         std::vector<bool> checked;
@@ -202,7 +191,11 @@ TEST(FolderSearch, OptionsAndImageTypesInTheStore) {
         {"0x1011", {false, true, true, false}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CheckedImageTypes(c.flags, 4), c.checked) << c.flags;
+        TSearchOptions stored;
+        stored.searchExts = c.flags;
+        WriteSearchOptions(access, stored);
+        EXPECT_EQ(CheckedImageTypes(ReadSearchOptions(access, 4).searchExts, 4), c.checked)
+            << c.flags;
     }
     EXPECT_EQ(ImageTypeFlags({true, false, true}), "101");
 }

@@ -50,20 +50,6 @@ TEST(FormatTable, FilterTextOfTheLibrary) {
     const std::string text = WallpapersFilterText("All supported pictures|%s", exts, formats);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(text.substr(0, 40), "All supported pictures|*.bmp;*.bw;*.cel;");
-
-    const auto filters = DialogNameFilters(text);
-    ASSERT_EQ(filters.size(), formats.size() + 1);
-    EXPECT_EQ(filters[1], "BMP - Windows bitmaps (*.bmp)");
-    EXPECT_EQ(filters[0].find(';'), std::string::npos);
-}
-
-TEST(FormatTable, DialogFiltersFromTitleAndPatternPairs) {
-    EXPECT_EQ(DialogNameFilters("All files|*"), std::vector<std::string>{"All files (*)"});
-    EXPECT_EQ(DialogNameFilters("A|*.a;*.b|B - x|*.b"),
-              (std::vector<std::string>{"A (*.a *.b)", "B - x (*.b)"}));
-    // A translation without the pattern half still gives a working filter.
-    EXPECT_EQ(DialogNameFilters("Programs"), std::vector<std::string>{"Programs (*)"});
-    EXPECT_TRUE(DialogNameFilters("").empty());
 }
 
 }  // namespace
