@@ -131,9 +131,10 @@ TSearchOptions TDlgSearchWalls::Options() const {
 }
 
 std::string TDlgSearchWalls::Flags() const {
-    std::vector<bool> checked;
-    for (int i = 0; i < Exts->count(); ++i)
-        checked.push_back(Exts->item(i)->checkState() == Qt::Checked);
+    std::vector<bool> checked(static_cast<std::size_t>(Exts->count()));
+    for (int i = 0; i < Exts->count(); ++i) {
+        checked[static_cast<std::size_t>(i)] = Exts->item(i)->checkState() == Qt::Checked;
+    }
     return ImageTypeFlags(checked);
 }
 

@@ -53,21 +53,25 @@ QSize TListItemDelegate::sizeHint(const QStyleOptionViewItem& option,
     return size;
 }
 
-TListView::TListView(QWidget* parent) : QTreeView(parent) {
-    setItemDelegate(new TListItemDelegate(this));
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAllColumnsShowFocus(true);
-    setIconSize(QSize(16, 16));
-    setTextElideMode(Qt::ElideRight);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setFixedHeight(TListItemDelegate::kRowHeight);
-    QPalette p = palette();
+void ApplyListLook(QTreeView* view) {
+    view->setItemDelegate(new TListItemDelegate(view));
+    view->setUniformRowHeights(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setIconSize(QSize(16, 16));
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
+    view->header()->setFixedHeight(TListItemDelegate::kRowHeight);
+    QPalette p = view->palette();
     p.setColor(QPalette::Base, Qt::white);
-    setPalette(p);
+    view->setPalette(p);
+}
+
+TListView::TListView(QWidget* parent) : QTreeView(parent) {
+    ApplyListLook(this);
+    setRootIsDecorated(false);
+    setAllColumnsShowFocus(true);
+    setTextElideMode(Qt::ElideRight);
 }
 
 void TListView::keyboardSearch(const QString& search) {

@@ -24,6 +24,10 @@ class TListItemDelegate : public QStyledItemDelegate {
     static constexpr int kSelectionBlend = 150;
 };
 
+// What every list of the window shares: the delegate, single full-row selection, a
+// fixed header of the rows' height, a white background.
+void ApplyListLook(QTreeView* view);
+
 class TListView : public QTreeView {
     Q_OBJECT
 

@@ -1,12 +1,11 @@
 #include "settings/app/page_applications.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "settings/app/error_dialog.h"
+#include "settings/app/file_list_commands.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/services/language_service.h"
 #include "settings/services/settings_store.h"
@@ -73,19 +72,10 @@ int TPageApplications::SelectedRow() const {
 }
 
 void TPageApplications::AddApplications() {
-    QFileDialog dialog(host_.Window(), QString(),
-                       FromFileBytes(ReadHistoryFolder(host_.Access(), kBrowseAddApps)));
-    dialog.setObjectName(QStringLiteral("AddApplicationsDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(QtFileFilter(FromCp1251(LanguageText("AppsFilter"))));
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return;
-    std::vector<std::string> names;
-    for (const QString& file : chosen) names.push_back(ToFileBytes(file));
-    WriteHistoryFolder(host_.Access(), kBrowseAddApps, TFileInfo::FromFullName(names.front()).Path);
+    const auto names =
+        ChooseFiles(host_.Window(), QStringLiteral("AddApplicationsDialog"),
+                    QtFileFilter(QText("AppsFilter")), host_.Access(), kBrowseAddApps);
+    if (names.empty()) return;
     Applications->setUpdatesEnabled(false);
     model_->Append(names);
     Applications->setUpdatesEnabled(true);
@@ -94,35 +84,23 @@ void TPageApplications::AddApplications() {
 }
 
 void TPageApplications::MoveUp() {
-    const int row = SelectedRow();
-    if (row < 0) return;
-    Applications->SelectRow(static_cast<int>(model_->MoveUp(static_cast<std::size_t>(row))));
+    MoveSelectedUp(*Applications, *model_);
     host_.UpdateActions();
 }
 
 void TPageApplications::MoveDown() {
-    const int row = SelectedRow();
-    if (row < 0) return;
-    Applications->SelectRow(static_cast<int>(model_->MoveDown(static_cast<std::size_t>(row))));
+    MoveSelectedDown(*Applications, *model_);
     host_.UpdateActions();
 }
 
 void TPageApplications::DeleteRow() {
-    const int row = SelectedRow();
-    if (row < 0) return;
-    if (const auto next = model_->Delete(static_cast<std::size_t>(row))) {
-        Applications->SelectRow(static_cast<int>(*next));
-    }
+    DeleteSelected(*Applications, *model_);
     host_.UpdateActions();
 }
 
 void TPageApplications::Clear() {
-    const auto answer =
-        ShowMessageBox(QText("SureClearApplicationList"), QMessageBox::Question,
-                       QMessageBox::Yes | QMessageBox::No, QText("ClearApplicationListTitle"),
-                       host_.Window(), QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
-    model_->Clear();
+    ClearAfterAsking(*model_, host_.Window(), "ClearApplicationListTitle",
+                     "SureClearApplicationList");
     host_.UpdateActions();
 }
 

@@ -1,6 +1,5 @@
 #include "settings/app/page_wallpapers.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,6 +11,7 @@
 #include "common/text1251.h"
 #include "settings/app/dlg_search_walls.h"
 #include "settings/app/error_dialog.h"
+#include "settings/app/file_list_commands.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/app/translate_form.h"
 #include "settings/services/format_table.h"
@@ -176,8 +176,9 @@ void TPageWallpapers::LoadPage(const TSettingsState& state) {
 void TPageWallpapers::SavePage(TSettingsState& state) {
     QHeaderView* header = Wallpapers->header();
     state.wallpaperColumns.assign(4, 0);
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 4; ++c) {
         state.wallpaperColumns[static_cast<std::size_t>(c)] = header->sectionSize(c);
+    }
     state.previewPanel = PanelPlacement();
     state.previewScale = Preview->Scale();
 }
@@ -275,7 +276,7 @@ void TPageWallpapers::ShowPicture(LoadedPicture picture) {
         case LoadedPicture::Outcome::Failed:
             // The preview keeps what it showed; the error goes to the error dialog.
             ApplicationException(std::make_exception_ptr(
-                TNamedError(std::move(picture.errorClass), std::move(picture.errorMessage))));
+                TNamedError(std::move(picture.errorClass), picture.errorMessage)));
             return;
     }
 }
@@ -300,22 +301,10 @@ void TPageWallpapers::AddRows(const std::vector<std::string>& fullNames) {
 void TPageWallpapers::AddFiles() {
     const std::string filter = WallpapersFilterText(
         LanguageText("WallpapersFilter"), host_.FormatExts(), ImageFormats(LibraryFormatSource()));
-    QFileDialog dialog(host_.Window(), QString(),
-                       FromFileBytes(ReadHistoryFolder(host_.Access(), kBrowseAddWalls)));
-    dialog.setObjectName(QStringLiteral("AddFilesDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(QtFileFilter(FromCp1251(filter)));
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return;
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(chosen.size()));
-    for (const QString& file : chosen) names.push_back(ToFileBytes(file));
-    WriteHistoryFolder(host_.Access(), kBrowseAddWalls,
-                       TFileInfo::FromFullName(names.front()).Path);
-    AddRows(names);
+    const auto names =
+        ChooseFiles(host_.Window(), QStringLiteral("AddFilesDialog"),
+                    QtFileFilter(FromCp1251(filter)), host_.Access(), kBrowseAddWalls);
+    if (!names.empty()) AddRows(names);
 }
 
 void TPageWallpapers::AddFolder() {
@@ -331,25 +320,17 @@ void TPageWallpapers::AddFolder() {
 }
 
 void TPageWallpapers::MoveUp() {
-    const int row = SelectedRow();
-    if (row < 0) return;
-    Wallpapers->SelectRow(static_cast<int>(model_->MoveUp(static_cast<std::size_t>(row))));
+    MoveSelectedUp(*Wallpapers, *model_);
     host_.UpdateActions();
 }
 
 void TPageWallpapers::MoveDown() {
-    const int row = SelectedRow();
-    if (row < 0) return;
-    Wallpapers->SelectRow(static_cast<int>(model_->MoveDown(static_cast<std::size_t>(row))));
+    MoveSelectedDown(*Wallpapers, *model_);
     host_.UpdateActions();
 }
 
 void TPageWallpapers::DeleteRow() {
-    const int row = SelectedRow();
-    if (row < 0) return;
-    if (const auto next = model_->Delete(static_cast<std::size_t>(row))) {
-        Wallpapers->SelectRow(static_cast<int>(*next));
-    }
+    DeleteSelected(*Wallpapers, *model_);
     host_.UpdateActions();
 }
 
@@ -368,11 +349,7 @@ void TPageWallpapers::DeleteDuplicates() {
 }
 
 void TPageWallpapers::Clear() {
-    const auto answer = ShowMessageBox(
-        QText("SureClearWallpaperList"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-        QText("ClearWallpaperListTitle"), host_.Window(), QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
-    model_->Clear();
+    ClearAfterAsking(*model_, host_.Window(), "ClearWallpaperListTitle", "SureClearWallpaperList");
     host_.UpdateActions();
 }
 

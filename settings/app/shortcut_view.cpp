@@ -10,21 +10,12 @@
 namespace kestrine::settings {
 
 TShortCutsView::TShortCutsView(QWidget* parent) : QTreeView(parent) {
-    setItemDelegate(new TListItemDelegate(this));
-    setUniformRowHeights(true);
+    ApplyListLook(this);
     setIndentation(20);
     setRootIsDecorated(true);
     setItemsExpandable(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAllColumnsShowFocus(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setSectionsClickable(false);
-    header()->setSectionsMovable(false);
-    header()->setFixedHeight(TListItemDelegate::kRowHeight);
-    QPalette p = palette();
-    p.setColor(QPalette::Base, Qt::white);
-    setPalette(p);
 }
 
 void TShortCutsView::ApplyColumns() {

@@ -75,24 +75,27 @@ std::int64_t DiskProbe::SizeOf(const std::string& fullName) {
 
 namespace {
 
-// The whole size, also from 2 GiB on, where the old 32-bit field wrapped.
-void MeasureIfUnknown(TFileInfo& row, FileProbe& probe, const std::string& fullName) {
+// The part both lists share: existence, and the size of a file that is there. False
+// (the row marked missing) when it is not.
+bool ExamineFile(TFileInfo& row, FileProbe& probe, const std::string& fullName) {
+    row.Examined = true;
+    row.Exists = probe.Exists(fullName);
+    if (!row.Exists) {
+        row.ImageIndex = kMissingFileImage;
+        row.Size = -1;
+        return false;
+    }
+    // The whole size, also from 2 GiB on, where the old 32-bit field wrapped.
     if (row.Size == -1) row.Size = probe.SizeOf(fullName);
+    return true;
 }
 
 }  // namespace
 
 void ExamineWallpaper(TFileInfo& row, TFormatExts& formatExts, FileProbe& probe) {
     if (row.Examined) return;
-    row.Examined = true;
     const std::string fullName = row.FullName();
-    row.Exists = probe.Exists(fullName);
-    if (!row.Exists) {
-        row.ImageIndex = kMissingFileImage;
-        row.Size = -1;
-        return;
-    }
-    MeasureIfUnknown(row, probe, fullName);
+    if (!ExamineFile(row, probe, fullName)) return;
     TFormatExt* entry = formatExts.Find(ExtensionOf(row.FileName));
     if (entry == nullptr) {
         row.ImageIndex = kUnknownTypeImage;
@@ -104,16 +107,8 @@ void ExamineWallpaper(TFileInfo& row, TFormatExts& formatExts, FileProbe& probe)
 
 void ExamineApplication(TFileInfo& row, FileProbe& probe) {
     if (row.Examined) return;
-    row.Examined = true;
     const std::string fullName = row.FullName();
-    row.Exists = probe.Exists(fullName);
-    if (!row.Exists) {
-        row.ImageIndex = kMissingFileImage;
-        row.Size = -1;
-        return;
-    }
-    MeasureIfUnknown(row, probe, fullName);
-    row.ImageIndex = probe.SystemIconIndex(fullName);
+    if (ExamineFile(row, probe, fullName)) row.ImageIndex = probe.SystemIconIndex(fullName);
 }
 
 RowIcon ShownIcon(const TFileInfo& row) {

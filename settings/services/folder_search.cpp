@@ -193,10 +193,10 @@ std::vector<std::string> SearchFolder(std::string_view folder, const WantedExten
     return Walker(wanted, options, progress).Run(root);
 }
 
-FolderSearchJob::FolderSearchJob(std::string folder, WantedExtensions wanted, TSearchOptions options,
-                                 std::function<void()> finished) {
-    thread_ = std::thread([this, folder = std::move(folder), wanted = std::move(wanted), options,
-                           finished = std::move(finished)] {
+FolderSearchJob::FolderSearchJob(std::string folder, WantedExtensions wanted,
+                                 TSearchOptions options, std::function<void()> finished) {
+    thread_ = std::thread([this, folder = std::move(folder), wanted = std::move(wanted),
+                           options = std::move(options), finished = std::move(finished)] {
         result_ = SearchFolder(folder, wanted, options, &progress_);
         finished_.store(true);
         if (finished) finished();

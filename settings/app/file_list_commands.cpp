@@ -1,0 +1,56 @@
+#include "settings/app/file_list_commands.h"
+
+#include <QFileDialog>
+
+#include "settings/app/qt_helpers.h"
+#include "settings/services/settings_store.h"
+
+namespace kestrine::settings {
+
+void MoveSelectedUp(TListView& view, TFileListModel& model) {
+    const int row = view.SelectedRow();
+    if (row < 0) return;
+    view.SelectRow(static_cast<int>(model.MoveUp(static_cast<std::size_t>(row))));
+}
+
+void MoveSelectedDown(TListView& view, TFileListModel& model) {
+    const int row = view.SelectedRow();
+    if (row < 0) return;
+    view.SelectRow(static_cast<int>(model.MoveDown(static_cast<std::size_t>(row))));
+}
+
+void DeleteSelected(TListView& view, TFileListModel& model) {
+    const int row = view.SelectedRow();
+    if (row < 0) return;
+    if (const auto next = model.Delete(static_cast<std::size_t>(row))) {
+        view.SelectRow(static_cast<int>(*next));
+    }
+}
+
+void ClearAfterAsking(TFileListModel& model, QWidget* owner, std::string_view titleKey,
+                      std::string_view textKey) {
+    const auto answer =
+        ShowMessageBox(QText(textKey), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                       QText(titleKey), owner, QMessageBox::No);
+    if (answer == QMessageBox::Yes) model.Clear();
+}
+
+std::vector<std::string> ChooseFiles(QWidget* owner, const QString& objectName,
+                                     const QString& filter, const SettingAccess& access,
+                                     std::string_view historyName) {
+    QFileDialog dialog(owner, QString(), FromFileBytes(ReadHistoryFolder(access, historyName)));
+    dialog.setObjectName(objectName);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(filter);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    std::vector<std::string> names;
+    for (const QString& file : dialog.selectedFiles()) names.push_back(ToFileBytes(file));
+    if (!names.empty()) {
+        WriteHistoryFolder(access, historyName, TFileInfo::FromFullName(names.front()).Path);
+    }
+    return names;
+}
+
+}  // namespace kestrine::settings
