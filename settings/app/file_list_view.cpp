@@ -48,9 +48,22 @@ void TListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 QSize TListItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(kRowHeight);
-    return size;
+    // Text only, with room for the icon in the main column: asking the model for the icon
+    // would examine a row that is only being measured, not painted.
+    QStyleOptionViewItem opt(option);
+    opt.text = index.data(Qt::DisplayRole).toString();
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    if (index.column() == 1) {
+        opt.features |= QStyleOptionViewItem::HasDecoration;
+        opt.decorationSize = QSize(16, 16);
+    }
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : nullptr;
+    const int width =
+        style != nullptr
+            ? style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget).width()
+            : opt.fontMetrics.horizontalAdvance(opt.text) + 24;
+    return {width, kRowHeight};
 }
 
 void ApplyListLook(QTreeView* view) {

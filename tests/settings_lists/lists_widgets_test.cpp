@@ -12,19 +12,13 @@
 #include "settings/app/image_view.h"
 #include "settings/app/shortcut_model.h"
 #include "tests/common_store/test_support.h"
+#include "tests/settings_app/rig.h"
 
 namespace kestrine::settings {
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "kestrine-lists-widgets-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return test::App();
 }
 
 class IconProbe : public DiskProbe {
