@@ -13,6 +13,7 @@ bool StartDetached(const std::vector<std::string>& argv, const std::string& work
     // Everything the children need is made before fork: after it only calls that are
     // safe in a copy of a threaded process are made.
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();

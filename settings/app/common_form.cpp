@@ -27,10 +27,11 @@ TCommonForm::~TCommonForm() {
 }
 
 void TCommonForm::SetClientSize(int width, int height) {
-    if (border_ == BorderKind::Sizeable || border_ == BorderKind::SizeToolWindow)
+    if (border_ == BorderKind::Sizeable || border_ == BorderKind::SizeToolWindow) {
         resize(width, height);
-    else
+    } else {
         setFixedSize(width, height);
+    }
 }
 
 bool TCommonForm::HasStoredPlacement() const {
@@ -77,8 +78,9 @@ void TCommonForm::FormKeyDown(QKeyEvent* event) {
         return;
     }
     if (IsMainForm() || event->key() == Qt::Key_Escape) {
-        // Escape is the rule above alone; the main window has no default button either.
-        QWidget::keyPressEvent(event);
+        // Escape is the rule above alone, and the main window has no default button: the
+        // dialog's own key handling is skipped on purpose.
+        QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     QDialog::keyPressEvent(event);

@@ -19,7 +19,7 @@ void ShowExceptionDialog(QWidget* owner, const TExceptionInfo& info) {
     box.exec();
 }
 
-void ApplicationException(std::exception_ptr error) {
+void ApplicationException(const std::exception_ptr& error) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
     if (!owner) {

@@ -16,7 +16,7 @@ void ShowExceptionDialog(QWidget* owner, const TExceptionInfo& info);
 
 // The application-wide handler (ApplicationException): shows the dialog over the active
 // window, or the main window when none is active.
-void ApplicationException(std::exception_ptr error);
+void ApplicationException(const std::exception_ptr& error);
 
 // Runs a handler; whatever it throws goes to ApplicationException.
 template <typename F>

@@ -146,8 +146,9 @@ std::uint32_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers,
     }
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<std::uint32_t>(qtKey);
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<std::uint32_t>(qtKey);
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
         return 112 + static_cast<std::uint32_t>(qtKey - Qt::Key_F1);
+    }
     for (const KeyEntry& e : kKeys) {
         if (!e.keypad && e.qtKey == qtKey) return e.vk;
     }
@@ -161,10 +162,12 @@ std::uint32_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers,
 }
 
 QKeyCombination QtKeyOf(std::uint32_t vk) {
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
         return QKeyCombination(static_cast<Qt::Key>(vk));
-    if (vk >= 112 && vk <= 135)
+    }
+    if (vk >= 112 && vk <= 135) {
         return QKeyCombination(static_cast<Qt::Key>(Qt::Key_F1 + (vk - 112)));
+    }
     for (const KeyEntry& e : kKeys) {
         if (e.vk == vk) {
             return QKeyCombination(e.keypad ? Qt::KeypadModifier : Qt::NoModifier,

@@ -60,8 +60,9 @@ std::int64_t Serve(const protocol::CommandRequest& request) {
     if (request.message != protocol::WM_RAISE_WINDOW) return 0;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<QDialog*>(top);
-        if (!window || window->objectName() != QStringLiteral("TMain") || !window->isVisible())
+        if (!window || window->objectName() != QStringLiteral("TMain") || !window->isVisible()) {
             continue;
+        }
         if (window->isMinimized()) window->showNormal();
         window->raise();
         window->activateWindow();
@@ -99,7 +100,9 @@ std::unique_ptr<QSocketNotifier> CloseOnSignals(QWidget& window) {
 // For the start-up benchmark: the monotonic time once the window's first paint is done.
 class FirstPaintTrace final : public QObject {
   public:
-    explicit FirstPaintTrace(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    explicit FirstPaintTrace(QWidget& window) : QObject(&window) {
+        window.installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
@@ -186,8 +189,9 @@ int main(int argc, char** argv) {
     TMain window(TMainEnvironment::ForProgram(programFolder));
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
     const auto signalNotifier = CloseOnSignals(window);
-    if (const char* trace = std::getenv("KESTRINE_STARTUP_TRACE"); trace && *trace)
+    if (const char* trace = std::getenv("KESTRINE_STARTUP_TRACE"); trace && *trace) {
         new FirstPaintTrace(window);
+    }
     window.show();
     return app.exec();
 }

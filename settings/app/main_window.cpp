@@ -96,8 +96,9 @@ TMain::TMain(TMainEnvironment environment)
     // 6.
     setWindowTitle(kCaption);
     QIcon icon;
-    for (int size : {16, 32, 48, 64})
+    for (int size : {16, 32, 48, 64}) {
         icon.addFile(QStringLiteral(":/settings/images/icon-%1.png").arg(size));
+    }
     setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
     // 7.
@@ -160,10 +161,11 @@ void TMain::CreateMenus() {
     menuMain_->setNativeMenuBar(false);
     auto fill = [this](QMenu* menu, std::span<const int> items) {
         for (int item : items) {
-            if (item < 0)
+            if (item < 0) {
                 menu->addSeparator();
-            else
+            } else {
                 menu->addAction(actions_[static_cast<std::size_t>(item)]);
+            }
         }
         QObject::connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     };
@@ -222,9 +224,10 @@ void TMain::PreparePages() {
 }
 
 void TMain::TranslateCategories() {
-    for (int i = 0; i < kActionCount; ++i)
+    for (int i = 0; i < kActionCount; ++i) {
         categories_[static_cast<std::size_t>(i)] =
             LanguageText(CategoryKey(settings::Action(i).category));
+    }
 }
 
 int TMain::CurrentPage() const {
@@ -237,10 +240,11 @@ QString TMain::StatusText() const {
 }
 
 void TMain::SetStatusText(const QString& text) {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         status_->clearMessage();
-    else
+    } else {
         status_->showMessage(text);
+    }
 }
 
 bool TMain::event(QEvent* event) {
@@ -395,8 +399,9 @@ void TMain::PagesChange() {
     if (page >= 0) pageList_[static_cast<std::size_t>(page)]->PageShown();
     // 3.
     for (QAction* menu : menuMain_->actions()) {
-        if (QMenu* submenu = menu->menu())
+        if (QMenu* submenu = menu->menu()) {
             menu->setVisible(SubmenuVisible(submenu->objectName().toStdString(), page));
+        }
     }
     state_.activePage = page;
     UpdateActions();
@@ -430,12 +435,13 @@ void TMain::LoadSettings() {
 void TMain::ApplyPreviewModes() {
     const int scaleModeAction[] = {ActPreviewOrig, ActPreviewStretch, ActPreviewScale,
                                    ActPreviewResize};
-    actions_[static_cast<std::size_t>(scaleModeAction[state_.scaleMode])]->setChecked(true);
-    actions_[static_cast<std::size_t>(ActPreviewTopLeft + state_.bitmapAlign)]->setChecked(true);
-    actions_[static_cast<std::size_t>(ActPreviewFilterNearest + state_.stretchFilter)]->setChecked(
-        true);
-    actions_[static_cast<std::size_t>(ActPreviewBackNormal + state_.previewBackColor)]->setChecked(
-        true);
+    auto check = [this](int action) {
+        actions_[static_cast<std::size_t>(action)]->setChecked(true);
+    };
+    check(scaleModeAction[state_.scaleMode]);
+    check(ActPreviewTopLeft + state_.bitmapAlign);
+    check(ActPreviewFilterNearest + state_.stretchFilter);
+    check(ActPreviewBackNormal + state_.previewBackColor);
     pageWallpapers_->SetPreviewScale(state_.previewScale);
     pageWallpapers_->SetPreviewScaleMode(state_.scaleMode);
     pageWallpapers_->SetPreviewAlign(state_.bitmapAlign);
@@ -460,10 +466,11 @@ void TMain::ActStayOnTopExecute() {
     const bool on = actions_[ActStayOnTop]->isChecked();
     state_.stayOnTop = on;
     // Through the window itself, so the shown window is neither hidden nor moved.
-    if (QWindow* window = windowHandle(); window && isVisible())
+    if (QWindow* window = windowHandle(); window && isVisible()) {
         window->setFlag(Qt::WindowStaysOnTopHint, on);
-    else
+    } else {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    }
 }
 
 void TMain::ActPreviewExecute() {
@@ -472,8 +479,9 @@ void TMain::ActPreviewExecute() {
 }
 
 void TMain::ActHelpExecute() {
-    if (env_.openUrl)
+    if (env_.openUrl) {
         env_.openUrl(QUrl::fromLocalFile(FromFileBytes(env_.programFolder + "Help/index.htm")));
+    }
 }
 
 void TMain::ActHomePageExecute() {

@@ -65,8 +65,9 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     CloseAfterChange = Check("CloseAfterChange", other);
     ShowBaloons = Check("ShowBaloons", other);
     AutoStartup = Check("AutoStartup", other);
-    for (QCheckBox* box : {ChangeOnStartup, CloseAfterChange, ShowBaloons, AutoStartup})
+    for (QCheckBox* box : {ChangeOnStartup, CloseAfterChange, ShowBaloons, AutoStartup}) {
         otherLayout->addWidget(box);
+    }
     auto* timeOutRow = new QHBoxLayout;
     UseTimeOut = Check("UseTimeOut", other);
     TimeOutValue = new QSpinBox(other);

@@ -104,17 +104,19 @@ void SetBusyPointer(bool on) {
     bool& shown = BusyShown();
     if (on == shown) return;
     shown = on;
-    if (on)
+    if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
+    } else {
         QApplication::restoreOverrideCursor();
+    }
 }
 
 void SelectNode(QAbstractItemView* view, const QModelIndex& index) {
     if (!view || !index.isValid()) return;
     if (auto* tree = qobject_cast<QTreeView*>(view)) {
-        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) {
             tree->expand(parent);
+        }
     }
     view->setCurrentIndex(index);
     view->scrollTo(index);
@@ -130,8 +132,9 @@ void SetListBackground(QAbstractItemView* view, std::string_view pictureName, bo
                    QString::fromStdString(std::string(pictureName)).toLower() +
                    QStringLiteral(".png");
     QPixmap picture(file);
-    if (picture.isNull())
+    if (picture.isNull()) {
         throw std::runtime_error("no list picture named \"" + std::string(pictureName) + "\"");
+    }
     for (QObject* old :
          view->findChildren<QObject*>(ListBackground::kName, Qt::FindDirectChildrenOnly)) {
         view->viewport()->removeEventFilter(old);

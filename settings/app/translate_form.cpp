@@ -33,8 +33,9 @@ void Assign(QObject* object, std::string_view property, const QString& value) {
         return true;
     };
     if (SameTextAscii(property, "Caption")) {
-        for (std::string_view name : {"text", "title", "windowTitle"})
+        for (std::string_view name : {"text", "title", "windowTitle"}) {
             if (set(name)) return;
+        }
         return;
     }
     if (SameTextAscii(property, "Hint")) {
@@ -49,8 +50,10 @@ QObject* FindComponent(QObject* form, std::string_view name) {
     if (SameText1251(form->objectName().toStdString(), name)) return form;
     const auto children = form->findChildren<QObject*>();
     for (QObject* child : children) {
-        if (!child->objectName().isEmpty() && SameText1251(child->objectName().toStdString(), name))
+        if (!child->objectName().isEmpty() &&
+            SameText1251(child->objectName().toStdString(), name)) {
             return child;
+        }
     }
     return nullptr;
 }
@@ -61,8 +64,9 @@ void TranslateForm(QObject* form, std::string_view prefix, const LanguageTable& 
     const std::string ownName = form->objectName().toStdString();
     const std::string_view used = prefix.empty() ? std::string_view(ownName) : prefix;
     for (const ComponentText& text : table.ComponentTexts(used)) {
-        if (QObject* component = FindComponent(form, text.component))
+        if (QObject* component = FindComponent(form, text.component)) {
             Assign(component, text.property, FromCp1251(text.value));
+        }
     }
 }
 

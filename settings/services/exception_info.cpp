@@ -28,7 +28,7 @@ std::string ClassNameOf(const char* mangledName) {
     return name;
 }
 
-TExceptionInfo DescribeException(std::exception_ptr error) {
+TExceptionInfo DescribeException(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {

@@ -13,7 +13,7 @@ struct TExceptionInfo {
     std::string message;
 };
 
-TExceptionInfo DescribeException(std::exception_ptr error);
+TExceptionInfo DescribeException(const std::exception_ptr& error);
 // The class name of a type as the compiler names it (typeid(...).name()), demangled and
 // without namespaces.
 std::string ClassNameOf(const char* mangledName);

@@ -61,8 +61,9 @@ std::string PanelValue(std::string_view formClass, std::string_view panel, std::
 
 std::array<TActionShortCuts, kActionCount> BuiltInShortCuts() {
     std::array<TActionShortCuts, kActionCount> keys{};
-    for (int i = 0; i < kActionCount; ++i)
+    for (int i = 0; i < kActionCount; ++i) {
         keys[static_cast<std::size_t>(i)].primary = Action(i).shortCut;
+    }
     return keys;
 }
 

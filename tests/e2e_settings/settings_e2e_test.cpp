@@ -36,8 +36,9 @@ void Xdo(const std::vector<std::string>& args) {
 std::vector<std::string> Windows(const std::string& name) {
     std::istringstream ids(Output({"xdotool", "search", "--onlyvisible", "--name", name}));
     std::vector<std::string> found;
-    for (std::string id; std::getline(ids, id);)
+    for (std::string id; std::getline(ids, id);) {
         if (!id.empty()) found.push_back(id);
+    }
     return found;
 }
 
@@ -233,11 +234,13 @@ TEST_F(SettingsDesktop, ChangedControlsChangeExactlyTheirValues) {
     EXPECT_EQ(after.at(kRoot + "ChangeType"), "4:2");
     EXPECT_EQ(after.at(kRoot + "IntervalValue"), "4:11");
     EXPECT_EQ(after.at(kRoot + "Filter"), "4:4");
-    for (const char* changed : {"ChangeType", "IntervalValue", "Filter"})
+    for (const char* changed : {"ChangeType", "IntervalValue", "Filter"}) {
         after.erase(kRoot + changed);
+    }
     auto unchanged = before;
-    for (const char* changed : {"ChangeType", "IntervalValue", "Filter"})
+    for (const char* changed : {"ChangeType", "IntervalValue", "Filter"}) {
         unchanged.erase(kRoot + changed);
+    }
     EXPECT_EQ(after, unchanged);
     EXPECT_EQ(List(false), ListFileBytes(paths));
     std::vector<std::string> shuffled = SplitEditorLines(List(true));
@@ -352,8 +355,9 @@ TEST_F(SettingsDesktop, InstalledWithItsDesktopEntryAndLauncher) {
         std::string complaints;
         EXPECT_EQ(runToEnd({"desktop-file-validate", path}, &complaints), 0) << complaints;
     }
-    EXPECT_NE(box.readFile(prefix + "/share/applications/kestrine-ui.desktop").find("Exec=kestrine-ui\n"),
-              std::string::npos);
+    EXPECT_NE(
+        box.readFile(prefix + "/share/applications/kestrine-ui.desktop").find("Exec=kestrine-ui\n"),
+        std::string::npos);
     // The launcher runs the program from its installed program folder.
     ui = std::make_unique<Process>(std::vector<std::string>{prefix + "/bin/kestrine-ui"},
                                    box.root + "/installed");

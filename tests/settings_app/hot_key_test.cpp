@@ -49,8 +49,9 @@ TEST(KeyTable, ShiftedSymbolsKeypadAndOtherAlphabets) {
         {0x0444, Qt::NoModifier, 0, 0},     // no place known
         {Qt::Key_unknown, Qt::NoModifier, 0, 0},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(VirtualKeyOf(c.key, c.modifiers, c.scanCode), c.vk) << std::hex << c.key;
+    }
     EXPECT_EQ(KeySequenceOfShortCut(0xC074), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F5));
     EXPECT_EQ(KeySequenceOfShortCut(100 | 0x8000),
               QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_4)));

@@ -17,8 +17,9 @@ namespace {
 
 std::vector<std::string> VisibleMenus(TMain& w) {
     std::vector<std::string> names;
-    for (QAction* a : w.menuBar()->actions())
+    for (QAction* a : w.menuBar()->actions()) {
         if (a->isVisible() && a->menu()) names.push_back(a->menu()->objectName().toStdString());
+    }
     return names;
 }
 
@@ -85,8 +86,9 @@ TEST(MainWindow, StoredPageOutsideTheSixShowsNone) {
     rig.access.WriteSettingInteger("", "ActivePage", 9);
     TMain& w = rig.Open();
     EXPECT_EQ(w.CurrentPage(), -1);
-    for (int page = 0; page < kPageCount; ++page)
+    for (int page = 0; page < kPageCount; ++page) {
         EXPECT_FALSE(w.Action(static_cast<ActionId>(page))->isChecked());
+    }
     w.Action(ActSettingsOther)->trigger();
     EXPECT_EQ(w.CurrentPage(), 4);
 }

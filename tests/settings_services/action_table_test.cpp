@@ -19,8 +19,9 @@ TEST(ActionTable, OrderCategoriesAndShortCutsAsStored) {
     const int runs[] = {7, 6, 17, 8, 5, 4};
     int at = 0;
     for (int category = 1; category <= 6; ++category) {
-        for (int i = 0; i < runs[category - 1]; ++i, ++at)
+        for (int i = 0; i < runs[category - 1]; ++i, ++at) {
             EXPECT_EQ(table[at].category, category) << at;
+        }
     }
     struct Key {
         int action;

@@ -16,8 +16,9 @@ TEST(Placement, SentinelAndClamps) {
         {-10, 600, 1920, 0},     {5000, 600, 1920, 1320}, {1320, 600, 1920, 1320},
         {1321, 600, 1920, 1320}, {0, 600, 1920, 0},       {100, 600, 1920, 100},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(PlaceOnAxis(c.stored, c.size, c.screen), c.want) << c.stored << " " << c.size;
+    }
 }
 
 TEST(Placement, StoredValuesAndTheirDefaults) {

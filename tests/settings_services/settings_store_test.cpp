@@ -184,8 +184,9 @@ TEST(SettingsLoad, CombosOutsideTheirItemsShowNothingAndSaveMinusOne) {
 
 TEST(SettingsLoad, LargeViewTypeTableBothWays) {
     const std::int32_t shown[] = {0, 1, 0, 0, 2, 3, 4};
-    for (std::int32_t code = 0; code <= 6; ++code)
+    for (std::int32_t code = 0; code <= 6; ++code) {
         EXPECT_EQ(LargeViewItemOfCode(code), shown[code]);
+    }
     EXPECT_EQ(LargeViewItemOfCode(7), -1);
     EXPECT_EQ(LargeViewItemOfCode(-1), -1);
     const std::int32_t back[] = {0, 1, 4, 5, 6};
@@ -273,7 +274,7 @@ TEST(SettingsLoad, ListRowsFromTheLinesAsTheyAre) {
 TEST(SettingsSave, ExaminedMissingOrUnreadableRowsAreDroppedOthersKept) {
     Rig rig;
     TSettingsState s;
-    auto row = [](std::string full, bool examined, bool exists) {
+    auto row = [](const std::string& full, bool examined, bool exists) {
         TFileInfo r = TFileInfo::FromFullName(full);
         r.Examined = examined;
         r.Exists = exists;

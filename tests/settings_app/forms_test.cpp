@@ -1,0 +1,194 @@
+// The Qt services of the settings program's forms: TranslateForm on Qt objects, the
+// common form's Escape rule and placement, the error dialog on a failed load, the
+// gradient, colours and file filters.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "settings/app/dlg_about.h"
+#include "settings/app/page_wall_settings.h"
+#include "settings/app/qt_helpers.h"
+#include "settings/app/translate_form.h"
+#include "tests/settings_app/rig.h"
+
+namespace kestrine::settings::test {
+namespace {
+
+LanguageTable Table(std::initializer_list<std::string> lines) {
+    LanguageTable table;
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    table.LoadBytes(bytes);
+    return table;
+}
+
+TEST(TranslateForm, ComponentLinesOnQtObjects) {
+    App();
+    QWidget form;
+    form.setObjectName(QStringLiteral("TDlgX"));
+    auto* ok = new QPushButton(&form);
+    ok->setObjectName(QStringLiteral("OK"));
+    auto* group = new QGroupBox(&form);
+    group->setObjectName(QStringLiteral("GroupOptions"));
+    auto* inner = new QWidget(group);
+    auto* box = new QCheckBox(inner);  // owned by the form through its parents
+    box->setObjectName(QStringLiteral("IncludeSubDirs"));
+    auto* label = new QLabel(QStringLiteral("design"), &form);
+    label->setObjectName(QStringLiteral("Notice"));
+    auto* action = new QAction(&form);
+    action->setObjectName(QStringLiteral("ActGo"));
+
+    TranslateForm(
+        &form, "DlgX",
+        Table({"DlgX.OK.Caption=First", "dlgx.ok.CAPTION=Second",  // later line wins
+               "DlgX.GroupOptions.Caption=Options", "DlgX.IncludeSubDirs.Caption=Sub=dirs",
+               "DlgX.Notice.Caption", "DlgX.ActGo.Caption=Go", "DlgX.ActGo.Hint=Goes on",
+               "DlgX.Notice.Font=Arial", "DlgX.Missing.Caption=x", "Other.OK.Caption=No",
+               "DlgX.OK.Text=line%br%two"}));
+    EXPECT_EQ(ok->text(), QStringLiteral("line\ntwo"));  // Text is `text`, after Caption
+    EXPECT_EQ(group->title(), QStringLiteral("Options"));
+    EXPECT_EQ(box->text(), QStringLiteral("Sub"));  // a component value ends at "="
+    EXPECT_EQ(label->text(), QString());            // no "=": the empty text
+    EXPECT_EQ(action->text(), QStringLiteral("Go"));
+    EXPECT_EQ(action->toolTip(), QStringLiteral("Goes on"));
+    EXPECT_EQ(action->statusTip(), QStringLiteral("Goes on"));
+    EXPECT_EQ(label->font().family(), QApplication::font().family());  // not a text property
+
+    // The form's own name stands in for an empty prefix.
+    TranslateForm(&form, "", Table({"TDlgX.GroupOptions.Caption=Own"}));
+    EXPECT_EQ(group->title(), QStringLiteral("Own"));
+}
+
+TEST(CommonForm, EscapeClosesFixedDialogsOnly) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    TDlgAbout about(nullptr);
+    EXPECT_EQ(about.size(), QSize(450, 190));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.findChild<QPushButton*>(QStringLiteral("OK"))->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("Copyright"))
+                    ->text()
+                    .startsWith(QStringLiteral("Kestrine changes your desktop wallpaper")));
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_TRUE(about.isVisible());
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Rejected);
+
+    // The main window ignores Escape.
+    TMain& w = rig.Open();
+    w.show();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(CommonForm, MainWindowPlacedFromTheStoreAndSavedBack) {
+    UseLanguage("English.lng");
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    {
+        WindowRig rig;
+        rig.access.WriteSettingInteger("Positions", "TMain - Left", -10);
+        rig.access.WriteSettingInteger("Positions", "TMain - Top", 5000);
+        TMain& w = rig.Open();
+        w.show();
+        EXPECT_EQ(w.frameGeometry().left(), 0);
+        EXPECT_EQ(w.frameGeometry().top(), screen.height() - w.frameGeometry().height());
+        w.move(33, 44);
+        rig.window.reset();
+        EXPECT_EQ(rig.access.ReadSettingInteger("Positions", "TMain - Left", 0), 33);
+        EXPECT_EQ(rig.access.ReadSettingInteger("Positions", "TMain - Top", 0), 44);
+        EXPECT_FALSE(rig.access.store().QueryValue(SettingAccess::SettingKeyPath("Positions"),
+                                                   "TMain - Width"));
+    }
+    WindowRig fresh;
+    TMain& w = fresh.Open();
+    w.show();
+    EXPECT_EQ(w.frameGeometry().left(), (screen.width() - w.frameGeometry().width()) / 2);
+}
+
+TEST(MainWindow, AWrongTypeOnLoadIsShownAndTheRestLoaded) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    rig.access.WriteSettingString("", "CorePriority", "3");
+    rig.access.WriteSettingInteger("", "Filter", 2);
+    QString shown;
+    QTimer::singleShot(0, &App(), [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shown = box->windowTitle() + QStringLiteral("|") + box->text();
+        box->accept();
+    });
+    TMain& w = rig.Open();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Kestrine UI - Error|Error class: WrongTypeError")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("CorePriority"))) << shown.toStdString();
+    EXPECT_EQ(w.pageWallSettings()->Filter->currentIndex(), 2);
+    EXPECT_EQ(w.CurrentPage(), 0);
+}
+
+TEST(MainWindow, HelpHomePageAndStayOnTop) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    TMain& w = rig.Open();
+    w.Action(ActHelp)->trigger();
+    ASSERT_EQ(rig.opened.size(), 1u);
+    EXPECT_TRUE(rig.opened[0].isLocalFile());
+    EXPECT_TRUE(rig.opened[0].toLocalFile().endsWith(QStringLiteral("/program/Help/index.htm")));
+    w.Action(ActHomePage)->trigger();
+    EXPECT_EQ(rig.opened.back(), rig.opened[0]);  // no home page of its own yet: the help page
+    rig.access.WriteSettingString("", "HomePage", "https://example.org/kestrine");
+    w.Action(ActHomePage)->trigger();
+    EXPECT_EQ(rig.opened.back(), QUrl(QStringLiteral("https://example.org/kestrine")));
+
+    w.Action(ActStayOnTop)->trigger();
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w.Action(ActStayOnTop)->trigger();
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(QtHelpers, GradientColoursAndFilters) {
+    App();
+    QImage image(10, 3, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        FillHorizontalGradient(painter, QRect(0, 0, 10, 3), Qt::white, QColor(160, 160, 164));
+    }
+    for (int x = 0; x < 10; ++x) {
+        const int grey = 160 + (255 - 160) * x / 10;
+        const int blue = 164 + (255 - 164) * x / 10;
+        for (int y = 0; y < 3; ++y) EXPECT_EQ(image.pixel(x, y), qRgb(grey, grey, blue)) << x;
+    }
+    EXPECT_EQ(ColorOfValue(0x00332211), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(ValueOfColor(QColor(0x11, 0x22, 0x33)), 0x00332211);
+    EXPECT_EQ(ColorOfValue(static_cast<std::int32_t>(0xFF00000D)),
+              QApplication::palette().color(QPalette::Highlight));
+    EXPECT_EQ(ColorOfValue(0x1FFFFFFF).alpha(), 0);
+    EXPECT_EQ(QtFileFilter(QStringLiteral("Sounds|*.mp3;*.ogg|All files|*")),
+              QStringLiteral("Sounds (*.mp3 *.ogg);;All files (*)"));
+    for (const QString& text : {QString(), QStringLiteral("Sure?")}) {
+        QString caption;
+        QTimer::singleShot(0, &App(), [&caption] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        EXPECT_EQ(ShowMessageBox(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                 QStringLiteral("Clear"), nullptr, QMessageBox::No),
+                  QMessageBox::No);
+        EXPECT_EQ(caption, text.isEmpty() ? QStringLiteral("Kestrine UI")
+                                          : QStringLiteral("Kestrine UI - Clear"));
+    }
+}
+
+}  // namespace
+}  // namespace kestrine::settings::test
