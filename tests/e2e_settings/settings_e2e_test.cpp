@@ -2,6 +2,7 @@
 // home, keys typed with xdotool, the store, the list files, the engine's endpoint and the
 // root window's pixels looked at from outside.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -344,6 +345,53 @@ TEST_F(SettingsDesktop, TheEngineStartsOrRaisesTheSettingsProgram) {
     EXPECT_TRUE(eventually([&] { return Windows(kCaption).empty(); }));
     box.send(protocol::WM_CLOSE);
     EXPECT_EQ(engine.wait(10s), 0);
+}
+
+// Presses Return in the shown window titled `caption` until the program ends; its exit
+// code, or nullopt when it never did.
+std::optional<int> AnswerMessageBox(Process& program, const std::string& caption) {
+    for (int attempt = 0; attempt < 20 && program.running(); ++attempt) {
+        runToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--name", caption, "windowfocus",
+                  "--sync", "key", "Return"});
+        if (auto code = program.wait(500ms)) return code;
+    }
+    return program.wait(0ms);
+}
+
+TEST_F(SettingsDesktop, FileNameIsCheckedWithoutRegardToCase) {
+    fs::copy_file(ui_path(), box.programFolder + "kestrine-settings");
+    Process renamed({box.programFolder + "kestrine-settings"}, box.root + "/renamed");
+    EXPECT_EQ(AnswerMessageBox(renamed, "^Wrong program file name$"), 0);
+    EXPECT_NE(renamed.errors().find("\"kestrine-ui\", but it is named \"kestrine-settings\""),
+              std::string::npos)
+        << renamed.errors();
+    EXPECT_FALSE(box.integer("ActivePage").has_value());  // no window, nothing saved
+
+    fs::rename(ui_path(), box.programFolder + "KESTRINE-UI");
+    ui = std::make_unique<Process>(std::vector<std::string>{box.programFolder + "KESTRINE-UI"},
+                                   box.root + "/upper");
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty());
+    CloseUi(window);
+}
+
+TEST_F(SettingsDesktop, EmptyLanguageFolderGetsTheBuiltInFile) {
+    for (const auto& entry : fs::directory_iterator(box.programFolder + "Languages"))
+        fs::remove(entry.path());
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(fs::exists(box.programFolder + "Languages/Russian.lng"));
+    CloseUi(window);
+}
+
+TEST_F(SettingsDesktop, EndOfSessionSavesLikeClosing) {
+    box.setInteger("Filter", 3);
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    Keys(window, {"Tab", "Tab", "Tab", "Down"});
+    ui->signal(SIGTERM);
+    EXPECT_EQ(ui->wait(20s), 0) << ui->errors();
+    EXPECT_EQ(box.integer("Filter"), 4);
 }
 
 TEST_F(SettingsDesktop, InstalledWithItsDesktopEntryAndLauncher) {
