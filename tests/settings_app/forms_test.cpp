@@ -92,6 +92,7 @@ TEST(CommonForm, EscapeClosesFixedDialogsOnly) {
 
 TEST(CommonForm, MainWindowPlacedFromTheStoreAndSavedBack) {
     UseLanguage("English.lng");
+    App();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     {
         WindowRig rig;
