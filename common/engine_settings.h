@@ -1,9 +1,20 @@
 // The engine's view of the settings store: one key, opened for every call, never
 // created. Nothing here throws: a missing or broken store reads as defaults and
 // swallows writes, so the engine keeps working.
+//
+// Another program may hold the store for seconds (a backup, an sqlite3 session).
+// A busy store is never taken for an absent value: a read then gives the value
+// last read (the first read of a key takes in all its values), and a write it
+// refuses is kept, shown to later reads, and written at the next call that finds
+// the store free, so no count and no position is lost. A store that SQLite reports
+// as damaged, or cannot read at all, is not written again for the life of this
+// object and its copies; one line on standard error says why.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +22,10 @@
 #include "common/settings_schema.h"
 
 namespace kestrine {
+
+namespace detail {
+struct EngineStoreState;
+}
 
 class EngineSettings {
   public:
@@ -22,6 +37,9 @@ class EngineSettings {
                             std::string keyPath = std::string(schema::kRootKey),
                             KeyCreation creation = KeyCreation::Never);
 
+    // The same store, with the same kept writes, values read and damage, at another key.
+    EngineSettings AtKey(std::string keyPath, KeyCreation creation) const;
+
     // Absent value or key: the default. Present with another type: "" or 0.
     std::string ReadString(std::string_view name, std::string_view defaultValue) const noexcept;
     std::int32_t ReadInteger(std::string_view name, std::int32_t defaultValue) const noexcept;
@@ -32,6 +50,11 @@ class EngineSettings {
     // the store cannot be written.
     void WriteString(std::string_view name, std::string_view text) const noexcept;
     void WriteInteger(std::string_view name, std::int32_t value) const noexcept;
+    // Read, add and write back in one transaction: a REG_DWORD counter (absent or of
+    // another type counts as 0, the sum wraps as a 32-bit number), or a decimal text
+    // such as "WorkTime" (not a number counts as 0, the sum stops at the 64-bit limits).
+    void AddToInteger(std::string_view name, std::int32_t delta) const noexcept;
+    void AddToNumberText(std::string_view name, std::int64_t delta) const noexcept;
 
     std::string Read(const schema::StringValue& value) const noexcept {
         return ReadString(value.name, value.engineDefault);
@@ -43,13 +66,33 @@ class EngineSettings {
         return ReadBool(value.name, value.engineDefault);
     }
 
-    const RegistryStore& store() const { return store_; }
+    // How long one call may wait for a store that another program holds; right after
+    // a call found it held, the next ones do not wait at all for a moment. 5 s unless
+    // set; a program's event loop sets a short bound.
+    void SetWaitBound(std::chrono::milliseconds bound);
+    static constexpr std::chrono::milliseconds kQuietAfterBusy{1000};
+
+    // Writes kept while the store was busy; WriteKeptValues tries them now, waiting at
+    // most `wait`, and tells whether none is left.
+    bool HasKeptValues() const noexcept;
+    bool WriteKeptValues(std::chrono::milliseconds wait) const noexcept;
+    // Reads that found the store busy with no value read before: they gave the default.
+    std::uint64_t UnansweredReads() const noexcept;
+    // True once the store was found damaged or unreadable: nothing is written any more.
+    bool WritesStopped() const noexcept;
+    // Called once, when SQLite first reports the store damaged, with the reason; at
+    // once when that happened before.
+    void OnDamage(std::function<void(const std::string& reason)> report);
+
+    const RegistryStore& store() const;
     const std::string& keyPath() const { return keyPath_; }
 
   private:
-    void Write(std::string_view name, const StoredValue& value) const noexcept;
+    EngineSettings(std::shared_ptr<detail::EngineStoreState> state, std::string keyPath,
+                   KeyCreation creation);
+    std::optional<StoredValue> Lookup(std::string_view name) const noexcept;
 
-    RegistryStore store_;
+    std::shared_ptr<detail::EngineStoreState> state_;
     std::string keyPath_;
     KeyCreation creation_;
 };

@@ -167,6 +167,8 @@ const Message kMessages[] = {
     {"LoadBassError.Text", kEngineKey},
     {"InitBassError.Title", kEngineKey},
     {"InitBassError.Text", kEngineKey},
+    {"StoreDamaged.Title", kEngineKey},
+    {"StoreDamaged.Text", kEngineKey, 1},
     // Settings program: dialog captions.
     {"DlgColor.Caption", kSettingsKey},
     {"DlgException.Caption", kSettingsKey},

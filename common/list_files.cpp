@@ -136,8 +136,10 @@ std::int32_t NextListPosition(std::int32_t index, std::int32_t count, std::int32
 
 ListStep StepIndex(const EngineSettings& settings, ChangeDirection direction,
                    ListNotifier& notifier) {
+    std::uint64_t unanswered = settings.UnansweredReads();
     std::int32_t index = settings.Read(schema::kIndex);
     std::int32_t count = settings.Read(schema::kCount);
+    if (settings.UnansweredReads() != unanswered) return {false, 0, true};
     // A negative count is as empty as 0; stepping on it would yield negative positions.
     if (count <= 0) {
         settings.WriteInteger(schema::kIndex.name, 0);

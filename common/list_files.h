@@ -71,6 +71,9 @@ std::int32_t WrapListPosition(std::int64_t position, std::int32_t count);
 struct ListStep {
     bool ok = false;
     std::int32_t index = 0;
+    // Another program held the store and it gave no values to step on: nothing was
+    // stored or said, the list is not known to be empty.
+    bool storeBusy = false;
 };
 // Reads "Index", "Count" and "ChangeType", stores the new "Index".
 ListStep StepIndex(const EngineSettings& settings, ChangeDirection direction,

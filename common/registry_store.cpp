@@ -3,21 +3,22 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kestrine {
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 // The schema is an interface that users and tools may read; keep it as it stands.
 constexpr const char* kCreateKeys =
@@ -33,10 +34,24 @@ std::string Quoted(std::string_view text) {
     return out;
 }
 
+StoreError::Kind KindOf(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+            return StoreError::Kind::Busy;
+        case SQLITE_CORRUPT:
+            return StoreError::Kind::Damaged;
+        case SQLITE_NOTADB:
+            return StoreError::Kind::Unreadable;
+        default:
+            return StoreError::Kind::Other;
+    }
+}
+
 // A failure with SQLite's result code, so that a read can tell whether another way in helps.
 class SqliteFailure : public StoreError {
   public:
-    SqliteFailure(const std::string& message, int code) : StoreError(message), code_(code) {}
+    SqliteFailure(const std::string& message, int code)
+        : StoreError(message, KindOf(code)), code_(code) {}
     // The folder or the journal files cannot be written, which WAL readers need too.
     bool LockedOut() const {
         int primary = code_ & 0xFF;
@@ -94,6 +109,44 @@ std::string_view UpToNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+        unsigned char lead = byte(i);
+        std::size_t extra = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - i <= extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            unsigned char next = byte(i + k);
+            unsigned char from = k == 1 ? low : 0x80;
+            unsigned char to = k == 1 ? high : 0xBF;
+            if (next < from || next > to) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
 class Statement;
 
 class Connection {
@@ -104,7 +157,8 @@ class Connection {
         // Read-only and without WAL index: for a store whose folder cannot be written.
         Snapshot,
     };
-    Connection(const std::filesystem::path& file, Mode mode) : file_(file) {
+    Connection(const std::filesystem::path& file, Mode mode, std::chrono::milliseconds busyTimeout)
+        : file_(file), busyTimeout_(busyTimeout) {
         int flags = SQLITE_OPEN_NOMUTEX;
         std::string name = file.string();
         if (mode == Mode::Snapshot) {
@@ -122,7 +176,8 @@ class Connection {
             Fail(file_, "cannot be opened: " + message, rc);
         }
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_busy_handler(db_, &Connection::WaitWhileBusy, this);
+        SetBusyTimeout(busyTimeout_);
         // With WAL the file stays whole through any crash; a power cut may lose only
         // the latest commits, and each commit skips a flush.
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -136,6 +191,10 @@ class Connection {
 
     sqlite3* db() const { return db_; }
     const std::filesystem::path& file() const { return file_; }
+    void SetBusyTimeout(std::chrono::milliseconds timeout) {
+        busyTimeout_ = timeout;
+        busyDeadline_ = std::chrono::steady_clock::now() + timeout;
+    }
 
     [[noreturn]] void Raise() const {
         Fail(file_, sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
@@ -156,9 +215,23 @@ class Connection {
     // Creates the tables in WAL mode unless both are there already, so a store that
     // is only readable still serves reads.
     void EnsureSchema();
+    // After a successful write: a file still in another journal mode (made by hand)
+    // is switched to WAL, so that readers and writers stop blocking each other. A
+    // file in use elsewhere is left for a later write; no error comes of it.
+    void SwitchToWal();
 
   private:
+    // The switch needs the file to itself and does not wait by itself while another
+    // connection holds it.
+    void TryWal(std::chrono::milliseconds patience);
+
     std::filesystem::path file_;
+    // SQLite's own timeout starts afresh at every lock a statement takes; the bound
+    // here is for the whole call.
+    static int WaitWhileBusy(void* self, int attempt);
+
+    std::chrono::milliseconds busyTimeout_;
+    std::chrono::steady_clock::time_point busyDeadline_;
     sqlite3* db_ = nullptr;
     bool inTransaction_ = false;
 };
@@ -176,6 +249,11 @@ class Statement {
 
     Statement& Bind(int index, std::string_view text) {
         Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& BindBlob(int index, std::string_view bytes) {
+        Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()),
                                 SQLITE_TRANSIENT));
         return *this;
     }
@@ -201,6 +279,11 @@ class Statement {
     std::int64_t Integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
     std::string Text(int column) const {
+        if (ColumnType(column) == SQLITE_BLOB) {
+            const void* bytes = sqlite3_column_blob(stmt_, column);
+            int size = sqlite3_column_bytes(stmt_, column);
+            return bytes ? std::string(static_cast<const char*>(bytes), size) : std::string();
+        }
         const unsigned char* text = sqlite3_column_text(stmt_, column);
         int size = sqlite3_column_bytes(stmt_, column);
         return text ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
@@ -222,18 +305,46 @@ void Connection::EnsureSchema() {
                          "('keys', 'vals')");
         if (tables.Step() && tables.Integer(0) == 2) return;
     }
-    // Readers and writers work side by side only in WAL mode. The switch needs the
-    // file to itself and does not wait by itself while another connection holds it.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    // Readers and writers work side by side only in WAL mode.
+    TryWal(busyTimeout_);
+    Begin(true);
+    Exec(kCreateKeys);
+    Exec(kCreateVals);
+    Commit();
+}
+
+int Connection::WaitWhileBusy(void* self, int attempt) {
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
+    auto* connection = static_cast<Connection*>(self);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        connection->busyDeadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return 0;
+    int step =
+        kSteps[std::min<std::size_t>(static_cast<std::size_t>(attempt), std::size(kSteps) - 1)];
+    std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(step)));
+    return 1;
+}
+
+void Connection::TryWal(std::chrono::milliseconds patience) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    auto keep = busyDeadline_;
+    busyDeadline_ = std::chrono::steady_clock::now();
     for (;;) {
         int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    Begin(true);
-    Exec(kCreateKeys);
-    Exec(kCreateVals);
-    Commit();
+    busyDeadline_ = keep;
+}
+
+void Connection::SwitchToWal() {
+    try {
+        Statement mode(*this, "PRAGMA journal_mode");
+        if (mode.Step() && mode.Text(0) == "wal") return;
+    } catch (const StoreError&) {
+        return;
+    }
+    TryWal(std::chrono::milliseconds(0));
 }
 
 bool StoreFileMissing(const std::filesystem::path& file) {
@@ -291,10 +402,14 @@ bool UpsertValue(Connection& connection, const std::string& path, std::string_vi
                      "ON CONFLICT(path, name) DO UPDATE SET type = excluded.type, "
                      "data = excluded.data");
     upsert.Bind(1, path).Bind(2, name).Bind(3, static_cast<std::int64_t>(value.type));
+    std::string_view text = UpToNul(value.text);
     if (value.type == kRegDword) {
         upsert.Bind(4, static_cast<std::int64_t>(value.dword.value_or(0)));
+    } else if (IsUtf8(text)) {
+        upsert.Bind(4, text);
     } else {
-        upsert.Bind(4, UpToNul(value.text));
+        // TEXT that is not UTF-8 is an error to other SQLite tools; a BLOB keeps the bytes.
+        upsert.BindBlob(4, text);
     }
     upsert.Run();
     return sqlite3_changes(connection.db()) > 0;
@@ -327,6 +442,7 @@ struct KeptConnection {
     dev_t device = 0;
     ino_t inode = 0;
     bool schemaReady = false;
+    bool walChecked = false;
 };
 
 }  // namespace detail
@@ -335,54 +451,85 @@ namespace {
 
 using Mode = Connection::Mode;
 
+// What one call asks of its connection.
+struct Use {
+    Connection::Mode mode;
+    std::chrono::milliseconds busyTimeout;
+    bool writes;  // a successful call switches the file to WAL
+};
+
 // Runs `work` on a connection of the mode asked for: a fresh one, or the kept one
 // while it still belongs to the file at the path. A kept connection that failed is
 // dropped, so the next call starts afresh.
 template <typename Work>
-auto WithConnection(const std::filesystem::path& file, detail::KeptConnection* kept, Mode mode,
+auto WithConnection(const std::filesystem::path& file, detail::KeptConnection* kept, Use use,
                     Work work) {
-    if (mode == Mode::Create) EnsureStoreFolder(file);
+    if (use.mode == Mode::Create) EnsureStoreFolder(file);
     if (!kept) {
-        Connection connection(file, mode);
-        if (mode == Mode::Create) connection.EnsureSchema();
-        return work(connection);
-    }
-    std::lock_guard<std::mutex> lock(kept->mutex);
-    struct stat info {};
-    bool current = kept->connection && ::stat(file.c_str(), &info) == 0 &&
-                   info.st_dev == kept->device && info.st_ino == kept->inode;
-    if (!current) {
-        kept->connection.reset();
-        kept->schemaReady = false;
-        kept->connection.emplace(file, mode);
-        if (::stat(file.c_str(), &info) == 0) {
-            kept->device = info.st_dev;
-            kept->inode = info.st_ino;
+        Connection connection(file, use.mode, use.busyTimeout);
+        if (use.mode == Mode::Create) connection.EnsureSchema();
+        if constexpr (std::is_void_v<decltype(work(connection))>) {
+            work(connection);
+            if (use.writes) connection.SwitchToWal();
+        } else {
+            auto result = work(connection);
+            if (use.writes) connection.SwitchToWal();
+            return result;
         }
-    }
-    try {
-        if (mode == Mode::Create && !kept->schemaReady) {
-            kept->connection->EnsureSchema();
-            kept->schemaReady = true;
+    } else {
+        std::lock_guard<std::mutex> lock(kept->mutex);
+        struct stat info {};
+        bool current = kept->connection && ::stat(file.c_str(), &info) == 0 &&
+                       info.st_dev == kept->device && info.st_ino == kept->inode;
+        if (!current) {
+            kept->connection.reset();
+            kept->schemaReady = false;
+            kept->walChecked = false;
+            kept->connection.emplace(file, use.mode, use.busyTimeout);
+            if (::stat(file.c_str(), &info) == 0) {
+                kept->device = info.st_dev;
+                kept->inode = info.st_ino;
+            }
         }
-        return work(*kept->connection);
-    } catch (...) {
-        kept->connection.reset();
-        throw;
+        try {
+            Connection& connection = *kept->connection;
+            connection.SetBusyTimeout(use.busyTimeout);
+            if (use.mode == Mode::Create && !kept->schemaReady) {
+                connection.EnsureSchema();
+                kept->schemaReady = true;
+            }
+            auto switchOnce = [&] {
+                if (!use.writes || kept->walChecked) return;
+                connection.SwitchToWal();
+                kept->walChecked = true;
+            };
+            if constexpr (std::is_void_v<decltype(work(connection))>) {
+                work(connection);
+                switchOnce();
+            } else {
+                auto result = work(connection);
+                switchOnce();
+                return result;
+            }
+        } catch (...) {
+            kept->connection.reset();
+            throw;
+        }
     }
 }
 
 // Runs `read` on the store; when the folder keeps WAL readers out, once more on a
 // read-only snapshot. The first failure is the one reported.
 template <typename Read>
-auto ReadLockedOutToo(const std::filesystem::path& file, detail::KeptConnection* kept, Read read) {
+auto ReadLockedOutToo(const std::filesystem::path& file, detail::KeptConnection* kept,
+                      std::chrono::milliseconds busyTimeout, Read read) {
     try {
-        return WithConnection(file, kept, Mode::Existing, read);
+        return WithConnection(file, kept, Use{Mode::Existing, busyTimeout, false}, read);
     } catch (const SqliteFailure& failure) {
         if (!failure.LockedOut()) throw;
         SqliteFailure first = failure;
         try {
-            Connection snapshot(file, Mode::Snapshot);
+            Connection snapshot(file, Mode::Snapshot, busyTimeout);
             return read(snapshot);
         } catch (const StoreError&) {
             throw first;
@@ -423,10 +570,14 @@ StoredValue RegistryStore::Dword(std::int32_t data) {
     return value;
 }
 
+void RegistryStore::SetBusyTimeout(std::chrono::milliseconds timeout) {
+    busyTimeout_ = std::max(timeout, std::chrono::milliseconds(0));
+}
+
 bool RegistryStore::KeyExists(std::string_view keyPath) const {
     std::string path = NormalKeyPath(file_, keyPath);
     if (StoreFileMissing(file_)) return false;
-    return ReadLockedOutToo(file_, kept_.get(),
+    return ReadLockedOutToo(file_, kept_.get(), busyTimeout_,
                             [&](Connection& c) { return SelectKeyExists(c, path); });
 }
 
@@ -434,15 +585,54 @@ std::optional<StoredValue> RegistryStore::QueryValue(std::string_view keyPath,
                                                      std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
     if (StoreFileMissing(file_)) return std::nullopt;
-    return ReadLockedOutToo(file_, kept_.get(),
+    return ReadLockedOutToo(file_, kept_.get(), busyTimeout_,
                             [&](Connection& c) { return SelectValue(c, path, name); });
+}
+
+std::optional<std::vector<NamedValue>> RegistryStore::QueryValues(std::string_view keyPath) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    if (StoreFileMissing(file_)) return std::nullopt;
+    return ReadLockedOutToo(file_, kept_.get(), busyTimeout_, [&](Connection& c) {
+        std::optional<std::vector<NamedValue>> values;
+        c.Begin(false);
+        if (SelectKeyExists(c, path)) {
+            values.emplace();
+            Statement select(c, "SELECT name, type, data FROM vals WHERE path = ?1");
+            select.Bind(1, path);
+            while (select.Step()) values->push_back({select.Text(0), ReadValue(select, 1, 2)});
+        }
+        c.Commit();
+        return values;
+    });
+}
+
+bool RegistryStore::UpdateValue(std::string_view keyPath, std::string_view name,
+                                const ValueUpdate& update, bool createKey) const {
+    std::string path = NormalKeyPath(file_, keyPath);
+    if (!createKey && StoreFileMissing(file_)) return false;
+    Use use{createKey ? Mode::Create : Mode::Existing, busyTimeout_, true};
+    return WithConnection(file_, kept_.get(), use, [&](Connection& c) {
+        c.Begin(true);
+        if (!SelectKeyExists(c, path)) {
+            if (!createKey) {
+                c.Commit();
+                return false;
+            }
+            InsertKeyAndParents(c, path);
+        }
+        if (std::optional<StoredValue> changed = update(SelectValue(c, path, name))) {
+            UpsertValue(c, path, name, *changed);
+        }
+        c.Commit();
+        return true;
+    });
 }
 
 bool RegistryStore::SetValueIfKeyExists(std::string_view keyPath, std::string_view name,
                                         const StoredValue& value) const {
     std::string path = NormalKeyPath(file_, keyPath);
     if (StoreFileMissing(file_)) return false;
-    return WithConnection(file_, kept_.get(), Mode::Existing,
+    return WithConnection(file_, kept_.get(), Use{Mode::Existing, busyTimeout_, true},
                           [&](Connection& c) { return UpsertValue(c, path, name, value); });
 }
 
@@ -452,7 +642,7 @@ void RegistryStore::DeleteKey(std::string_view keyPath) const {
     // Under NOCASE every path below `path` sorts in [path + "\", path + "]").
     std::string first = path + "\\";
     std::string last = path + "]";
-    WithConnection(file_, kept_.get(), Mode::Existing, [&](Connection& c) {
+    WithConnection(file_, kept_.get(), Use{Mode::Existing, busyTimeout_, true}, [&](Connection& c) {
         c.Begin(true);
         for (const char* sql : {"DELETE FROM vals WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
                                 "DELETE FROM keys WHERE path = ?1 OR (path >= ?2 AND path < ?3)"}) {
@@ -467,7 +657,7 @@ void RegistryStore::DeleteKey(std::string_view keyPath) const {
 void RegistryStore::DeleteValue(std::string_view keyPath, std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
     if (StoreFileMissing(file_)) return;
-    WithConnection(file_, kept_.get(), Mode::Existing, [&](Connection& c) {
+    WithConnection(file_, kept_.get(), Use{Mode::Existing, busyTimeout_, true}, [&](Connection& c) {
         Statement remove(c, "DELETE FROM vals WHERE path = ?1 AND name = ?2");
         remove.Bind(1, path).Bind(2, name);
         remove.Run();
@@ -476,7 +666,7 @@ void RegistryStore::DeleteValue(std::string_view keyPath, std::string_view name)
 
 void RegistryStore::CreateKey(std::string_view keyPath) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    WithConnection(file_, kept_.get(), Mode::Create, [&](Connection& c) {
+    WithConnection(file_, kept_.get(), Use{Mode::Create, busyTimeout_, true}, [&](Connection& c) {
         if (SelectKeyExists(c, path)) return;
         c.Begin(true);
         InsertKeyAndParents(c, path);
@@ -488,14 +678,14 @@ std::optional<StoredValue> RegistryStore::CreateKeyAndQuery(std::string_view key
                                                             std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
     try {
-        return WithConnection(file_, kept_.get(), Mode::Create,
+        return WithConnection(file_, kept_.get(), Use{Mode::Create, busyTimeout_, true},
                               [&](Connection& c) { return CreateKeyAndSelect(c, path, name); });
     } catch (const SqliteFailure& failure) {
         if (!failure.LockedOut() || StoreFileMissing(file_)) throw;
         // An existing key reads without any write, even from a locked folder.
         std::optional<std::optional<StoredValue>> found;
         try {
-            found = ReadLockedOutToo(file_, nullptr, [&](Connection& c) {
+            found = ReadLockedOutToo(file_, nullptr, busyTimeout_, [&](Connection& c) {
                 std::optional<std::optional<StoredValue>> result;
                 if (SelectKeyExists(c, path)) result = SelectValue(c, path, name);
                 return result;
@@ -510,7 +700,7 @@ std::optional<StoredValue> RegistryStore::CreateKeyAndQuery(std::string_view key
 void RegistryStore::CreateKeyAndSet(std::string_view keyPath, std::string_view name,
                                     const StoredValue& value) const {
     std::string path = NormalKeyPath(file_, keyPath);
-    WithConnection(file_, kept_.get(), Mode::Create, [&](Connection& c) {
+    WithConnection(file_, kept_.get(), Use{Mode::Create, busyTimeout_, true}, [&](Connection& c) {
         c.Begin(true);
         InsertKeyAndParents(c, path);
         UpsertValue(c, path, name, value);

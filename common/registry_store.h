@@ -2,6 +2,7 @@
 // one SQLite database that both programs open for every single operation.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrine {
 
@@ -24,7 +26,22 @@ std::string RegistryTypeName(int type);
 // failed. Nothing stored is changed by the failed operation.
 class StoreError : public std::runtime_error {
   public:
+    enum class Kind {
+        Other,
+        // Another connection holds the store longer than the call may wait; a later
+        // call may well succeed.
+        Busy,
+        // SQLite found a damaged page ("database disk image is malformed").
+        Damaged,
+        // The file is not a database at all (garbage, or cut short before its header ends).
+        Unreadable,
+    };
     using std::runtime_error::runtime_error;
+    StoreError(const std::string& message, Kind kind) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_ = Kind::Other;
 };
 
 struct StoredValue {
@@ -33,10 +50,18 @@ struct StoredValue {
     std::optional<std::int32_t> dword;  // the data of a REG_DWORD value, when it is one
 };
 
+struct NamedValue {
+    std::string name;  // as stored
+    StoredValue value;
+};
+
 // Key paths are names such as "Software\Tolvik soft\Kestrine\Positions"; trailing
 // backslashes are dropped. Key paths and value names compare without regard to ASCII
 // letter case. Each call is one short transaction, so any number of processes and
-// threads may use the same file at once.
+// threads may use the same file at once. The first successful write of a connection
+// switches a store file that is not in WAL mode yet (one made by hand) to it.
+// REG_SZ data whose bytes are not valid UTF-8 is stored as a BLOB of the same bytes,
+// which other SQLite tools read back unchanged; it reads as the same text here.
 namespace detail {
 struct KeptConnection;
 }
@@ -52,6 +77,11 @@ class RegistryStore {
 
     const std::filesystem::path& file() const { return file_; }
 
+    // How long a call waits for another connection's transaction before it fails
+    // with a StoreError of kind Busy; 5 s unless set. Copies made afterwards keep it.
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds BusyTimeout() const { return busyTimeout_; }
+
     // Calls that never create the file, the schema or a key. A store file that does
     // not exist reads as having no keys.
     bool KeyExists(std::string_view keyPath) const;
@@ -59,6 +89,16 @@ class RegistryStore {
     // Returns false, writing nothing, when the key does not exist.
     bool SetValueIfKeyExists(std::string_view keyPath, std::string_view name,
                              const StoredValue& value) const;
+    // Every value of the key, in one read; nullopt when the key does not exist.
+    std::optional<std::vector<NamedValue>> QueryValues(std::string_view keyPath) const;
+    // Reads the value and stores what `update` makes of it (nothing when it gives
+    // nullopt), both in one write transaction, so no other writer comes between.
+    // Without `createKey` it returns false, writing nothing, when the key does not
+    // exist; with it the file, schema and key are created first.
+    using ValueUpdate =
+        std::function<std::optional<StoredValue>(const std::optional<StoredValue>&)>;
+    bool UpdateValue(std::string_view keyPath, std::string_view name, const ValueUpdate& update,
+                     bool createKey) const;
     // Removes the key with its values and subkeys; an absent key is no error.
     void DeleteKey(std::string_view keyPath) const;
     void DeleteValue(std::string_view keyPath, std::string_view name) const;
@@ -76,6 +116,7 @@ class RegistryStore {
   private:
     std::filesystem::path file_;
     std::shared_ptr<detail::KeptConnection> kept_;
+    std::chrono::milliseconds busyTimeout_{5000};
 };
 
 // Where the store lives: $XDG_CONFIG_HOME/kestrine/registry.sqlite3, with

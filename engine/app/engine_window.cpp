@@ -108,6 +108,15 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
         hooks);
     engine_->setStartTick(startTick_);
 
+    // What a busy store refused is tried again every second until it is written.
+    keptValuesTimer_.setInterval(1000);
+    QObject::connect(&keptValuesTimer_, &QTimer::timeout, this, [this] {
+        if (store_.writeKeptValues(std::chrono::milliseconds(0))) keptValuesTimer_.stop();
+    });
+    store_.onValuesKept([this] {
+        if (!keptValuesTimer_.isActive()) keptValuesTimer_.start();
+    });
+
     QObject::connect(&intervalTimer_.qtimer(), &QTimer::timeout, this,
                      [this] { engine_->scheduler().onIntervalTick(); });
     QObject::connect(&pauseTimer_.qtimer(), &QTimer::timeout, this,
@@ -173,6 +182,14 @@ void EngineWindow::start(StartupRequest request) {
     platform::SetProcessPriorityLevel(store_.read(schema::kCorePriority));
     engine_->countStart();
     if (presence_) presence_->showTrayIcon();
+    // Damage found since start-up (the first read takes in the whole key) is told
+    // now that there is an icon to tell it from.
+    store_.onDamage([this](const std::string&) {
+        const std::string file = store_.engineSettings().store().file().string();
+        engine_->notifyUser(texts_.text("StoreDamaged.Title"),
+                            texts_.format("StoreDamaged.Text", {"\"" + file + "\""}),
+                            IconKind::Error);
+    });
     engine_->reloadSettings(false);
     // The layout the desktop has now, which later changes are measured against.
     engine_->monitorsChanged();
@@ -190,11 +207,21 @@ void EngineWindow::onClose() {
     if (closing_) return;
     closing_ = true;
     engine_->close();
+    writeKeptValuesAtExit();
     QCoreApplication::quit();
 }
 
 void EngineWindow::onEndSession() {
-    if (!closing_) engine_->endSession();
+    if (closing_) return;
+    engine_->endSession();
+    writeKeptValuesAtExit();
+}
+
+void EngineWindow::writeKeptValuesAtExit() {
+    if (store_.writeKeptValues(kStoreWaitAtExit)) return;
+    std::fprintf(stderr,
+                 "kestrine: the settings store stayed held by another program; the values "
+                 "waiting for it were not written\n");
 }
 
 void EngineWindow::showSettingsProgram() {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,11 @@
 
 namespace kestrine::engine {
 
+// How long a handler of the event loop may wait for a store another program holds.
+inline constexpr std::chrono::milliseconds kStoreWaitInEventLoop{250};
+// How long the end of the engine waits to write what the store refused before.
+inline constexpr std::chrono::milliseconds kStoreWaitAtExit{3000};
+
 class EngineWindow final : public QObject {
   public:
     EngineWindow(StoreSettings& store, const Texts& texts, const platform::InstanceLock& lock,
@@ -37,6 +43,7 @@ class EngineWindow final : public QObject {
     void onClose();
     void onEndSession();
     void showSettingsProgram();
+    void writeKeptValuesAtExit();
 
     StoreSettings& store_;
     const Texts& texts_;
@@ -46,6 +53,7 @@ class EngineWindow final : public QObject {
     platform::EndpointServer endpoint_;
     QtTimer intervalTimer_{500};
     QtTimer pauseTimer_{1000};
+    QTimer keptValuesTimer_;
     DesktopBalloons balloons_;
     std::unique_ptr<platform::ForegroundApplication> foreground_;
     std::unique_ptr<platform::ProgramRunner> runner_;

@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     if (std::string name = languageFileName(store); !name.empty())
         table.Load(std::filesystem::path(languageFolder) / name);
     LanguageTexts texts(table);
+    // The first read took in the program's key, waiting as long as start-up may;
+    // from here a store held elsewhere must not stall the event loop.
+    store.setWaitBound(kStoreWaitInEventLoop);
 
     // 3. One engine per user.
     platform::InstanceLock lock = platform::InstanceLock::Acquire(platform::kEngineInstanceName);

@@ -48,8 +48,19 @@ void Engine::reloadSettings(bool restart) {
 
 void Engine::changeWallpaper(ChangeDirection direction) {
     scheduler_.holdForChange();
+    uint64_t unanswered = services_.settings.unansweredReads();
     std::optional<int32_t> index = services_.list.stepIndex(direction);
-    if (!index) return;
+    if (!index) {
+        // A store held elsewhere that gave nothing to go on is no empty list: the
+        // schedule goes on and the next change tries again.
+        if (services_.settings.unansweredReads() != unanswered) {
+            std::fprintf(stderr,
+                         "kestrine: the settings store is held by another program; "
+                         "the wallpaper was not changed\n");
+            scheduler_.resumeAfterChange();
+        }
+        return;
+    }
     if (std::optional<std::string> path = services_.list.resolve(*index)) {
         applyWallpaper(*path);
         // A change leaves tens of megabytes freed but still held by the

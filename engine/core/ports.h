@@ -26,6 +26,13 @@ class SettingsStore {
     virtual void writeInteger(std::string_view name, int32_t value) = 0;
     virtual void writeDesktopString(std::string_view name, std::string_view value) = 0;
     virtual void writeDesktopInteger(std::string_view name, int32_t value) = 0;
+    // Read, add, write back: a 32-bit counter that wraps, or a decimal text of a
+    // 64-bit number held at its limits.
+    virtual void addToInteger(std::string_view name, int32_t delta);
+    virtual void addToNumberText(std::string_view name, int64_t delta);
+    // Reads so far that found the store held by another program and had nothing
+    // to give but their default; a step taken on them would be taken blind.
+    virtual uint64_t unansweredReads() { return 0; }
 
     // A value of the schema, read with the engine's default.
     int32_t read(const schema::IntegerValue& v) { return readInteger(v.name, v.engineDefault); }

@@ -9,17 +9,11 @@
 namespace kestrine::engine {
 
 void incrementCounter(SettingsStore& settings, std::string_view name) {
-    int32_t value = settings.readInteger(name, 0);
-    // The stored counter is a signed 32-bit number; it wraps as the store does.
-    settings.writeInteger(name, int32_t(uint32_t(value) + 1u));
+    settings.addToInteger(name, 1);
 }
 
 void addWorkTime(SettingsStore& settings, int64_t runMs) {
-    int64_t total = ParseInt64Text(settings.read(schema::kWorkTime));
-    int64_t sum = 0;
-    if (__builtin_add_overflow(total, runMs, &sum))
-        sum = runMs > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    settings.writeString(schema::kWorkTime.name, std::to_string(sum));
+    settings.addToNumberText(schema::kWorkTime.name, runMs);
 }
 
 std::string remainingTimeText(SettingsStore& settings, const Texts& texts, int64_t lastChangeTick,

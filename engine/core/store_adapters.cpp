@@ -4,7 +4,14 @@
 
 namespace kestrine::engine {
 
-StoreSettings::StoreSettings(std::filesystem::path storeFile) : settings_(std::move(storeFile)) {}
+StoreSettings::StoreSettings(std::filesystem::path storeFile)
+    : settings_(std::move(storeFile)),
+      desktop_(settings_.AtKey(std::string(schema::kDesktopKey),
+                               EngineSettings::KeyCreation::OnWrite)) {}
+
+void StoreSettings::noteKept() {
+    if (onKept_ && settings_.HasKeptValues()) onKept_();
+}
 
 std::string StoreSettings::readString(std::string_view name, std::string_view fallback) {
     return settings_.ReadString(name, fallback);
@@ -17,24 +24,28 @@ bool StoreSettings::readBool(std::string_view name, bool fallback) {
 }
 void StoreSettings::writeString(std::string_view name, std::string_view value) {
     settings_.WriteString(name, value);
+    noteKept();
 }
 void StoreSettings::writeInteger(std::string_view name, int32_t value) {
     settings_.WriteInteger(name, value);
+    noteKept();
+}
+void StoreSettings::addToInteger(std::string_view name, int32_t delta) {
+    settings_.AddToInteger(name, delta);
+    noteKept();
+}
+void StoreSettings::addToNumberText(std::string_view name, int64_t delta) {
+    settings_.AddToNumberText(name, delta);
+    noteKept();
 }
 
 void StoreSettings::writeDesktopString(std::string_view name, std::string_view value) {
-    try {
-        settings_.store().CreateKeyAndSet(schema::kDesktopKey, name, RegistryStore::String(value));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kestrine: %s\n", e.what());
-    }
+    desktop_.WriteString(name, value);
+    noteKept();
 }
 void StoreSettings::writeDesktopInteger(std::string_view name, int32_t value) {
-    try {
-        settings_.store().CreateKeyAndSet(schema::kDesktopKey, name, RegistryStore::Dword(value));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kestrine: %s\n", e.what());
-    }
+    desktop_.WriteInteger(name, value);
+    noteKept();
 }
 
 FileWallpaperList::FileWallpaperList(const StoreSettings& settings, const Texts& texts,

@@ -2,6 +2,7 @@
 // files.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 
 namespace kestrine::engine {
 
+// Both keys share one state: what a busy store refused is kept and written
+// later (common/engine_settings.h), and a damaged store is written no more.
 class StoreSettings final : public SettingsStore {
   public:
     explicit StoreSettings(std::filesystem::path storeFile);
@@ -25,11 +28,31 @@ class StoreSettings final : public SettingsStore {
     // made on first use, so the values are there for whoever reads them.
     void writeDesktopString(std::string_view name, std::string_view value) override;
     void writeDesktopInteger(std::string_view name, int32_t value) override;
+    void addToInteger(std::string_view name, int32_t delta) override;
+    void addToNumberText(std::string_view name, int64_t delta) override;
+    uint64_t unansweredReads() override { return settings_.UnansweredReads(); }
+
+    // How long the event loop may wait for a store another program holds.
+    void setWaitBound(std::chrono::milliseconds bound) { settings_.SetWaitBound(bound); }
+    // Called after a write that the store refused, while values wait to be written.
+    void onValuesKept(std::function<void()> hook) { onKept_ = std::move(hook); }
+    bool writeKeptValues(std::chrono::milliseconds wait) const {
+        return settings_.WriteKeptValues(wait);
+    }
+    bool hasKeptValues() const { return settings_.HasKeptValues(); }
+    // Called once when the store is found damaged, with the reason.
+    void onDamage(std::function<void(const std::string&)> report) {
+        settings_.OnDamage(std::move(report));
+    }
 
     const EngineSettings& engineSettings() const { return settings_; }
 
   private:
+    void noteKept();
+
     EngineSettings settings_;
+    EngineSettings desktop_;
+    std::function<void()> onKept_;
 };
 
 // The list files in `listFolder`, reporting through `notify`

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +73,59 @@ std::string Sqlite(const std::filesystem::path& database, const std::string& sql
     ToolResult result = RunTool({"sqlite3", "-batch", database.string(), sql});
     EXPECT_EQ(result.exitCode, 0) << "sqlite3 failed on: " << sql;
     return result.output;
+}
+
+StoreHolder::StoreHolder(const std::filesystem::path& database, const std::string& sql) {
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) {
+        error_ = "pipe failed";
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        sqlite3* db = nullptr;
+        char* message = nullptr;
+        std::string said = "ok";
+        if (sqlite3_open(database.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            said = message ? message : sqlite3_errmsg(db);
+        }
+        if (::write(ready[1], said.data(), said.size()) < 0) ::_exit(2);
+        ::close(ready[1]);
+        char go = 0;
+        ssize_t got = ::read(release[0], &go, 1);  // returns when the test lets go
+        int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ::_exit(got >= 0 && rc == SQLITE_OK ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(ready[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(ready[0]);
+    if (said != "ok") error_ = said.empty() ? "the holder died" : said;
+}
+
+StoreHolder::~StoreHolder() {
+    Release();
+}
+
+bool StoreHolder::Release() {
+    if (pid_ <= 0) return false;
+    char go = 1;
+    bool sent = ::write(release_, &go, 1) == 1;
+    ::close(release_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return sent && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string RunUnprivileged(const std::function<std::string()>& body) {

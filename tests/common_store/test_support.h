@@ -1,6 +1,8 @@
 // Real folders, real tools and real processes for the tests of the shared code.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,6 +43,26 @@ std::string Sqlite(const std::filesystem::path& database, const std::string& sql
 std::string RunUnprivileged(const std::function<std::string()>& body);
 // Lets the unprivileged user into `folder` and the folders leading to it.
 void OpenToEveryone(const std::filesystem::path& folder);
+
+// Another process with a transaction open on `database`, as a backup tool or an
+// sqlite3 session holds it: it runs `sql` (say "BEGIN EXCLUSIVE; UPDATE ...")
+// and keeps the transaction until Release() commits it or the holder is destroyed.
+class StoreHolder {
+  public:
+    StoreHolder(const std::filesystem::path& database, const std::string& sql);
+    ~StoreHolder();
+    StoreHolder(const StoreHolder&) = delete;
+    StoreHolder& operator=(const StoreHolder&) = delete;
+    // "" once the transaction is open, else what went wrong.
+    const std::string& Error() const { return error_; }
+    // Commits and waits for the process to end; true when the commit went through.
+    bool Release();
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    std::string error_;
+};
 
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);

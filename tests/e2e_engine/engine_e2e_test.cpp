@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "common/settings_schema.h"
 #include "platform/foreground_app.h"
+#include "tests/common_store/test_support.h"
 #include "tests/e2e_engine/harness.h"
 
 namespace kestrine::e2e {
@@ -243,6 +247,144 @@ TEST_F(EngineE2E, DesktopNamedButNotRunningFallsBackToTheRootWindow) {
     box.send(protocol::WM_CLOSE);
     EXPECT_EQ(engine.wait(10s), 0);
     bus.signal(SIGTERM);
+}
+
+// Another program holds the store for 5 s while the user asks for changes: the
+// engine stays responsive, the change happens, and once the store is free
+// nothing of it is missing.
+TEST_F(EngineE2E, StoreHeldByAnotherProgramForFiveSeconds) {
+    if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
+    auto pictures = box.makePictures(
+        {"64x64:xc:red:png", "64x64:xc:lime:png", "64x64:xc:blue:png", "64x64:xc:white:png"});
+    // A store made by hand with the sqlite3 tool keeps its rollback journal.
+    const std::string values = "INSERT INTO vals VALUES ('" + std::string(schema::kRootKey) +
+                               "', 'Count', 4, 4), ('" + std::string(schema::kRootKey) +
+                               "', 'ChangeType', 4, 0), ('" + std::string(schema::kRootKey) +
+                               "', 'ChangeOnStartup', 4, 0), ('" + std::string(schema::kRootKey) +
+                               "', 'Language', 1, 'English.lng');";
+    fs::remove(box.storeFile);
+    ASSERT_EQ(runToEnd({"sqlite3", box.storeFile,
+                        "CREATE TABLE keys(path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE);"
+                        "CREATE TABLE vals(path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL "
+                        "COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY(path, name));"
+                        "INSERT INTO keys VALUES ('" +
+                            std::string(schema::kRootKey) + "');" + values}),
+              0);
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    std::string mode;
+    runToEnd({"sqlite3", box.storeFile, "PRAGMA journal_mode"}, &mode);
+    EXPECT_EQ(mode, "wal\n") << "the engine's first write switched the store to WAL";
+
+    struct Hold {
+        const char* what;
+        const char* sql;
+    };
+    const Hold holds[] = {
+        {"writers held", "BEGIN EXCLUSIVE; UPDATE vals SET data = data WHERE name = 'Count'"},
+        {"readers held too",
+         "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+         "UPDATE vals SET data = data WHERE name = 'Count'"},
+    };
+    int changes = 0;
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(hold.what);
+        auto held = std::chrono::steady_clock::now();
+        testing::StoreHolder holder(box.storeFile, hold.sql);
+        ASSERT_EQ(holder.Error(), "");
+        bool released = false;
+        std::thread letGo([&] {
+            std::this_thread::sleep_until(held + 5s);
+            released = holder.Release();
+        });
+        auto asked = std::chrono::steady_clock::now();
+        auto next = box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+        auto answered = std::chrono::steady_clock::now();
+        auto uptime = box.send(protocol::WM_ENGINE_UPTIME);
+        auto uptimeAnswered = std::chrono::steady_clock::now();
+        letGo.join();
+        ASSERT_TRUE(released);
+        ASSERT_EQ(next.status, platform::SendStatus::Answered);
+        ASSERT_EQ(uptime.status, platform::SendStatus::Answered);
+        double changeMs = std::chrono::duration<double, std::milli>(answered - asked).count();
+        double uptimeMs =
+            std::chrono::duration<double, std::milli>(uptimeAnswered - answered).count();
+        std::printf("%s for 5 s: change answered after %.0f ms, the next request after %.0f ms\n",
+                    hold.what, changeMs, uptimeMs);
+        EXPECT_LT(changeMs, 2000.0);
+        EXPECT_LT(uptimeMs, 1000.0);
+        ++changes;
+        EXPECT_TRUE(desktopShows(box, pictures[std::size_t(changes)])) << "the change happened";
+        // Written at the next chance, each value once.
+        EXPECT_TRUE(eventually([&] { return box.integer("ChangesCount") == changes; }, 5s))
+            << engine.errors();
+        EXPECT_EQ(box.integer("Index"), changes);
+        EXPECT_EQ(box.string("Current"), pictures[std::size_t(changes)]);
+    }
+    EXPECT_EQ(engine.errors().find("empty"), std::string::npos) << engine.errors();
+    box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+    EXPECT_EQ(box.string("Current"), pictures[3]) << "the position went on, no picture twice";
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+    EXPECT_EQ(box.integer("ChangesCount"), 3);
+    EXPECT_EQ(box.integer("ExecCount"), 1);
+}
+
+// A store whose page holding one value is broken, while the settings the engine
+// needs lie on sound pages: it starts, changes, and never writes to the file.
+TEST_F(EngineE2E, DamagedStoreIsReadButNeverWritten) {
+    if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
+    auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:blue:png"});
+    const std::string key(schema::kRootKey);
+    auto row = [&](const std::string& name, const std::string& data) {
+        return "('" + key + "', '" + name + "', " + data + ")";
+    };
+    fs::remove(box.storeFile);
+    ASSERT_EQ(
+        runToEnd({"sqlite3", box.storeFile,
+                  "CREATE TABLE keys(path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE);"
+                  "CREATE TABLE vals(path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL "
+                  "COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY(path, name));"
+                  "INSERT INTO keys VALUES ('" +
+                      key + "'); INSERT INTO vals VALUES " + row("Language", "1, 'English.lng'") +
+                      "," + row("Count", "4, 2") + "," + row("ChangeType", "4, 0") + "," +
+                      row("ChangeOnStartup", "4, 0") + "," + row("ExecCount", "4, 7") +
+                      "; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                      "60) INSERT INTO vals SELECT '" +
+                      key + "', 'Filler' || i, 1, printf('%.300c', 'f') FROM n;" +
+                      "INSERT INTO vals VALUES " +
+                      row("Notes", "1, 'MARKER' || printf('%.300c', 'd')") +
+                      "; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                      "60) INSERT INTO vals SELECT '" +
+                      key + "', 'More' || i, 1, printf('%.300c', 'm') FROM n;"}),
+        0);
+    std::string bytes = box.readFile(box.storeFile);
+    std::size_t at = bytes.find("MARKER");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at / 4096 * 4096] = '\x42';  // that page is no b-tree page any more
+    std::ofstream(box.storeFile, std::ios::binary | std::ios::trunc) << bytes;
+
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    auto next = box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+    EXPECT_EQ(next.status, platform::SendStatus::Answered);
+    EXPECT_TRUE(desktopShows(box, pictures[1])) << "the settings on sound pages are read";
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(engine.wait(10s), 0);
+    EXPECT_TRUE(box.readFile(box.storeFile) == bytes) << "the damaged file was written";
+    EXPECT_FALSE(fs::exists(box.storeFile + "-wal"));
+
+    const std::string errors = engine.errors();
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (auto p = errors.find(what); p != std::string::npos; p = errors.find(what, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("malformed"), 1) << errors;
+    EXPECT_EQ(count("Kestrine - Settings store damaged: The settings store \"" + box.storeFile +
+                    "\" is damaged."),
+              1)
+        << errors;
 }
 
 TEST_F(EngineE2E, ImageLibraryRemovedThenRestored) {
