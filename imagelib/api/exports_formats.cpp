@@ -74,6 +74,27 @@ RastrelBool8 CopyBitmapPixels(BitmapHandle bitmap, void* dest, int32_t stride) {
     });
 }
 
+RastrelBool8 CopyBitmapRows(BitmapHandle bitmap, int32_t firstRow, int32_t rowCount, void* dest,
+                            int32_t stride) {
+    return Guard(kFalse8, [&] {
+        if (bitmap == nullptr) throw rastrel::api::ArgumentError("No bitmap given");
+        if (dest == nullptr) throw rastrel::api::ArgumentError("No destination given");
+        const rastrel::Bitmap& p = bitmap->picture;
+        const auto rowBytes = rastrel::MulOrThrow(p.width(), 4, "bitmap");
+        if (stride < 0 || static_cast<std::size_t>(stride) < rowBytes) {
+            throw rastrel::api::ArgumentError("Stride is smaller than a row of the bitmap");
+        }
+        if (firstRow < 0 || rowCount < 0 ||
+            std::int64_t{firstRow} + rowCount > std::int64_t{p.height()}) {
+            throw rastrel::api::ArgumentError("Rows outside the bitmap");
+        }
+        rastrel::CopyToBgra32(p, static_cast<std::uint32_t>(firstRow),
+                              static_cast<std::uint32_t>(rowCount),
+                              static_cast<std::uint8_t*>(dest), static_cast<std::size_t>(stride));
+        return kTrue8;
+    });
+}
+
 const char* GetLastErrorClass(void) {
     return rastrel::api::LastErrorClass();
 }

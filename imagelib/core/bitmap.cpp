@@ -27,10 +27,10 @@ std::size_t Bitmap::Stride(std::uint32_t width, PixelFormat format) {
 Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format,
                const std::string& formatText)
     : width_(width), height_(height), format_(format) {
-    if (width > kMaxDimension || height > kMaxDimension) ThrowTooLarge(formatText);
+    if (width > kMaxDimension || height > kMaxDimension) ThrowTooLarge(formatText, width, height);
     stride_ = Stride(width, format);
     const std::size_t bytes = MulOrThrow(stride_, height, formatText);
-    if (bytes > kMaxPixelBytes) ThrowTooLarge(formatText);
+    if (bytes > kMaxPixelBytes) ThrowTooLarge(formatText, width, height);
     pixels_.resize(bytes);  // zeroed by the allocator
     if (HasPalette(format)) palette_ = GreyPalette(BitsPerPixel(format));
 }
@@ -76,6 +76,11 @@ PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
 }
 
 void CopyToBgra32(const Bitmap& bmp, std::uint8_t* dest, std::size_t destStride) {
+    CopyToBgra32(bmp, 0, bmp.height(), dest, destStride);
+}
+
+void CopyToBgra32(const Bitmap& bmp, std::uint32_t first, std::uint32_t count, std::uint8_t* dest,
+                  std::size_t destStride) {
     const std::size_t w = bmp.width();
     // Palette formats go through a 256-entry table so that every index, even
     // one past the palette, costs one lookup.
@@ -89,8 +94,8 @@ void CopyToBgra32(const Bitmap& bmp, std::uint8_t* dest, std::size_t destStride)
             table[i][3] = 255;
         }
     }
-    for (std::uint32_t y = 0; y < bmp.height(); ++y) {
-        std::uint8_t* out = dest + std::size_t{y} * destStride;
+    for (std::uint32_t y = first; y < first + count; ++y) {
+        std::uint8_t* out = dest + std::size_t{y - first} * destStride;
         const std::uint8_t* in = bmp.row(y);
         switch (bmp.format()) {
             case PixelFormat::Bgra32:

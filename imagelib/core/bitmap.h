@@ -75,8 +75,10 @@ class Bitmap {
 PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y);
 
 // Expands any format to 32-bit BGRA rows of `destStride` bytes (alpha 255 for
-// formats without alpha).
+// formats without alpha): all rows, or rows first .. first + count - 1.
 void CopyToBgra32(const Bitmap& bmp, std::uint8_t* dest, std::size_t destStride);
+void CopyToBgra32(const Bitmap& bmp, std::uint32_t first, std::uint32_t count, std::uint8_t* dest,
+                  std::size_t destStride);
 
 // A grey ramp of 2^bits entries, black to white (or white to black when inverted).
 std::vector<PaletteEntry> GreyPalette(int bits, bool minIsWhite = false);

@@ -38,6 +38,14 @@ GraphicError::GraphicError(GraphicErrorKind kind, const std::string& formatText,
       kind_(kind),
       format_(formatText) {}
 
+GraphicError::GraphicError(GraphicErrorKind kind, std::string formatText, std::string message, int)
+    : Error("EInvalidGraphic", message), kind_(kind), format_(std::move(formatText)) {}
+
+GraphicError GraphicError::WithMessage(GraphicErrorKind kind, const std::string& formatText,
+                                       const std::string& message) {
+    return GraphicError(kind, formatText, message, 0);
+}
+
 FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
     : Error("EFOpenError", "Cannot open file \"" + path + "\". " + reason) {}
 
@@ -45,6 +53,13 @@ ReadError::ReadError(const std::string& what) : Error("EReadError", what) {}
 
 void ThrowTooLarge(const std::string& formatText) {
     throw GraphicError(GraphicErrorKind::InvalidImage, formatText);
+}
+
+void ThrowTooLarge(const std::string& formatText, std::uint64_t width, std::uint64_t height) {
+    throw GraphicError::WithMessage(GraphicErrorKind::InvalidImage, formatText,
+                                    "Invalid " + formatText +
+                                        " image: picture too large: " + std::to_string(width) +
+                                        " \u00d7 " + std::to_string(height));
 }
 
 }  // namespace rastrel

@@ -2,6 +2,7 @@
 // exports catch them and leave class name and message for GetLastError*().
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -36,10 +37,14 @@ class GraphicError : public Error {
   public:
     GraphicError(GraphicErrorKind kind, const std::string& formatText,
                  const std::string& feature = {});
+    // The same kind with a message of its own.
+    static GraphicError WithMessage(GraphicErrorKind kind, const std::string& formatText,
+                                    const std::string& message);
     GraphicErrorKind kind() const noexcept { return kind_; }
     const std::string& formatText() const noexcept { return format_; }
 
   private:
+    GraphicError(GraphicErrorKind kind, std::string formatText, std::string message, int);
     GraphicErrorKind kind_;
     std::string format_;
 };
@@ -62,7 +67,10 @@ class ConvertError : public Error {
 };
 
 // A size computation overflowed or a picture exceeds the memory limit
-// ("EInvalidGraphic" with kind InvalidImage).
+// ("EInvalidGraphic" with kind InvalidImage); with the picture's size the
+// message says "picture too large: W × H".
 [[noreturn]] void ThrowTooLarge(const std::string& formatText);
+[[noreturn]] void ThrowTooLarge(const std::string& formatText, std::uint64_t width,
+                                std::uint64_t height);
 
 }  // namespace rastrel

@@ -1,7 +1,8 @@
 /* librastrel: reads some forty image file types, fits pictures to the screen as
  * wallpaper bitmaps and makes thumbnails. Plain C interface; no C++ exception
  * crosses it. A failed call leaves the error's class name and message for the
- * calling thread (RastrelGetLastErrorClass/-Message); every call clears them first. */
+ * calling thread (GetLastErrorClass, GetLastErrorMessage); every call clears them
+ * first. */
 #ifndef RASTREL_H
 #define RASTREL_H
 
@@ -57,6 +58,10 @@ RASTREL_API RastrelBool8 GetBitmapInfo(BitmapHandle bitmap, int32_t* width, int3
 /* Copies the picture as 32-bit blue-green-red-alpha rows of `stride` bytes,
  * palettes expanded. */
 RASTREL_API RastrelBool8 CopyBitmapPixels(BitmapHandle bitmap, void* dest, int32_t stride);
+/* The same for rows firstRow .. firstRow + rowCount - 1 only, so that a large
+ * picture can be copied a band at a time. */
+RASTREL_API RastrelBool8 CopyBitmapRows(BitmapHandle bitmap, int32_t firstRow, int32_t rowCount,
+                                        void* dest, int32_t stride);
 RASTREL_API const char* GetLastErrorClass(void);
 RASTREL_API const char* GetLastErrorMessage(void);
 

@@ -2,7 +2,9 @@
 // Montgomery, 1990) and the Dr. Halo file format summary. Tolerated on purpose:
 // any header is taken as it stands, a row's byte-count word is skipped (each row
 // ends at its zero byte), pixels beyond the width are dropped, a missing .pal file
-// gives grey levels; the companion is looked for as ".pal" and then ".PAL".
+// gives grey levels, and so does one that cannot be read, is not a Dr. Halo
+// palette ("AH" first) or ends early: the picture is still worth showing. The
+// companion is looked for as ".pal" and then ".PAL".
 #include <algorithm>
 #include <filesystem>
 
@@ -16,10 +18,12 @@ const char* const kFormat = "CUT";
 constexpr std::size_t kPalBlock = 512;
 constexpr std::size_t kPalHeader = 40;
 
-// The palette of a .pal file: 40-byte header with the highest colour index at
-// byte 12, then triples of 16-bit values in 512-byte blocks that no triple spans.
+// The palette of a .pal file: 40-byte header beginning "AH" with the highest
+// colour index at byte 12, then triples of 16-bit values in 512-byte blocks that
+// no triple spans. Raises ReadError for a file of another kind or cut short.
 std::vector<PaletteEntry> ReadHaloPalette(std::span<const std::uint8_t> data) {
     ByteReader in(data);
+    if (in.u8() != 'A' || in.u8() != 'H') throw ReadError("not a Dr. Halo palette");
     in.seek(12);
     const std::size_t count = std::min<std::size_t>(in.u16le() + 1u, 256);
     in.seek(kPalHeader);
@@ -75,7 +79,11 @@ class TCUTGraphic : public TGraphicExGraphic {
         RequireData(in_, std::size_t{height_} * 3, 1);
         std::vector<PaletteEntry> palette = FColorManager.GreyscalePalette(8);
         if (const std::string pal = CompanionPalette(src.path); !pal.empty()) {
-            palette = ReadHaloPalette(ReadWholeFile(pal));
+            try {
+                palette = ReadHaloPalette(ReadWholeFile(pal));
+            } catch (const Error&) {
+                // The grey levels stand in for a palette we cannot use.
+            }
         }
 
         AllocateImage(static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_),

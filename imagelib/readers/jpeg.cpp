@@ -2,8 +2,12 @@
 // the decoder's defaults: full size, accurate integer DCT, fancy upsampling.
 // Colour becomes 24-bit; greyscale is quantised by libjpeg to at most 236
 // levels into an 8-bit palette picture (libjpeg uses its one-pass quantiser
-// for one component, with Floyd-Steinberg dithering). CMYK and YCCK are
-// refused. A file that ends early is an error, not a picture padded with grey.
+// for one component, with Floyd-Steinberg dithering). CMYK and YCCK come out
+// of libjpeg as CMYK and become 24-bit as R = (255 - C)(255 - K) / 255 and so on;
+// files with an Adobe marker (all that Adobe's and most other writers make)
+// store the four values inverted, so there R = C * K / 255 on the stored values.
+// A file that ends early decodes as libjpeg does by default, the missing part
+// filled in; one that ends before its first scan is refused.
 //
 // libjpeg reports fatal errors through error_exit, which must not return; we
 // longjmp back into the stage that called it. Each stage is a function in
@@ -39,6 +43,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;  // first, so the libjpeg pointer converts back
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool ended;  // the data ran out (libjpeg went on with a made-up end)
 };
 
 ErrorManager& Manager(j_common_ptr cinfo) {
@@ -51,11 +56,14 @@ ErrorManager& Manager(j_common_ptr cinfo) {
     std::longjmp(m.jump, 1);
 }
 
+// Warnings (a premature end, extraneous bytes and the like) are tolerated, as
+// libjpeg's own defaults and viewers do; the end of the data is noted.
 void OnMessage(j_common_ptr cinfo, int level) {
-    // A premature end of the data is fatal here: libjpeg would otherwise
-    // invent the rest of the picture. Other warnings (extraneous bytes and the
-    // like) are tolerated, as viewers do.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) OnFatal(cinfo);
+    ErrorManager& m = Manager(cinfo);
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF && !m.ended) {
+        m.ended = true;
+        (*cinfo->err->format_message)(cinfo, m.message);
+    }
 }
 
 void OnProgress(j_common_ptr cinfo) {
@@ -79,6 +87,7 @@ class Decoder {
         errors_.pub.emit_message = OnMessage;
         errors_.pub.output_message = Silent;
         errors_.message[0] = '\0';
+        errors_.ended = false;
         progress_.progress_monitor = OnProgress;
     }
     ~Decoder() {
@@ -92,11 +101,15 @@ class Decoder {
     // Header, parameters and start of decompression. False: see message() and
     // refusal().
     bool Start(const std::uint8_t* data, unsigned long size);
-    // All rows into `rows` (pointers to each output row, top-down), telling
-    // `listener` (if any) after each batch.
-    bool ReadRows(JSAMPROW* rows, JDIMENSION count, RowListener* listener);
+    // The next rows, at most `count` of them, into `rows`; `read` says how many.
+    bool ReadRows(JSAMPROW* rows, JDIMENSION count, JDIMENSION& read);
+    // After the last row.
+    bool Finish();
 
     const jpeg_decompress_struct& info() const { return cinfo_; }
+    bool cmyk() const { return cinfo_.out_color_space == JCS_CMYK; }
+    // CMYK stored inverted, as Adobe's writers do.
+    bool inverted() const { return inverted_; }
     const char* message() const { return errors_.message; }
     Refusal refusal() const { return refusal_; }
 
@@ -111,6 +124,7 @@ class Decoder {
     ErrorManager errors_{};
     jpeg_progress_mgr progress_{};
     bool created_ = false;
+    bool inverted_ = false;
     Refusal refusal_ = Refusal::None;
 };
 
@@ -122,10 +136,13 @@ bool Decoder::Start(const std::uint8_t* data, unsigned long size) {
     cinfo_.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&cinfo_, data, size);
     jpeg_read_header(&cinfo_, TRUE);
+    // Cut short before the picture data begin: nothing of the picture is there.
+    if (errors_.ended) return false;
     if (cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK) {
-        return Refuse(Refusal::Unsupported, "CMYK colour space");
-    }
-    if (cinfo_.jpeg_color_space == JCS_GRAYSCALE) {
+        // libjpeg turns YCCK into CMYK; the conversion to colour is ours.
+        cinfo_.out_color_space = JCS_CMYK;
+        inverted_ = cinfo_.saw_Adobe_marker != 0;
+    } else if (cinfo_.jpeg_color_space == JCS_GRAYSCALE) {
         cinfo_.out_color_space = JCS_GRAYSCALE;
         cinfo_.quantize_colors = TRUE;
         cinfo_.desired_number_of_colors = kQuantisedColours;
@@ -151,22 +168,27 @@ bool Decoder::Start(const std::uint8_t* data, unsigned long size) {
         return Refuse(Refusal::TooLarge, "picture too large");
     }
     jpeg_start_decompress(&cinfo_);
-    if (cinfo_.output_components != 1 && cinfo_.output_components != 3) {
+    const int wanted = cinfo_.out_color_space == JCS_CMYK        ? 4
+                       : cinfo_.out_color_space == JCS_GRAYSCALE ? 1
+                                                                 : 3;
+    if (cinfo_.output_components != wanted) {
         return Refuse(Refusal::Unsupported, "colour layout");
     }
     return true;
 }
 
-bool Decoder::ReadRows(JSAMPROW* rows, JDIMENSION count, RowListener* listener) {
+bool Decoder::ReadRows(JSAMPROW* rows, JDIMENSION count, JDIMENSION& read) {
     if (setjmp(errors_.jump)) return false;
-    while (cinfo_.output_scanline < count) {
-        const JDIMENSION at = cinfo_.output_scanline;
-        if (jpeg_read_scanlines(&cinfo_, rows + at, count - at) == 0) {
-            std::snprintf(errors_.message, JMSG_LENGTH_MAX, "no rows decoded");
-            return false;
-        }
-        if (listener) listener->RowsDecoded(cinfo_.output_scanline);
+    read = jpeg_read_scanlines(&cinfo_, rows, count);
+    if (read == 0) {
+        std::snprintf(errors_.message, JMSG_LENGTH_MAX, "no rows decoded");
+        return false;
     }
+    return true;
+}
+
+bool Decoder::Finish() {
+    if (setjmp(errors_.jump)) return false;
     jpeg_finish_decompress(&cinfo_);
     return true;
 }
@@ -176,12 +198,95 @@ bool Decoder::ReadRows(JSAMPROW* rows, JDIMENSION count, RowListener* listener) 
         case Decoder::Refusal::Unsupported:
             throw GraphicError(GraphicErrorKind::UnsupportedFeature, kFormat, d.message());
         case Decoder::Refusal::TooLarge:
-            ThrowTooLarge(kFormat);
+            ThrowTooLarge(kFormat, d.info().output_width, d.info().output_height);
         case Decoder::Refusal::None:
             break;
     }
     throw Error("EJPEGError", std::string("JPEG error: ") + d.message());
 }
+
+// CMYK rows as blue, green, red: each colour is its ink's complement scaled by
+// the complement of black, on true (not inverted) values.
+void CmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::size_t width, bool inverted) {
+    const unsigned flip = inverted ? 0 : 255;
+    for (std::size_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const unsigned k = cmyk[3] ^ flip;
+        bgr[0] = static_cast<std::uint8_t>((cmyk[2] ^ flip) * k / 255);
+        bgr[1] = static_cast<std::uint8_t>((cmyk[1] ^ flip) * k / 255);
+        bgr[2] = static_cast<std::uint8_t>((cmyk[0] ^ flip) * k / 255);
+    }
+}
+
+// Where the decoder's rows go: the rows of a whole picture, or a window of them.
+class RowTarget {
+  public:
+    // Pointers to the next rows, as many as are ready (at least one).
+    virtual std::span<std::uint8_t* const> Next(std::uint32_t wanted) = 0;
+    virtual void Written(std::uint32_t count) = 0;
+
+  protected:
+    ~RowTarget() = default;
+};
+
+// Decodes every row into `target` in the picture's final layout.
+void DecodeRows(Decoder& d, RowTarget& target) {
+    const jpeg_decompress_struct& info = d.info();
+    const std::uint32_t width = info.output_width;
+    // CMYK rows pass through a batch of their own before they become colour.
+    constexpr std::uint32_t kBatch = 16;
+    std::vector<std::uint8_t> cmyk(d.cmyk() ? std::size_t{width} * 4 * kBatch : 0);
+    JSAMPROW cmykRows[kBatch];
+    for (std::uint32_t i = 0; i < kBatch && d.cmyk(); ++i) {
+        cmykRows[i] = cmyk.data() + std::size_t{i} * width * 4;
+    }
+    while (info.output_scanline < info.output_height) {
+        const std::uint32_t left = info.output_height - info.output_scanline;
+        const std::span<std::uint8_t* const> rows = target.Next(std::min(left, kBatch));
+        JDIMENSION read = 0;
+        if (d.cmyk()) {
+            if (!d.ReadRows(cmykRows, static_cast<JDIMENSION>(rows.size()), read)) Fail(d);
+            for (JDIMENSION i = 0; i < read; ++i)
+                CmykToBgr(cmykRows[i], rows[i], width, d.inverted());
+        } else {
+            if (!d.ReadRows(const_cast<JSAMPROW*>(rows.data()),
+                            static_cast<JDIMENSION>(rows.size()), read)) {
+                Fail(d);
+            }
+#ifndef JCS_EXTENSIONS
+            // libjpeg gives red, green, blue; the picture holds blue, green, red.
+            if (info.output_components == 3) {
+                for (JDIMENSION i = 0; i < read; ++i) {
+                    std::uint8_t* p = rows[i];
+                    for (std::uint32_t x = 0; x < width; ++x, p += 3) std::swap(p[0], p[2]);
+                }
+            }
+#endif
+        }
+        target.Written(read);
+    }
+    if (!d.Finish()) Fail(d);
+}
+
+// The rows of a whole picture, telling `listener` as they are done.
+class PictureRows final : public RowTarget {
+  public:
+    PictureRows(Bitmap& picture, RowListener* listener) : listener_(listener) {
+        rows_.resize(picture.height());
+        for (std::uint32_t y = 0; y < picture.height(); ++y) rows_[y] = picture.row(y);
+    }
+    std::span<std::uint8_t* const> Next(std::uint32_t wanted) override {
+        return std::span<std::uint8_t* const>(rows_).subspan(done_, wanted);
+    }
+    void Written(std::uint32_t count) override {
+        done_ += count;
+        if (listener_) listener_->RowsDecoded(done_);
+    }
+
+  private:
+    std::vector<std::uint8_t*> rows_;
+    std::uint32_t done_ = 0;
+    RowListener* listener_;
+};
 
 // Tells the listener that the rows go away, unless dismissed.
 struct AbandonGuard {
@@ -208,27 +313,13 @@ Bitmap ReadJpeg(const ReadSource& src, RowListener* listener) {
             palette[i] = {v, v, v, 0};
         }
     }
-    std::vector<JSAMPROW> rows(out.height());
-    for (std::uint32_t y = 0; y < out.height(); ++y) rows[y] = out.row(y);
-#ifdef JCS_EXTENSIONS
-    // Rows arrive in their final form only when libjpeg writes blue-green-red.
+    // Rows arrive in their final form as blue-green-red only.
     if (grey) listener = nullptr;
-#else
-    listener = nullptr;
-#endif
     if (listener) listener->PictureStarted(out);
     AbandonGuard guard{listener};
-    if (!d.ReadRows(rows.data(), out.height(), listener)) Fail(d);
+    PictureRows rows(out, listener);
+    DecodeRows(d, rows);
     guard.listener = nullptr;
-#ifndef JCS_EXTENSIONS
-    if (!grey) {
-        // libjpeg gives red, green, blue; the picture holds blue, green, red.
-        for (std::uint32_t y = 0; y < out.height(); ++y) {
-            std::uint8_t* p = out.row(y);
-            for (std::uint32_t x = 0; x < out.width(); ++x, p += 3) std::swap(p[0], p[2]);
-        }
-    }
-#endif
     return out;
 }
 

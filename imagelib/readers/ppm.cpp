@@ -1,9 +1,11 @@
 // Netpbm formats as documented in the pbm(5), pgm(5) and ppm(5) manual pages, P1 to
 // P6. Tolerated on purpose: numbers may be separated by any non-digit, the maximum
 // value is not applied (a PGM with maximum 15 keeps its values 0..15), ASCII
-// samples above 255 keep their low byte, a plain PBM may write its digits without
-// separators (each digit is one pixel). Binary maps with a maximum above 255 hold
-// two bytes a sample, which are reduced like every 16-bit sample.
+// samples above 255 of a map whose maximum is at most 255 keep their low byte, a
+// plain PBM may write its digits without separators (each digit is one pixel).
+// Maps with a maximum above 255 hold 16-bit samples (two bytes each in binary
+// maps), which are reduced like every 16-bit sample, in plain maps too (their
+// values above 65535 count as 65535).
 #include <algorithm>
 #include <cstring>
 
@@ -40,7 +42,7 @@ class TPPMGraphic : public TGraphicExGraphic {
         }
         width_ = static_cast<std::uint32_t>(w);
         height_ = static_cast<std::uint32_t>(h);
-        if (kind_ != 1) wide_ = NextNumber() > 255 && binary_;
+        if (kind_ != 1) wide_ = NextNumber() > 255;
         if (binary_) {
             if (pos_ >= data_.size()) EndOfFile();
             ++pos_;  // the single separator before the raster
@@ -145,8 +147,9 @@ class TPPMGraphic : public TGraphicExGraphic {
     }
 
     std::uint8_t Sample() {
-        NextNumber();
-        return lowByte_;
+        const std::uint64_t v = NextNumber();
+        return wide_ ? Reduce16(static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 65535)))
+                     : lowByte_;
     }
 
     void ReadSampleRow(std::uint8_t* row, std::size_t samples) {

@@ -103,7 +103,9 @@ class TPSDGraphic : public TGraphicExGraphic {
         } else {
             RequireData(in_, MulOrThrow(plane, used, kFormat), 1);
         }
-        if (MulOrThrow(plane, used, kFormat) > kMaxPixelBytes) ThrowTooLarge(kFormat);
+        if (MulOrThrow(plane, used, kFormat) > kMaxPixelBytes) {
+            ThrowTooLarge(kFormat, width_, height_);
+        }
 
         SetUpConverter(used);
         AllocateImage(width_, height_, format);

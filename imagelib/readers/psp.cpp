@@ -1,16 +1,21 @@
 // Paint Shop Pro File Format Specification (file versions 3 and later: "~BK" blocks
 // with the general image attributes, colour palette and layer blocks holding channel
 // blocks; compression none, RLE or LZ77 as a zlib stream). Tolerated on purpose: the
-// first layer is the picture, placed at its rectangle (the rest stays black and
-// transparent); chunk lengths are trusted only within their block; rows of a
-// channel are as long as its uncompressed size divided by the layer height.
-#include <zlib.h>
-
+// first layer that holds image channels is the picture (layers without channels,
+// such as vector and group layers, are skipped); its saved rectangle, which lies
+// within its image rectangle, is placed on the picture and the rest stays black
+// and transparent; chunk lengths are trusted only within their block.
+// What the program itself writes differs from the description: a channel's rows
+// are as wide as the saved rectangle with no padding (a padded row of 4 bytes is
+// also taken when the data are that long), and the stored uncompressed length is
+// a padded, an all-channels or some other larger figure, so it only bounds the
+// channel.
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
 
 #include "readers/graphic_ex.h"
+#include "readers/inflate.h"
 #include "readers/reader_support.h"
 
 namespace rastrel {
@@ -77,7 +82,7 @@ class TPSPGraphic : public TGraphicExGraphic {
             ByteReader layers(b.body);
             while (!layers.atEnd()) {
                 const Block layer = NextBlock(layers);
-                if (layer.id == kLayerBlock) return ReadLayer(layer);
+                if (layer.id == kLayerBlock && ReadLayer(layer)) return;
             }
         }
         Fail(GraphicErrorKind::InvalidImage);
@@ -155,7 +160,8 @@ class TPSPGraphic : public TGraphicExGraphic {
         }
     }
 
-    void ReadLayer(const Block& layer) {
+    // False when the layer holds no image channel.
+    bool ReadLayer(const Block& layer) {
         ByteReader in(layer.body);
         ByteReader info(FirstChunk(layer, in));
         if (major_ == 3) {
@@ -164,18 +170,15 @@ class TPSPGraphic : public TGraphicExGraphic {
             info.skip(info.u16le());
         }
         info.skip(1);  // layer type
-        const std::int32_t left = info.i32le(), top = info.i32le(), right = info.i32le(),
-                           bottom = info.i32le();
-        const std::int64_t width = std::int64_t{right} - left, height = std::int64_t{bottom} - top;
-        if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
-            Fail(GraphicErrorKind::InvalidImage);
-        }
+        const Rect image = ReadRect(info);
+        const Rect saved = ReadRect(info);
         if (major_ > 3) {
             const std::uint32_t length = in.u32le();  // the layer bitmap chunk
             if (length < 4) Fail(GraphicErrorKind::InvalidImage);
             in.skip(length - 4);
         }
         std::vector<Channel> channels;
+        bool imageChannel = false;
         while (!in.atEnd()) {
             const Block b = NextBlock(in);
             if (b.id != kChannelBlock) continue;
@@ -187,58 +190,79 @@ class TPSPGraphic : public TGraphicExGraphic {
             ch.bitmapType = ci.u16le();
             ch.channelType = ci.u16le();
             ch.data = cb.bytes(compressed);
+            imageChannel = imageChannel || ch.bitmapType == 0;
             channels.push_back(ch);
         }
-        Compose(channels, left, top, static_cast<std::uint32_t>(width),
+        if (!imageChannel) return false;
+        // The saved rectangle is relative to the image rectangle.
+        const std::int64_t width = std::int64_t{saved.right} - saved.left;
+        const std::int64_t height = std::int64_t{saved.bottom} - saved.top;
+        if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension) {
+            Fail(GraphicErrorKind::InvalidImage);
+        }
+        Compose(channels, std::int64_t{image.left} + saved.left,
+                std::int64_t{image.top} + saved.top, static_cast<std::uint32_t>(width),
                 static_cast<std::uint32_t>(height));
+        return true;
     }
 
-    // Each channel decoded to rows of the layer's width.
+    struct Rect {
+        std::int32_t left, top, right, bottom;
+    };
+    static Rect ReadRect(ByteReader& in) {
+        Rect r{};
+        r.left = in.i32le();
+        r.top = in.i32le();
+        r.right = in.i32le();
+        r.bottom = in.i32le();
+        return r;
+    }
+
+    // One channel decoded; `stride` is the length of its rows. The stored
+    // uncompressed length only bounds what is decoded.
     std::vector<std::uint8_t> Expand(const Channel& ch, std::uint32_t width, std::uint32_t height,
                                      std::size_t& stride) const {
         const std::size_t rowBytes = (std::size_t{width} * FImageProperties.BitsPerSample + 7) / 8;
+        const std::size_t padded = (rowBytes + 3) & ~std::size_t{3};
         const std::size_t least = MulOrThrow(rowBytes, height, FFormatText);
-        // Rows may be padded, to four bytes at most.
-        if (ch.uncompressed < least ||
-            ch.uncompressed > AddOrThrow(least, std::size_t{height} * 3, FFormatText)) {
-            Fail(GraphicErrorKind::InvalidImage);
-        }
         if (least > kMaxPixelBytes) ThrowTooLarge(FFormatText);
+        if (ch.uncompressed < least) Fail(GraphicErrorKind::InvalidImage);
         // The largest expansion each coder allows: a run of 127 bytes from two,
         // deflate's 1032 to 1.
         const std::size_t ratio = compression_ == kRle ? 127 : compression_ == kLz77 ? 1032 : 1;
-        if (ch.data.size() < ch.uncompressed / ratio) throw ReadError();
-        stride = height ? ch.uncompressed / height : 0;
-        std::vector<std::uint8_t> out(ch.uncompressed);
+        if (ch.data.size() < least / ratio) throw ReadError();
+        std::vector<std::uint8_t> out(
+            std::min<std::size_t>(ch.uncompressed, MulOrThrow(padded, height, FFormatText)));
+        std::size_t produced = 0;
         switch (compression_) {
             case kNone:
-                if (ch.data.size() < out.size()) throw ReadError();
-                std::copy_n(ch.data.begin(), out.size(), out.begin());
+                produced = std::min(ch.data.size(), out.size());
+                std::copy_n(ch.data.begin(), produced, out.begin());
                 break;
             case kRle: {
                 ByteReader in(ch.data);
-                std::size_t x = 0;
-                while (x < out.size() && !in.atEnd()) {
+                while (produced < out.size() && !in.atEnd()) {
                     const std::uint8_t c = in.u8();
                     if (c > 128) {
                         const std::uint8_t v = in.u8();
-                        const std::size_t n = std::min<std::size_t>(c - 128u, out.size() - x);
-                        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(x), n, v);
-                        x += n;
+                        const std::size_t n =
+                            std::min<std::size_t>(c - 128u, out.size() - produced);
+                        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(produced), n, v);
+                        produced += n;
                     } else {
                         const auto run = in.bytes(c);
-                        const std::size_t n = std::min(run.size(), out.size() - x);
-                        std::copy_n(run.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(x));
-                        x += n;
+                        const std::size_t n = std::min(run.size(), out.size() - produced);
+                        std::copy_n(run.begin(), n,
+                                    out.begin() + static_cast<std::ptrdiff_t>(produced));
+                        produced += n;
                     }
                 }
                 break;
             }
             case kLz77: {
-                uLongf produced = static_cast<uLongf>(out.size());
-                if (uncompress(out.data(), &produced, ch.data.data(),
-                               static_cast<uLong>(ch.data.size())) != Z_OK ||
-                    produced != out.size()) {
+                TInflater inflater({ch.data});
+                produced = inflater.Read(out.data(), out.size());
+                if (inflater.status() == TInflater::Status::DataError) {
                     Fail(GraphicErrorKind::InvalidImage);
                 }
                 break;
@@ -246,10 +270,12 @@ class TPSPGraphic : public TGraphicExGraphic {
             default:
                 Fail(GraphicErrorKind::UnsupportedFeature, "compression");
         }
+        if (produced < least) throw ReadError();
+        stride = height != 0 && produced >= padded * height ? padded : rowBytes;
         return out;
     }
 
-    void Compose(const std::vector<Channel>& channels, std::int32_t left, std::int32_t top,
+    void Compose(const std::vector<Channel>& channels, std::int64_t left, std::int64_t top,
                  std::uint32_t width, std::uint32_t height) {
         const auto& p = FImageProperties;
         const Channel* planes[4] =
@@ -278,7 +304,7 @@ class TPSPGraphic : public TGraphicExGraphic {
         const std::size_t count = colour ? (alpha ? 4u : 3u) : 1u;
         const std::size_t layerBytes =
             MulOrThrow(MulOrThrow(width, height, FFormatText), count, FFormatText);
-        if (layerBytes > kMaxPixelBytes) ThrowTooLarge(FFormatText);
+        if (layerBytes > kMaxPixelBytes) ThrowTooLarge(FFormatText, width, height);
         AllocateImage(p.Width, p.Height, format);
         std::vector<std::vector<std::uint8_t>> data;
         std::size_t stride[4] = {};
@@ -296,11 +322,11 @@ class TPSPGraphic : public TGraphicExGraphic {
         }
         const std::size_t bpp = colour ? (alpha ? 4 : 3) : 0;
         for (std::uint32_t ly = 0; ly < height; ++ly) {
-            const std::int64_t y = std::int64_t{top} + ly;
+            const std::int64_t y = top + ly;
             if (y < 0 || y >= p.Height) continue;
             std::uint8_t* row = FImage.row(static_cast<std::uint32_t>(y));
             for (std::uint32_t lx = 0; lx < width; ++lx) {
-                const std::int64_t x = std::int64_t{left} + lx;
+                const std::int64_t x = left + lx;
                 if (x < 0 || x >= p.Width) continue;
                 if (colour) {
                     std::uint8_t* px = row + static_cast<std::size_t>(x) * bpp;

@@ -1,8 +1,10 @@
 // Truevision TGA File Format Specification 2.0 (types 1, 2, 3 and their RLE forms
 // 9, 10, 11). Tolerated on purpose: any header is taken as it stands, runs may
 // cross row ends, bit 4 of the descriptor (right-to-left) is ignored, 16-bit
-// pixels are read as 5-5-5 with the top bit dropped, the colour map may start at
-// any first index.
+// colour pixels are read as 5-5-5 with the top bit dropped, the colour map may
+// start at any first index. Grey pictures of 16 bits a pixel are grey and alpha,
+// as writers store them: the first byte is the grey value, the second (alpha)
+// is dropped.
 #include <algorithm>
 #include <cstring>
 
@@ -78,15 +80,20 @@ class TTargaGraphic : public TGraphicExGraphic {
             }
         }
         const bool topDown = (h_.descriptor & 0x20) != 0;
+        const bool greyAlpha = format == PixelFormat::Indexed8 && bpp == 2;
         const std::size_t rowBytes = std::size_t{h_.width} * bpp;
+        std::vector<std::uint8_t> pairs(greyAlpha ? rowBytes : 0);
         for (std::uint32_t y = 0; y < h_.height; ++y) {
             std::uint8_t* row = FImage.row(topDown ? y : h_.height - 1 - y);
+            std::uint8_t* stored = greyAlpha ? pairs.data() : row;
             if (rle_) {
-                DecodeRleRow(row, bpp);
+                DecodeRleRow(stored, bpp);
             } else {
-                in_.read(row, rowBytes);
+                in_.read(stored, rowBytes);
             }
-            if (bpp == 2) {
+            if (greyAlpha) {
+                for (std::size_t x = 0; x < h_.width; ++x) row[x] = pairs[2 * x];
+            } else if (bpp == 2) {
                 for (std::size_t x = 0; x < h_.width; ++x) row[2 * x + 1] &= 0x7F;
             }
         }
@@ -99,7 +106,7 @@ class TTargaGraphic : public TGraphicExGraphic {
             throw GraphicError(GraphicErrorKind::InvalidColorFormat, kFormat);
         }
         if (base == 1 || base == 3) {
-            if (h_.pixelBits != 8) {
+            if (h_.pixelBits != 8 && (base != 3 || h_.pixelBits != 16)) {
                 throw GraphicError(GraphicErrorKind::InvalidColorFormat, kFormat);
             }
             return PixelFormat::Indexed8;

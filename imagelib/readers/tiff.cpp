@@ -436,11 +436,14 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
     if (planar) {
         const std::size_t bytes =
             MulOrThrow(planeBytes, static_cast<std::size_t>(planes), FFormatText);
-        if (bytes > kMaxPixelBytes) ThrowTooLarge(FFormatText);
+        if (bytes > kMaxPixelBytes) ThrowTooLarge(FFormatText, w, h);
         planeData.assign(bytes, 0);
     }
     std::vector<std::uint8_t> filled(h, 0);  // rows some strip reached
     // One strip: decoded, predicted and converted into its rows of the picture.
+    // Fill order 2 holds each byte's bits in reverse; JPEG data are whole bytes,
+    // which libtiff writes and reads unreversed whatever the tag says.
+    const bool reversed = p.Has(ioReversedBits) && p.Compression != CompressionType::JPEG;
     auto decodeStrip = [&](std::size_t s, std::vector<std::uint8_t>& buffer,
                            std::vector<std::uint8_t>& expanded, TColorManager& cm) {
         const std::size_t plane = s / stripsPerPlane;
@@ -450,7 +453,13 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         if (offset >= data.size()) return;
         std::size_t length = data.size() - offset;
         if (s < counts.size() && counts[s] > 0) length = std::min<std::size_t>(length, counts[s]);
-        const auto in = data.subspan(offset, length);
+        std::span<const std::uint8_t> in = data.subspan(offset, length);
+        std::vector<std::uint8_t> unreversed;
+        if (reversed) {
+            unreversed.resize(in.size());
+            tiff::ReverseBits(in, unreversed.data());
+            in = unreversed;
+        }
 
         const std::size_t units = (std::size_t{rows} + unitRows - 1) / unitRows;
         const std::size_t expected = MulOrThrow(units, unit, FFormatText);
@@ -516,7 +525,7 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
                                       : tiff::CcittMode::Group3OneD;
                 // White runs are 0 bits and black runs 1 bits whatever the
                 // photometric interpretation says the bits mean.
-                produced = tiff::DecodeCcitt(in, out, w, rowBytes, mode, p.Has(ioReversedBits),
+                produced = tiff::DecodeCcitt(in, out, w, rowBytes, mode, false,
                                              (Value(kGroup3Options, 0) & 4) != 0);
                 break;
             }

@@ -252,4 +252,17 @@ void UndoHorizontalPredictor(std::uint8_t* row, std::size_t samplesPerRow, int s
     }
 }
 
+void ReverseBits(std::span<const std::uint8_t> in, std::uint8_t* out) {
+    static const auto kTable = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned r = 0;
+            for (unsigned b = 0; b < 8; ++b) r |= ((v >> b) & 1u) << (7 - b);
+            t[v] = static_cast<std::uint8_t>(r);
+        }
+        return t;
+    }();
+    for (std::size_t i = 0; i < in.size(); ++i) out[i] = kTable[in[i]];
+}
+
 }  // namespace rastrel::tiff

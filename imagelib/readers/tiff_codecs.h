@@ -27,6 +27,9 @@ std::size_t DecodeThunderScan(std::span<const std::uint8_t> in, std::span<std::u
 void UndoHorizontalPredictor(std::uint8_t* row, std::size_t samplesPerRow, int samplesPerPixel,
                              int bitsPerSample, bool bigEndian);
 
+// Fill order 2: the bits of every byte of `in` reversed into `out` (as many bytes).
+void ReverseBits(std::span<const std::uint8_t> in, std::uint8_t* out);
+
 enum class CcittMode { ModifiedHuffman, RleWord, Group3OneD };
 
 // Bilevel rows of `width` pixels, `rowBytes` bytes each: white runs give 0 bits,

@@ -54,15 +54,16 @@ Info InfoOf(const Handle& h) {
     return i;
 }
 
-BgraImage PixelsOf(const Handle& h) {
+// The picture's rows as the library copies them out, a band at a time.
+BgraRows RowsOf(const Handle& h) {
     const Info i = InfoOf(h);
-    BgraImage img{i.width, i.height, {}};
-    if (h.get() == nullptr) return img;
-    img.pixels.resize(std::size_t(i.width) * std::size_t(i.height) * 4);
-    if (!CopyBitmapPixels(h.get(), img.pixels.data(), i.width * 4)) {
-        Refuse("cannot copy the bitmap's pixels");
-    }
-    return img;
+    BgraRows rows{i.width, i.height, {}};
+    rows.fetch = [&h, width = i.width](std::int32_t first, std::int32_t count, std::uint8_t* dest) {
+        if (!CopyBitmapRows(h.get(), first, count, dest, width * 4)) {
+            Refuse("cannot copy the bitmap's pixels");
+        }
+    };
+    return rows;
 }
 
 void Load(const std::string& file, Handle& h) {
@@ -122,8 +123,7 @@ int Thumb(const Command& cmd) {
                          cmd.largeView, cmd.smallView, cmd.filter, cmd.backColor, h.out())) {
         Refuse("no thumbnail of " + cmd.input + " (no reader for its extension, or empty)");
     }
-    const BgraImage img = PixelsOf(h);
-    WriteBmpFile(cmd.output, img, InfoOf(h).bits == 32);
+    WriteBmpFile(cmd.output, RowsOf(h), InfoOf(h).bits == 32);
     return 0;
 }
 
@@ -133,7 +133,7 @@ int Decode(const Command& cmd) {
     if (h.get() == nullptr) {
         std::fprintf(stderr, "rastrel: %s is an empty picture\n", cmd.input.c_str());
     }
-    WriteNetpbmFile(cmd.output, PixelsOf(h), cmd.pam);
+    WriteNetpbmFile(cmd.output, RowsOf(h), cmd.pam);
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #include "tool/picture_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace rastrel::tool {
 namespace {
@@ -38,9 +40,36 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// Hands out the rows in bands of a few megabytes, top-down or bottom-up.
+class Bands {
+  public:
+    Bands(const BgraRows& image, bool bottomUp) : image_(image), bottomUp_(bottomUp) {
+        const std::size_t rowBytes = std::size_t(image.width) * 4;
+        rows_ = static_cast<std::int32_t>(
+            std::clamp<std::size_t>((std::size_t{4} << 20) / std::max<std::size_t>(rowBytes, 1), 1,
+                                    std::size_t(std::max(image.height, 1))));
+        band_.resize(std::size_t(rows_) * rowBytes);
+    }
+    // Row y, fetching its band when it is not there yet.
+    const std::uint8_t* Row(std::int32_t y) {
+        if (y < first_ || y >= first_ + count_) {
+            first_ = bottomUp_ ? std::max(0, y - rows_ + 1) : y;
+            count_ = std::min(rows_, image_.height - first_);
+            image_.fetch(first_, count_, band_.data());
+        }
+        return band_.data() + std::size_t(y - first_) * std::size_t(image_.width) * 4;
+    }
+
+  private:
+    const BgraRows& image_;
+    bool bottomUp_;
+    std::int32_t rows_ = 1, first_ = 0, count_ = 0;
+    std::vector<std::uint8_t> band_;
+};
+
 }  // namespace
 
-void WriteBmpFile(const std::string& path, const BgraImage& image, bool keepAlpha) {
+void WriteBmpFile(const std::string& path, const BgraRows& image, bool keepAlpha) {
     const std::uint32_t bytesPerPixel = keepAlpha ? 4 : 3;
     const std::uint64_t stride = (std::uint64_t(image.width) * bytesPerPixel + 3) & ~3ull;
     const std::uint64_t dataBytes = stride * std::uint64_t(image.height);
@@ -67,9 +96,9 @@ void WriteBmpFile(const std::string& path, const BgraImage& image, bool keepAlph
     Output out(path);
     out.Write(head.data(), head.size());
     std::vector<std::uint8_t> row(stride, 0);
+    Bands bands(image, true);
     for (std::int32_t y = image.height - 1; y >= 0; --y) {
-        const std::uint8_t* src =
-            image.pixels.data() + std::size_t(y) * std::size_t(image.width) * 4;
+        const std::uint8_t* src = bands.Row(y);
         for (std::int32_t x = 0; x < image.width; ++x) {
             std::memcpy(&row[std::size_t(x) * bytesPerPixel], src + std::size_t(x) * 4,
                         bytesPerPixel);
@@ -79,7 +108,7 @@ void WriteBmpFile(const std::string& path, const BgraImage& image, bool keepAlph
     out.Close();
 }
 
-void WriteNetpbmFile(const std::string& path, const BgraImage& image, bool withAlpha) {
+void WriteNetpbmFile(const std::string& path, const BgraRows& image, bool withAlpha) {
     const std::string w = std::to_string(image.width), h = std::to_string(image.height);
     Output out(path);
     if (withAlpha) {
@@ -90,9 +119,9 @@ void WriteNetpbmFile(const std::string& path, const BgraImage& image, bool withA
     }
     const std::size_t channels = withAlpha ? 4 : 3;
     std::vector<std::uint8_t> row(std::size_t(image.width) * channels);
+    Bands bands(image, false);
     for (std::int32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* src =
-            image.pixels.data() + std::size_t(y) * std::size_t(image.width) * 4;
+        const std::uint8_t* src = bands.Row(y);
         for (std::int32_t x = 0; x < image.width; ++x) {
             std::uint8_t* d = &row[std::size_t(x) * channels];
             const std::uint8_t* s = src + std::size_t(x) * 4;

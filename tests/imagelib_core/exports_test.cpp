@@ -25,6 +25,7 @@ struct Library {
     decltype(&::FreeBitmap) freeBitmap = nullptr;
     decltype(&::GetBitmapInfo) getBitmapInfo = nullptr;
     decltype(&::CopyBitmapPixels) copyBitmapPixels = nullptr;
+    decltype(&::CopyBitmapRows) copyBitmapRows = nullptr;
     decltype(&::GetLastErrorClass) lastErrorClass = nullptr;
     decltype(&::GetLastErrorMessage) lastErrorMessage = nullptr;
 
@@ -37,6 +38,7 @@ struct Library {
         bind(freeBitmap, "FreeBitmap");
         bind(getBitmapInfo, "GetBitmapInfo");
         bind(copyBitmapPixels, "CopyBitmapPixels");
+        bind(copyBitmapRows, "CopyBitmapRows");
         bind(lastErrorClass, "GetLastErrorClass");
         bind(lastErrorMessage, "GetLastErrorMessage");
     }
@@ -163,7 +165,7 @@ TEST_F(Exports, LoadImageChoosesReaderByExtension) {
         {"jpeg/colour.jpg", "photo.png", "EInvalidGraphic", "png"},
         {"jpeg/colour.jpg", "photo.bmp", "EInvalidGraphic", "bmp"},
         {"bmp/rgb24.bmp", "a.b.TIF", "EInvalidGraphic", "tif"},
-        {"jpeg/cmyk.jpg", "print.jpg", "EInvalidGraphic", "CMYK"},
+        {"jpeg/cmyk.jpg", "print.jpg", "", "ok 40x24x24"},
     };
     for (const Case& c : cases) {
         const std::string path = Place(c.fixture, c.name);
@@ -246,6 +248,15 @@ TEST_F(Exports, CopyPixelsExpandsAndRespectsStride) {
         EXPECT_EQ(lib->copyBitmapPixels(bmp, px.data(), want.width * 4 - 1), 0);
         EXPECT_EQ(lib->errorClass(), "EInvalidArgument");
         EXPECT_EQ(lib->copyBitmapPixels(bmp, nullptr, stride), 0);
+        // A band of rows gives the same bytes as those rows of the whole copy.
+        std::vector<std::uint8_t> band(std::size_t(stride) * 3, 0xEE);
+        ASSERT_EQ(lib->copyBitmapRows(bmp, 2, 3, band.data(), stride), 1) << lib->errorMessage();
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), px.begin() + 2 * stride)) << stem;
+        for (const auto& [first, count] : {std::pair{-1, 1}, {0, -1}, {want.height - 2, 3}}) {
+            EXPECT_EQ(lib->copyBitmapRows(bmp, first, count, band.data(), stride), 0)
+                << stem << " rows " << first << " + " << count;
+            EXPECT_EQ(lib->errorClass(), "EInvalidArgument");
+        }
         lib->freeBitmap(bmp);
     }
 }
@@ -300,7 +311,7 @@ TEST(ExportedSymbols, ExactlyTheInterface) {
         "ConvertToWallpaper", "ConvertToWallpaperEx", "ConvertToWallpaperForScreen",
         "GetThumbnail",       "GetThumbnailEx",       "LoadThumbnailEx",
         "FreeBitmap",         "GetBitmapInfo",        "CopyBitmapPixels",
-        "GetLastErrorClass",  "GetLastErrorMessage"};
+        "CopyBitmapRows",     "GetLastErrorClass",    "GetLastErrorMessage"};
     EXPECT_EQ(have, want);
 }
 

@@ -96,7 +96,7 @@ TEST_F(Tool, ExitCodesAndMessages) {
         {{"info", F("jpeg/grey.jpg")}, 0, "bits per pixel: 8\nreader: JPEG\n", ""},
         {{"info", Out("missing.jpg")}, 1, "", "EFOpenError"},
         {{"info", Out("missing.xyz")}, 1, "", "no reader"},
-        {{"info", F("jpeg/cmyk.jpg")}, 1, "", "EInvalidGraphic"},
+        {{"info", F("jpeg/cmyk.jpg")}, 0, "bits per pixel: 24\nreader: JPEG\n", ""},
         {{"decode", F("bmp/rgb24.bmp"), Out("o.png")}, 2, "", ".ppm or .pam"},
         {{"decode", F("bmp/rgb24.bmp")}, 2, "", "file name"},
         {{"convert", "a.jpg", o, "--large", "x"}, 2, "", "bad mode"},
@@ -153,6 +153,65 @@ TEST_F(Tool, DecodeWritesPpmAndPam) {
         EXPECT_EQ(have.width, want.width) << c.fixture;
         EXPECT_EQ(have.height, want.height) << c.fixture;
         EXPECT_TRUE(have.pixels == want.pixels) << c.fixture;
+    }
+}
+
+// Pictures larger than one band of the output (a few megabytes) are written a
+// band at a time; every row still arrives in its place.
+TEST_F(Tool, DecodeWritesLargePicturesInBands) {
+    const std::int32_t w = 1500, h = 1000;
+    const std::int32_t stride = (w * 3 + 3) & ~3;
+    std::vector<std::uint8_t> file(54 + std::size_t(stride) * h, 0);
+    auto le = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) file[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    le(2, std::uint32_t(file.size()), 4), le(10, 54, 4), le(14, 40, 4), le(18, w, 4);
+    le(22, h, 4), le(26, 1, 2), le(28, 24, 2);
+    auto colour = [](int x, int y) {
+        return testpics::Rgba{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), 255};
+    };
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = &file[54 + std::size_t(h - 1 - y) * stride];
+        for (int x = 0; x < w; ++x) {
+            const auto c = colour(x, y);
+            row[3 * x] = c.b, row[3 * x + 1] = c.g, row[3 * x + 2] = c.r;
+        }
+    }
+    std::ofstream(Out("big.bmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const Result r = Run({"decode", Out("big.bmp"), Out("big.ppm")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto have = testpics::ParseNetpbm(testpics::ReadFile(Out("big.ppm")));
+    ASSERT_EQ(have.width, w);
+    ASSERT_EQ(have.height, h);
+    for (int y = 0; y < h; y += 7) {
+        for (int x = 0; x < w; x += 13) ASSERT_EQ(have.at(x, y), colour(x, y)) << x << "," << y;
+    }
+}
+
+// A picture over the library's limits is refused with its size, by every verb.
+TEST_F(Tool, PictureTooLargeSaysItsSize) {
+    auto bytes = testpics::ReadFile(F("jpeg/colour.jpg"));
+    for (std::size_t i = 2; i + 8 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = 0x9C, bytes[i + 6] = 0x40;  // height 40000
+            bytes[i + 7] = 0x75, bytes[i + 8] = 0x30;  // width 30000
+            break;
+        }
+    }
+    std::ofstream(Out("huge.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"decode", Out("huge.jpg"), Out("o.ppm")},
+          {"convert", Out("huge.jpg"), Out("o.bmp"), "--screen", "64x48"},
+          {"thumb", Out("huge.jpg"), Out("t.bmp"), "--size", "20x20"}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_NE(r.err.find(
+                      "EInvalidGraphic: Invalid JPEG image: picture too large: 30000 \u00d7 40000"),
+                  std::string::npos)
+            << args[0] << ": " << r.err;
     }
 }
 

@@ -65,6 +65,14 @@ TEST(TiffReader, FixturesMatchIndependentDecoder) {
         {"bilevel_g3_minisblack", PixelFormat::Indexed1},
         {"wide_g3_fill", PixelFormat::Indexed1},
         {"fax2tiff_g3", PixelFormat::Indexed1},
+        // Fill order 2: every coding's strips come bit-reversed, but JPEG's.
+        {"rgb8_none_lsb2msb", PixelFormat::Bgr24},
+        {"rgb8_packbits_lsb2msb", PixelFormat::Bgr24},
+        {"rgb8_lzw_lsb2msb", PixelFormat::Bgr24},
+        {"rgb8_zip_lsb2msb", PixelFormat::Bgr24},
+        {"grey8_lzw_lsb2msb", PixelFormat::Indexed8},
+        {"bilevel_packbits_lsb2msb", PixelFormat::Indexed1},
+        {"rgb8_jpeg_lsb2msb", PixelFormat::Bgr24, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

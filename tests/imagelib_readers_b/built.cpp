@@ -198,7 +198,7 @@ Bytes Chunk(unsigned major, const Bytes& content) {
 }  // namespace
 
 std::vector<std::uint8_t> Psp(unsigned w, unsigned h, unsigned depth, unsigned compression,
-                              bool transparency, unsigned major) {
+                              bool transparency, unsigned major, bool padded, int extraLength) {
     Bytes f;
     f.text("Paint Shop Pro Image File\n\x1a").zeros(32 - 27).le16(major).le16(0);
     Bytes attr;
@@ -251,11 +251,12 @@ std::vector<std::uint8_t> Psp(unsigned w, unsigned h, unsigned depth, unsigned c
                                 : c == 2   ? p.b
                                            : static_cast<std::uint8_t>(x * 40));
             }
+            while (padded && plane.size() % 4 != 0) plane.push_back(0xEE);
         }
         const auto data = PspCompress(plane, compression);
         Bytes ci;
         ci.le32(static_cast<std::uint32_t>(data.size()))
-            .le32(static_cast<std::uint32_t>(plane.size()));
+            .le32(static_cast<std::uint32_t>(static_cast<int>(plane.size()) + extraLength));
         ci.le16(c == planes ? 1 : 0).le16(depth == 8 ? 0 : c == planes ? 0 : c + 1);
         const Bytes ciChunk = Chunk(major, ci);
         Bytes channel;

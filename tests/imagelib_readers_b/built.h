@@ -62,9 +62,11 @@ std::vector<std::uint8_t> Rla(unsigned w, unsigned h, bool matte, bool wide, boo
 
 // Paint Shop Pro file (major version 5, or 3 for the older block headers) with one
 // layer of PatternPixel; depth 24 or 8 (index (x + y) % 4 into a four-colour palette);
-// compression 0 none, 1 RLE, 2 LZ77.
+// compression 0 none, 1 RLE, 2 LZ77. Channel rows are w bytes, or padded to 4
+// bytes; each channel's stored uncompressed length is its size plus `extraLength`.
 std::vector<std::uint8_t> Psp(unsigned w, unsigned h, unsigned depth, unsigned compression,
-                              bool transparency, unsigned major = 5);
+                              bool transparency, unsigned major = 5, bool padded = false,
+                              int extraLength = 0);
 extern const Rgb kPspPalette[4];
 
 // Photoshop indexed picture: index (x + 2 * y) % 3 into red, green, blue.

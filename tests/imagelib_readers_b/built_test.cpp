@@ -81,6 +81,15 @@ TEST(ReadersBBuilt, DrHaloTakesItsPaletteFromTheCompanionFileOrShowsGrey) {
     const std::string withUpperPal = dir.Write("upper.cut", cut);
     dir.Write("upper.PAL", kestrine_test::HaloPal(100));
     const std::string alone = dir.Write("alone.cut", cut);
+    // A palette cut short, or of another program, is no reason to lose the picture.
+    const std::string cutShort = dir.Write("short.cut", cut);
+    auto shortPal = kestrine_test::HaloPal(100);
+    shortPal.resize(200);
+    dir.Write("short.pal", shortPal);
+    const std::string otherKind = dir.Write("other.cut", cut);
+    std::string jasc = "JASC-PAL\r\n0100\r\n256\r\n";
+    for (int i = 0; i < 256; ++i) jasc += "1 2 3\r\n";
+    dir.Write("other.pal", std::vector<std::uint8_t>(jasc.begin(), jasc.end()));
 
     auto coloured = [](unsigned x, unsigned y) -> rastrel::PaletteEntry {
         const unsigned i = kestrine_test::HaloIndex(x, y);
@@ -99,8 +108,8 @@ TEST(ReadersBBuilt, DrHaloTakesItsPaletteFromTheCompanionFileOrShowsGrey) {
         std::string path;
         std::function<rastrel::PaletteEntry(unsigned, unsigned)> want;
     };
-    for (const Case& c :
-         {Case{withPal, coloured}, Case{withUpperPal, coloured}, Case{alone, grey}}) {
+    for (const Case& c : {Case{withPal, coloured}, Case{withUpperPal, coloured}, Case{alone, grey},
+                          Case{cutShort, grey}, Case{otherKind, grey}}) {
         SCOPED_TRACE(c.path);
         const Bitmap bmp = rastrel::ReadCut({cut, c.path});
         EXPECT_EQ(bmp.format(), PixelFormat::Indexed8);
@@ -154,15 +163,23 @@ TEST(ReadersBBuilt, PaintShopProVariants) {
         unsigned depth, compression;
         bool transparency;
         unsigned major;
+        bool padded = false;
+        int extraLength = 0;
     };
+    // The stored uncompressed length only bounds a channel: real files store a
+    // larger figure there (a padded or an all-channels size).
     for (const Case& c :
          {Case{"24-bit raw", 24, 0, false, 5}, Case{"24-bit RLE", 24, 1, false, 5},
           Case{"24-bit LZ77", 24, 2, false, 5}, Case{"24-bit with transparency", 24, 2, true, 5},
           Case{"8-bit palette RLE", 8, 1, false, 5}, Case{"version 3 blocks", 24, 1, false, 3},
-          Case{"version 3 palette", 8, 0, false, 3}}) {
+          Case{"version 3 palette", 8, 0, false, 3},
+          Case{"raw, all-channels length", 24, 0, false, 5, false, 88},
+          Case{"LZ77, larger length", 24, 2, true, 5, false, 1000},
+          Case{"RLE rows padded to 4 bytes", 8, 1, false, 5, true, 7},
+          Case{"raw rows padded to 4 bytes", 24, 0, false, 5, true}}) {
         SCOPED_TRACE(c.name);
-        const auto file =
-            kestrine_test::Psp(11, 4, c.depth, c.compression, c.transparency, c.major);
+        const auto file = kestrine_test::Psp(11, 4, c.depth, c.compression, c.transparency, c.major,
+                                             c.padded, c.extraLength);
         Bitmap bmp;
         try {
             bmp = rastrel::ReadPsp({file, "a.psp"});

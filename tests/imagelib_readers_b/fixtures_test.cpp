@@ -32,6 +32,10 @@ const std::vector<FixtureCase> kFixtures = {
     {"targa/grey_rle.tga", rastrel::ReadTarga, PixelFormat::Indexed8},
     {"targa/rgba32_topdown.tga", rastrel::ReadTarga, PixelFormat::Bgra32},
     {"targa/rgba32_rle.tga", rastrel::ReadTarga, PixelFormat::Bgra32},
+    {"targa/greyalpha16_raw_top.tga", rastrel::ReadTarga, PixelFormat::Indexed8},
+    {"targa/greyalpha16_raw_bottom.tga", rastrel::ReadTarga, PixelFormat::Indexed8},
+    {"targa/greyalpha16_rle_top.tga", rastrel::ReadTarga, PixelFormat::Indexed8},
+    {"targa/greyalpha16_rle_bottom.tga", rastrel::ReadTarga, PixelFormat::Indexed8},
     {"pcx/rgb24_planes3.pcx", rastrel::ReadPcx, PixelFormat::Bgr24},
     {"pcx/im_rgb24.pcx", rastrel::ReadPcx, PixelFormat::Bgr24},
     {"pcx/pal8.pcx", rastrel::ReadPcx, PixelFormat::Indexed8},
@@ -49,6 +53,7 @@ const std::vector<FixtureCase> kFixtures = {
     {"ppm/p3_comment.ppm", rastrel::ReadPpm, PixelFormat::Bgr24},
     {"ppm/p6.ppm", rastrel::ReadPpm, PixelFormat::Bgr24},
     {"ppm/p6_16bit.ppm", rastrel::ReadPpm, PixelFormat::Bgr24},
+    {"ppm/p3_16bit.ppm", rastrel::ReadPpm, PixelFormat::Bgr24},
     {"sgi/rgb_verbatim.sgi", rastrel::ReadSgi, PixelFormat::Bgr24},
     {"sgi/rgb_rle.rgb", rastrel::ReadSgi, PixelFormat::Bgr24},
     {"sgi/grey_rle.bw", rastrel::ReadSgi, PixelFormat::Indexed8},
@@ -67,6 +72,12 @@ const std::vector<FixtureCase> kFixtures = {
     {"psd/rgb16_raw.psd", rastrel::ReadPsd, PixelFormat::Bgr24},
     {"psd/rgb16_rle.psd", rastrel::ReadPsd, PixelFormat::Bgr24},
     {"psd/cmyk_rle.psd", rastrel::ReadPsd, PixelFormat::Bgr24, 1},
+    // Files written by the programs themselves (samples/README.md).
+    {"samples/08w125.psp", rastrel::ReadPsp, PixelFormat::Indexed8},
+    {"samples/24w124.psp", rastrel::ReadPsp, PixelFormat::Bgr24},
+    {"samples/bitmap_about_logo.psp", rastrel::ReadPsp, PixelFormat::Bgr24},
+    {"samples/document.psp", rastrel::ReadPsp, PixelFormat::Bgra32},
+    {"samples/la.tga", rastrel::ReadTarga, PixelFormat::Indexed8},
 };
 
 std::string FixturePath(const char* file) {
@@ -123,7 +134,7 @@ TEST(ReadersBFixtures, SixteenBitSamplesAreReducedByTruncation) {
     const std::pair<const char*, Reader> cases[] = {
         {"sgi/rgb16_verbatim.sgi", rastrel::ReadSgi}, {"sgi/rgb16_rle.sgi", rastrel::ReadSgi},
         {"psd/rgb16_raw.psd", rastrel::ReadPsd},      {"psd/rgb16_rle.psd", rastrel::ReadPsd},
-        {"ppm/p6_16bit.ppm", rastrel::ReadPpm},
+        {"ppm/p6_16bit.ppm", rastrel::ReadPpm},       {"ppm/p3_16bit.ppm", rastrel::ReadPpm},
     };
     for (const auto& [file, read] : cases) {
         SCOPED_TRACE(file);
