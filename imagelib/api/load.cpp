@@ -8,12 +8,12 @@
 namespace rastrel {
 namespace {
 
-Bitmap Decode(ReaderKind kind, const ReadSource& src, RowListener* listener) {
+Bitmap Decode(ReaderKind kind, const ReadSource& src, RowConsumer* consumer) {
     switch (kind) {
         case ReaderKind::Bmp:
             return ReadBmp(src);
         case ReaderKind::Jpeg:
-            return ReadJpeg(src, listener);
+            return ReadJpeg(src, consumer);
         case ReaderKind::Targa:
             return ReadTarga(src);
         case ReaderKind::Tiff:
@@ -41,7 +41,7 @@ Bitmap Decode(ReaderKind kind, const ReadSource& src, RowListener* listener) {
         case ReaderKind::Psp:
             return ReadPsp(src);
         case ReaderKind::Png:
-            return ReadPng(src);
+            return ReadPng(src, consumer);
         // Icons and metafiles are pictures of another kind: they never become
         // a pixel bitmap, whatever the file holds.
         case ReaderKind::Icon:
@@ -58,7 +58,7 @@ std::optional<Bitmap> LoadPicture(const std::string& fileName) {
     return LoadPicture(fileName, nullptr);
 }
 
-std::optional<Bitmap> LoadPicture(const std::string& fileName, RowListener* listener) {
+std::optional<Bitmap> LoadPicture(const std::string& fileName, RowConsumer* consumer) {
     const std::string extension = FileExtension(fileName);
     ReaderKind kind = ReaderKind::Bmp;
     if (!IsPlainBmpExtension(extension)) {
@@ -69,7 +69,7 @@ std::optional<Bitmap> LoadPicture(const std::string& fileName, RowListener* list
     // The file layer answers first: a missing file is an open error for every
     // registered extension, the icon and metafile ones included.
     const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
-    return Decode(kind, ReadSource{data, fileName}, listener);
+    return Decode(kind, ReadSource{data, fileName}, consumer);
 }
 
 }  // namespace rastrel

@@ -12,9 +12,9 @@ namespace rastrel {
 // An empty Bitmap: the reader's empty-image result. Errors propagate (rastrel::Error).
 std::optional<Bitmap> LoadPicture(const std::string& fileName);
 
-class RowListener;
-// The same, telling `listener` about the rows while they are decoded, for the
-// readers that can (the others never call it).
-std::optional<Bitmap> LoadPicture(const std::string& fileName, RowListener* listener);
+class RowConsumer;
+// The same, handing the rows to `consumer` while they are decoded, for the
+// readers that can (the others never call it); the picture is then empty.
+std::optional<Bitmap> LoadPicture(const std::string& fileName, RowConsumer* consumer);
 
 }  // namespace rastrel

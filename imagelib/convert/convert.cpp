@@ -1,9 +1,11 @@
 #include "convert/convert.h"
 
+#include <memory>
+
 #include "api/load.h"
 #include "convert/bmp_writer.h"
 #include "convert/paint.h"
-#include "convert/prefetch.h"
+#include "convert/placement_rows.h"
 #include "core/errors.h"
 #include "place/placement.h"
 
@@ -20,7 +22,7 @@ Rect AreaOf(const WallpaperOptions& options, const ScreenGeometry& screen) {
 }  // namespace
 
 Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
-                       const ScreenGeometry& screen, ResampleStream* stream) {
+                       const ScreenGeometry& screen) {
     const Rect area = AreaOf(options, screen);
     const std::optional<ViewType> mode =
         ChooseViewType(picture.width(), picture.height(), area.width(), area.height(),
@@ -34,39 +36,74 @@ Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
     const Placement placement = PlanPlacement(*mode, picture.width(), picture.height(), area,
                                               options.useWorkArea, PlacementStyle::Wallpaper);
     return PaintPlacement(screen.width, screen.height, std::move(picture), placement,
-                          options.filter, options.backColor, stream);
+                          options.filter, options.backColor);
 }
+
+namespace {
+
+// Canvas rows written to the file as they become final.
+class FileRows final : public CanvasRows {
+  public:
+    explicit FileRows(const std::string& path) : path_(path) {}
+    void Started(const Bitmap& canvas) override {
+        writer_ = std::make_unique<BmpFileWriter>(canvas, path_);
+    }
+    void Final(std::uint32_t first, std::uint32_t count) override {
+        writer_->WriteRows(first, count);
+    }
+    bool started() const { return writer_ != nullptr; }
+    void Commit() { writer_->Commit(); }
+
+  private:
+    std::string path_;
+    std::unique_ptr<BmpFileWriter> writer_;
+};
+
+std::optional<Bitmap> Convert(const std::string& fileName, const WallpaperOptions& options,
+                              const ScreenGeometry* screen, CanvasRows* observer) {
+    // The geometry is asked for once the picture's size is known, so that its
+    // rows can go onto the canvas while it loads; a failure to get it shows below.
+    std::optional<ScreenGeometry> geometry;
+    if (screen) geometry = *screen;
+    PlacementRows rows(
+        [&](std::uint32_t width, std::uint32_t height) -> std::optional<PlannedCanvas> {
+            if (!geometry) geometry = CurrentScreenGeometry();
+            const Rect area = AreaOf(options, *geometry);
+            const auto mode = ChooseViewType(width, height, area.width(), area.height(),
+                                             options.largeViewType, options.smallViewType);
+            if (!mode) return std::nullopt;
+            return PlannedCanvas{geometry->width, geometry->height,
+                                 PlanPlacement(*mode, width, height, area, options.useWorkArea,
+                                               PlacementStyle::Wallpaper)};
+        },
+        options.filter, options.backColor, observer);
+    std::optional<Bitmap> picture = LoadPicture(fileName, &rows);
+    if (!picture) return std::nullopt;
+    if (rows.started()) return rows.Finish();
+    if (!geometry) geometry = CurrentScreenGeometry();
+    return RenderWallpaper(std::move(*picture), options, *geometry);
+}
+
+}  // namespace
 
 std::optional<Bitmap> ConvertToWallpaper(const std::string& fileName,
                                          const WallpaperOptions& options,
                                          const ScreenGeometry* screen) {
-    // The geometry is asked for once the picture's size is known, so that its
-    // resampling can start while it loads; a failure to get it shows below.
-    std::optional<ScreenGeometry> geometry;
-    if (screen) geometry = *screen;
-    PlacementPrefetch prefetch(
-        [&](const Bitmap& picture) -> std::optional<Placement> {
-            if (!geometry) geometry = CurrentScreenGeometry();
-            const Rect area = AreaOf(options, *geometry);
-            const auto mode =
-                ChooseViewType(picture.width(), picture.height(), area.width(), area.height(),
-                               options.largeViewType, options.smallViewType);
-            if (!mode) return std::nullopt;
-            return PlanPlacement(*mode, picture.width(), picture.height(), area,
-                                 options.useWorkArea, PlacementStyle::Wallpaper);
-        },
-        options.filter);
-    std::optional<Bitmap> picture = LoadPicture(fileName, &prefetch);
-    if (!picture) return std::nullopt;
-    if (!geometry) geometry = CurrentScreenGeometry();
-    return RenderWallpaper(std::move(*picture), options, *geometry, prefetch.stream());
+    return Convert(fileName, options, screen, nullptr);
 }
 
 bool ConvertToWallpaperFile(const std::string& fileName, const std::string& outFileName,
                             const WallpaperOptions& options, const ScreenGeometry* screen) {
-    std::optional<Bitmap> canvas = ConvertToWallpaper(fileName, options, screen);
+    // Where the rows go onto the canvas while the picture loads, they go on
+    // into the file too.
+    FileRows file(outFileName);
+    std::optional<Bitmap> canvas = Convert(fileName, options, screen, &file);
     if (!canvas) return false;
-    WriteBmpFile(*canvas, outFileName);
+    if (file.started()) {
+        file.Commit();
+    } else {
+        WriteBmpFile(*canvas, outFileName);
+    }
     return true;
 }
 

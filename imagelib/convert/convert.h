@@ -8,7 +8,6 @@
 
 #include "convert/screen.h"
 #include "core/bitmap.h"
-#include "resample/stream.h"
 
 namespace rastrel {
 
@@ -23,11 +22,13 @@ struct WallpaperOptions {
 // The canvas for a loaded picture on a screen of the given geometry. Raises an
 // error for a negative mode value, which is no mode.
 Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
-                       const ScreenGeometry& screen, ResampleStream* stream = nullptr);
+                       const ScreenGeometry& screen);
 
 // ConvertToWallpaper: nullopt when no reader is bound to the file's extension;
 // errors of reading and painting propagate. Without `screen` the current
-// geometry is asked for once the picture has loaded.
+// geometry is asked for once the picture's size is known. Where the placement
+// uses each row of the picture once, the rows go onto the canvas as they are
+// decoded.
 std::optional<Bitmap> ConvertToWallpaper(const std::string& fileName,
                                          const WallpaperOptions& options,
                                          const ScreenGeometry* screen = nullptr);

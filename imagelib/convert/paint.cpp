@@ -54,10 +54,6 @@ void FillCanvas(Bitmap& canvas, PaletteEntry color) {
     }
 }
 
-namespace {
-
-// One row of blue-green-red bytes of a picture `width` wide placed at x on
-// canvas row y (which is on the canvas), cut at the canvas border.
 void CopyBgr24Row(Bitmap& canvas, const std::uint8_t* in, std::int64_t width, std::int64_t x,
                   std::uint32_t y) {
     const std::int64_t x0 = std::max<std::int64_t>(x, 0);
@@ -71,8 +67,6 @@ void CopyBgr24Row(Bitmap& canvas, const std::uint8_t* in, std::int64_t width, st
         std::memcpy(out, &v, 4);
     }
 }
-
-}  // namespace
 
 void CopyPicture(Bitmap& canvas, const Bitmap& picture, std::int64_t x, std::int64_t y) {
     const std::int64_t x0 = std::max<std::int64_t>(x, 0);
@@ -138,8 +132,7 @@ Bitmap PrepareCanvas(std::uint32_t w, std::uint32_t h, const Placement& placemen
 }  // namespace
 
 Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap picture,
-                      const Placement& placement, std::int32_t filter, std::int32_t backColor,
-                      ResampleStream* stream) {
+                      const Placement& placement, std::int32_t filter, std::int32_t backColor) {
     const std::optional<FilterIndex> f = CheckedFilter(placement, filter);
     const auto newW = static_cast<std::uint32_t>(placement.copyW);
     const auto newH = static_cast<std::uint32_t>(placement.copyH);
@@ -161,11 +154,7 @@ Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap pictu
                 CopyBgr24Row(canvas, row, newW, placement.x, static_cast<std::uint32_t>(y));
             }
         };
-        if (stream && stream->Matches(picture, newW, newH)) {
-            stream->Finish(sink);
-        } else {
-            ResampleToRows(picture, newW, newH, *f, sink);
-        }
+        ResampleToRows(picture, newW, newH, *f, sink);
         return canvas;
     }
 

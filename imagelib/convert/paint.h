@@ -6,7 +6,6 @@
 #include "core/bitmap.h"
 #include "place/placement.h"
 #include "resample/filters.h"
-#include "resample/stream.h"
 
 namespace rastrel {
 
@@ -24,13 +23,16 @@ void FillCanvas(Bitmap& canvas, PaletteEntry color);
 // border; colours only (palettes looked up, alpha made opaque, no blending).
 void CopyPicture(Bitmap& canvas, const Bitmap& picture, std::int64_t x, std::int64_t y);
 
+// One row of blue-green-red bytes of a picture `width` wide placed at x on
+// canvas row y (which is on the canvas), cut at the canvas border.
+void CopyBgr24Row(Bitmap& canvas, const std::uint8_t* in, std::int64_t width, std::int64_t x,
+                  std::uint32_t y);
+
 // Paints `placement` on a canvas of the given size. The result is the canvas,
 // or for a thumbnail stretch the resampled picture itself. `filter` is only
 // consulted when the placement resamples; an unknown one raises an error.
 // The picture is taken over so that it can be released once resampled.
-// `stream`, when it resamples this picture to the copy's size, supplies the copy.
 Bitmap PaintPlacement(std::uint32_t canvasW, std::uint32_t canvasH, Bitmap picture,
-                      const Placement& placement, std::int32_t filter, std::int32_t backColor,
-                      ResampleStream* stream = nullptr);
+                      const Placement& placement, std::int32_t filter, std::int32_t backColor);
 
 }  // namespace rastrel

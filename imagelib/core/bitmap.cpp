@@ -24,27 +24,36 @@ std::size_t Bitmap::Stride(std::uint32_t width, PixelFormat format) {
     return (RowBytes(width, format) + 3) & ~std::size_t{3};
 }
 
+void CheckPictureSize(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                      const std::string& formatText) {
+    if (width > kMaxDimension || height > kMaxDimension) ThrowTooLarge(formatText, width, height);
+    const std::size_t bytes = MulOrThrow(Bitmap::Stride(width, format), height, formatText);
+    if (bytes > kMaxPixelBytes) ThrowTooLarge(formatText, width, height);
+}
+
 Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format,
                const std::string& formatText)
     : width_(width), height_(height), format_(format) {
-    if (width > kMaxDimension || height > kMaxDimension) ThrowTooLarge(formatText, width, height);
+    CheckPictureSize(width, height, format, formatText);
     stride_ = Stride(width, format);
-    const std::size_t bytes = MulOrThrow(stride_, height, formatText);
-    if (bytes > kMaxPixelBytes) ThrowTooLarge(formatText, width, height);
-    pixels_.resize(bytes);  // zeroed by the allocator
+    pixels_.resize(stride_ * std::size_t{height});  // zeroed by the allocator
     if (HasPalette(format)) palette_ = GreyPalette(BitsPerPixel(format));
 }
 
 PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* r = bmp.row(y);
+    return PixelOf(bmp.row(y), x, bmp.format(), bmp.palette());
+}
+
+PaletteEntry PixelOf(const std::uint8_t* r, std::uint32_t x, PixelFormat format,
+                     const std::vector<PaletteEntry>& palette) {
     const std::size_t i = x;
     auto fromPalette = [&](unsigned index) {
-        if (index >= bmp.palette().size()) return PaletteEntry{0, 0, 0, 255};
-        PaletteEntry e = bmp.palette()[index];
+        if (index >= palette.size()) return PaletteEntry{0, 0, 0, 255};
+        PaletteEntry e = palette[index];
         e.alpha = 255;
         return e;
     };
-    switch (bmp.format()) {
+    switch (format) {
         case PixelFormat::Indexed1:
             return fromPalette((r[x >> 3] >> (7 - (x & 7))) & 1);
         case PixelFormat::Indexed4:

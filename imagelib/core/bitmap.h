@@ -29,6 +29,11 @@ struct PaletteEntry {
     bool operator==(const PaletteEntry&) const = default;
 };
 
+// Throws the invalid-image error of `formatText` ("picture too large") when a
+// picture of this size exceeds kMaxDimension or kMaxPixelBytes.
+void CheckPictureSize(std::uint32_t width, std::uint32_t height, PixelFormat format,
+                      const std::string& formatText);
+
 // Rows are top-down; each row holds `stride()` bytes, padded to 4 bytes as in a
 // DIB so that BMP files can be written row by row. Pixels start zeroed.
 class Bitmap {
@@ -73,6 +78,9 @@ class Bitmap {
 // One pixel as blue, green, red, alpha; palette formats are looked up (alpha 255
 // unless the format carries alpha). Indexes outside the palette give black.
 PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y);
+// The same for pixel x of a row of that format and palette.
+PaletteEntry PixelOf(const std::uint8_t* row, std::uint32_t x, PixelFormat format,
+                     const std::vector<PaletteEntry>& palette);
 
 // Expands any format to 32-bit BGRA rows of `destStride` bytes (alpha 255 for
 // formats without alpha): all rows, or rows first .. first + count - 1.

@@ -245,8 +245,9 @@ void DecodeRows(Decoder& d, RowTarget& target) {
         JDIMENSION read = 0;
         if (d.cmyk()) {
             if (!d.ReadRows(cmykRows, static_cast<JDIMENSION>(rows.size()), read)) Fail(d);
-            for (JDIMENSION i = 0; i < read; ++i)
+            for (JDIMENSION i = 0; i < read; ++i) {
                 CmykToBgr(cmykRows[i], rows[i], width, d.inverted());
+            }
         } else {
             if (!d.ReadRows(const_cast<JSAMPROW*>(rows.data()),
                             static_cast<JDIMENSION>(rows.size()), read)) {
@@ -267,59 +268,66 @@ void DecodeRows(Decoder& d, RowTarget& target) {
     if (!d.Finish()) Fail(d);
 }
 
-// The rows of a whole picture, telling `listener` as they are done.
+// The rows of a whole picture.
 class PictureRows final : public RowTarget {
   public:
-    PictureRows(Bitmap& picture, RowListener* listener) : listener_(listener) {
+    explicit PictureRows(Bitmap& picture) {
         rows_.resize(picture.height());
         for (std::uint32_t y = 0; y < picture.height(); ++y) rows_[y] = picture.row(y);
     }
     std::span<std::uint8_t* const> Next(std::uint32_t wanted) override {
         return std::span<std::uint8_t* const>(rows_).subspan(done_, wanted);
     }
-    void Written(std::uint32_t count) override {
-        done_ += count;
-        if (listener_) listener_->RowsDecoded(done_);
-    }
+    void Written(std::uint32_t count) override { done_ += count; }
 
   private:
     std::vector<std::uint8_t*> rows_;
     std::uint32_t done_ = 0;
-    RowListener* listener_;
 };
 
-// Tells the listener that the rows go away, unless dismissed.
-struct AbandonGuard {
-    RowListener* listener;
-    ~AbandonGuard() {
-        if (listener) listener->PictureAbandoned();
+// The room a consumer lends.
+class ConsumerRows final : public RowTarget {
+  public:
+    explicit ConsumerRows(RowConsumer& consumer) : consumer_(consumer) {}
+    std::span<std::uint8_t* const> Next(std::uint32_t wanted) override {
+        return consumer_.Lend(wanted);
     }
+    void Written(std::uint32_t count) override { consumer_.Written(count); }
+
+  private:
+    RowConsumer& consumer_;
 };
+
+std::vector<PaletteEntry> GreyLevels(const jpeg_decompress_struct& info) {
+    std::vector<PaletteEntry> palette(static_cast<std::size_t>(info.actual_number_of_colors));
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const auto v = static_cast<std::uint8_t>(info.colormap[0][i]);
+        palette[i] = {v, v, v, 0};
+    }
+    return palette;
+}
 
 }  // namespace
 
-Bitmap ReadJpeg(const ReadSource& src, RowListener* listener) {
+Bitmap ReadJpeg(const ReadSource& src, RowConsumer* consumer) {
     Decoder d;
     if (!d.Start(src.data.data(), static_cast<unsigned long>(src.data.size()))) Fail(d);
     const jpeg_decompress_struct& info = d.info();
     const bool grey = info.output_components == 1;
-    Bitmap out(info.output_width, info.output_height,
-               grey ? PixelFormat::Indexed8 : PixelFormat::Bgr24, kFormat);
-    if (grey) {
-        auto& palette = out.palette();
-        palette.assign(static_cast<std::size_t>(info.actual_number_of_colors), {});
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            const auto v = static_cast<std::uint8_t>(info.colormap[0][i]);
-            palette[i] = {v, v, v, 0};
-        }
+    RowLayout layout{info.output_width,
+                     info.output_height,
+                     grey ? PixelFormat::Indexed8 : PixelFormat::Bgr24,
+                     {}};
+    if (grey) layout.palette = GreyLevels(info);
+    if (consumer && consumer->Begin(layout)) {
+        ConsumerRows rows(*consumer);
+        DecodeRows(d, rows);
+        return {};
     }
-    // Rows arrive in their final form as blue-green-red only.
-    if (grey) listener = nullptr;
-    if (listener) listener->PictureStarted(out);
-    AbandonGuard guard{listener};
-    PictureRows rows(out, listener);
+    Bitmap out(layout.width, layout.height, layout.format, kFormat);
+    if (grey) out.palette() = std::move(layout.palette);
+    PictureRows rows(out);
     DecodeRows(d, rows);
-    guard.listener = nullptr;
     return out;
 }
 

@@ -78,7 +78,9 @@ void SetPixel(std::uint8_t* row, std::uint32_t x, int bits, unsigned v) {
 
 class TPNGGraphic : public TGraphicExGraphic {
   public:
-    TPNGGraphic() : TGraphicExGraphic("PNG") {}
+    // `consumer` takes the rows of pictures that are not interlaced.
+    explicit TPNGGraphic(RowConsumer* consumer = nullptr)
+        : TGraphicExGraphic("PNG"), consumer_(consumer) {}
 
     bool ReadImageProperties(std::span<const std::uint8_t> data, unsigned) override {
         FImageProperties = {};
@@ -177,7 +179,7 @@ class TPNGGraphic : public TGraphicExGraphic {
         if (colorType_ == 3 && !havePlte) Fail(GraphicErrorKind::InvalidPalette);
 
         SetUpConversion(plte);
-        FillBackground(bkgd);
+        if (!streaming_) FillBackground(bkgd);
         DecodeRows(TInflater(std::move(idat)));
     }
 
@@ -216,13 +218,19 @@ class TPNGGraphic : public TGraphicExGraphic {
             default:
                 FColorManager.SetTarget(ColorScheme::Grey, targetBits);
         }
-        AllocateImage(p.Width, p.Height, FColorManager.TargetPixelFormat());
+        RowLayout layout{p.Width, p.Height, FColorManager.TargetPixelFormat(), {}};
         if (p.Scheme == ColorScheme::Indexed) {
-            FImage.palette() =
-                FColorManager.ColorPalette(plte, plte.size() / 3, PaletteLayout::RGB);
-        } else if (HasPalette(FImage.format())) {
-            FImage.palette() = FColorManager.GreyscalePalette(std::min(bits, 8));
+            layout.palette = FColorManager.ColorPalette(plte, plte.size() / 3, PaletteLayout::RGB);
+        } else if (HasPalette(layout.format)) {
+            layout.palette = FColorManager.GreyscalePalette(std::min(bits, 8));
         }
+        if (consumer_ && !p.Interlaced) {
+            CheckPictureSize(p.Width, p.Height, layout.format, FFormatText);
+            streaming_ = consumer_->Begin(layout);
+            if (streaming_) return;
+        }
+        AllocateImage(p.Width, p.Height, layout.format);
+        FImage.palette() = std::move(layout.palette);
     }
 
     // The picture starts as the bKGD colour (white without one), so rows the
@@ -309,7 +317,21 @@ class TPNGGraphic : public TGraphicExGraphic {
             }
         };
 
-        if (!p.Interlaced) {
+        if (streaming_) {
+            // Every row goes straight into the room the consumer lends.
+            const std::size_t rowBytes = FColorManager.SourceRowBytes(p.Width);
+            prev.assign(rowBytes + 1, 0);
+            cur.assign(rowBytes + 1, 0);
+            for (std::uint32_t y = 0; y < p.Height; ++y) {
+                if (inflater.Read(cur.data(), cur.size()) != cur.size()) {
+                    Fail(GraphicErrorKind::DecompressionError);
+                }
+                Unfilter(cur, prev, filterBpp);
+                FColorManager.ConvertRow(cur.data() + 1, consumer_->Lend(1)[0], p.Width);
+                consumer_->Written(1);
+                std::swap(prev, cur);
+            }
+        } else if (!p.Interlaced) {
             // Whole rows of whole bytes go straight into the picture.
             direct = outBits >= 8;
             decodePass(p.Width, p.Height, [&](std::uint32_t y, const std::uint8_t* row) {
@@ -456,12 +478,14 @@ class TPNGGraphic : public TGraphicExGraphic {
 
     std::uint8_t colorType_ = 0;
     std::size_t chunksStart_ = 0;
+    RowConsumer* consumer_;
+    bool streaming_ = false;
 };
 
 }  // namespace
 
-Bitmap ReadPng(const ReadSource& src) {
-    TPNGGraphic reader;
+Bitmap ReadPng(const ReadSource& src, RowConsumer* consumer) {
+    TPNGGraphic reader(consumer);
     reader.LoadFromSource(src);
     return reader.TakeImage();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/bitmap.h"
 
@@ -16,24 +17,36 @@ struct ReadSource {
     std::string path;  // for readers that consult a companion file (.cut → .pal)
 };
 
-// Told about a picture while a reader decodes it, so that work on it can start
-// early: once when its rows exist (size and format final, pixel memory fixed,
-// rows written top-down), then as rows are finished, and when decoding fails
-// (before the rows are released). Called on the reading thread; must not throw.
-class RowListener {
+// The layout of the rows a reader hands to a RowConsumer: final pixels, top-down.
+struct RowLayout {
+    std::uint32_t width = 0, height = 0;
+    PixelFormat format = PixelFormat::Bgr24;
+    std::vector<PaletteEntry> palette;  // for the palette formats
+};
+
+// Takes a picture's rows while a reader decodes them into room it lends, so
+// that the whole picture is never held. Called on the reading thread; errors
+// it raises end the decoding.
+class RowConsumer {
   public:
-    virtual void PictureStarted(const Bitmap& picture) noexcept = 0;
-    virtual void RowsDecoded(std::uint32_t rows) noexcept = 0;
-    virtual void PictureAbandoned() noexcept = 0;
+    // The picture about to be decoded. False: the whole picture is wanted after
+    // all, and the reader decodes it as usual.
+    virtual bool Begin(const RowLayout& layout) = 0;
+    // Room for the next rows: at most `wanted`, at least one.
+    virtual std::span<std::uint8_t* const> Lend(std::uint32_t wanted) = 0;
+    // The first `count` rows of the last Lend are written.
+    virtual void Written(std::uint32_t count) = 0;
 
   protected:
-    ~RowListener() = default;
+    ~RowConsumer() = default;
 };
 
 Bitmap ReadBmp(const ReadSource& src);
-// Reports colour pictures to `listener` while decoding them.
-Bitmap ReadJpeg(const ReadSource& src, RowListener* listener = nullptr);
-Bitmap ReadPng(const ReadSource& src);
+// With a consumer that takes the picture's rows, they go there and the result
+// is an empty Bitmap; otherwise (or when it declines) the whole picture.
+// Pictures that must be turned after decoding are never handed out by rows.
+Bitmap ReadJpeg(const ReadSource& src, RowConsumer* consumer = nullptr);
+Bitmap ReadPng(const ReadSource& src, RowConsumer* consumer = nullptr);
 Bitmap ReadGif(const ReadSource& src);
 Bitmap ReadTiff(const ReadSource& src);
 Bitmap ReadEps(const ReadSource& src);

@@ -79,6 +79,23 @@ struct PackedRowTaps {
     std::vector<QuotientByReciprocal> quotient;
 };
 
+PackedRowTaps PackRowTaps(const AxisWeights& axis, bool spread);
+
+// The vertical windows as contributor lists (mirrored rows, zero weights
+// dropped), padded to an even count and sign-folded as the horizontal ones.
+struct PackedColumnTaps {
+    std::vector<std::uint32_t> begin;
+    std::vector<std::uint32_t> rows;
+    std::vector<std::int16_t> weights;
+    std::vector<std::int32_t> total;
+};
+PackedColumnTaps PackColumnTaps(const AxisWeights& axis);
+
+// Fills the extended row of `span` pixels: position e stands for source
+// position minLeft + e, mirrored into the row of sw pixels.
+void ExtendRow(const std::uint8_t* row, std::uint32_t sw, std::int32_t minLeft, std::uint32_t span,
+               std::uint8_t* ext);
+
 // One target row of the vertical pass: a source row and a weight per tap,
 // padded to an even count with weight 0.
 struct ColumnTaps {

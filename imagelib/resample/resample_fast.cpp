@@ -8,7 +8,6 @@
 #include "resample/source_rows.h"
 
 namespace rastrel::resample_detail {
-namespace {
 
 PackedRowTaps PackRowTaps(const AxisWeights& axis, bool spread) {
     PackedRowTaps packed;
@@ -47,15 +46,6 @@ PackedRowTaps PackRowTaps(const AxisWeights& axis, bool spread) {
     return packed;
 }
 
-// The vertical windows as contributor lists (mirrored rows, zero weights
-// dropped), padded to an even count and sign-folded as the horizontal ones.
-struct PackedColumnTaps {
-    std::vector<std::uint32_t> begin;
-    std::vector<std::uint32_t> rows;
-    std::vector<std::int16_t> weights;
-    std::vector<std::int32_t> total;
-};
-
 PackedColumnTaps PackColumnTaps(const AxisWeights& axis) {
     const ContributorList list = MakeContributorList(axis);
     PackedColumnTaps packed;
@@ -79,7 +69,6 @@ PackedColumnTaps PackColumnTaps(const AxisWeights& axis) {
     return packed;
 }
 
-// Fills the extended row: position e stands for source position minLeft + e.
 void ExtendRow(const std::uint8_t* row, std::uint32_t sw, std::int32_t minLeft, std::uint32_t span,
                std::uint8_t* ext) {
     const std::int64_t innerBegin = std::clamp<std::int64_t>(-std::int64_t{minLeft}, 0, span);
@@ -94,8 +83,6 @@ void ExtendRow(const std::uint8_t* row, std::uint32_t sw, std::int32_t minLeft, 
         std::memcpy(ext + 3 * e, row + 3 * std::size_t{MirrorPosition(minLeft + e, sw)}, 3);
     }
 }
-
-}  // namespace
 
 QuotientByReciprocal::QuotientByReciprocal(std::int32_t total)
     : divisor(total != 0 ? total : 256),

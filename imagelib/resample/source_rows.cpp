@@ -3,9 +3,12 @@
 namespace rastrel {
 
 const std::uint8_t* RowAsBgr24(const Bitmap& source, std::uint32_t y, std::uint8_t* scratch) {
-    const std::uint8_t* row = source.row(y);
-    const std::uint32_t w = source.width();
-    switch (source.format()) {
+    return RowAsBgr24(source.row(y), source.width(), source.format(), source.palette(), scratch);
+}
+
+const std::uint8_t* RowAsBgr24(const std::uint8_t* row, std::uint32_t w, PixelFormat format,
+                               const std::vector<PaletteEntry>& palette, std::uint8_t* scratch) {
+    switch (format) {
         case PixelFormat::Bgr24:
             return row;
         case PixelFormat::Bgra32:
@@ -17,7 +20,7 @@ const std::uint8_t* RowAsBgr24(const Bitmap& source, std::uint32_t y, std::uint8
             return scratch;
         default:
             for (std::size_t x = 0; x < w; ++x) {
-                const PaletteEntry p = PixelAt(source, static_cast<std::uint32_t>(x), y);
+                const PaletteEntry p = PixelOf(row, static_cast<std::uint32_t>(x), format, palette);
                 scratch[3 * x] = p.blue;
                 scratch[3 * x + 1] = p.green;
                 scratch[3 * x + 2] = p.red;

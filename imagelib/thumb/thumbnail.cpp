@@ -4,7 +4,7 @@
 
 #include "api/load.h"
 #include "convert/paint.h"
-#include "convert/prefetch.h"
+#include "convert/placement_rows.h"
 #include "core/errors.h"
 #include "place/placement.h"
 #include "resample/resample.h"
@@ -36,8 +36,7 @@ Bitmap StretchThumbnail(const Bitmap& picture, std::int32_t width, std::int32_t 
 namespace {
 
 Bitmap Place(Bitmap picture, std::int32_t width, std::int32_t height, std::int32_t largeViewType,
-             std::int32_t smallViewType, std::int32_t filter, std::int32_t backColor,
-             ResampleStream* stream) {
+             std::int32_t smallViewType, std::int32_t filter, std::int32_t backColor) {
     CheckSize(width, height);
     const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
     const std::optional<ViewType> mode = ChooseViewType(picture.width(), picture.height(), width,
@@ -46,7 +45,7 @@ Bitmap Place(Bitmap picture, std::int32_t width, std::int32_t height, std::int32
     const Placement placement =
         PlanPlacement(*mode, picture.width(), picture.height(), Rect{0, 0, width, height}, false,
                       PlacementStyle::Thumbnail);
-    return PaintPlacement(w, h, std::move(picture), placement, filter, backColor, stream);
+    return PaintPlacement(w, h, std::move(picture), placement, filter, backColor);
 }
 
 }  // namespace
@@ -54,28 +53,34 @@ Bitmap Place(Bitmap picture, std::int32_t width, std::int32_t height, std::int32
 Bitmap PlaceThumbnail(Bitmap picture, std::int32_t width, std::int32_t height,
                       std::int32_t largeViewType, std::int32_t smallViewType, std::int32_t filter,
                       std::int32_t backColor) {
-    return Place(std::move(picture), width, height, largeViewType, smallViewType, filter, backColor,
-                 nullptr);
+    return Place(std::move(picture), width, height, largeViewType, smallViewType, filter,
+                 backColor);
 }
 
 std::optional<Bitmap> LoadThumbnail(const std::string& fileName, std::int32_t width,
                                     std::int32_t height, std::int32_t largeViewType,
                                     std::int32_t smallViewType, std::int32_t filter,
                                     std::int32_t backColor) {
-    PlacementPrefetch prefetch(
-        [&](const Bitmap& picture) -> std::optional<Placement> {
+    // The picture is still decoded whole at its full size; where its placement
+    // uses each row once, the rows go onto the thumbnail as they come.
+    PlacementRows rows(
+        [&](std::uint32_t picW, std::uint32_t picH) -> std::optional<PlannedCanvas> {
             if (width < 0 || height < 0) return std::nullopt;
-            const auto mode = ChooseViewType(picture.width(), picture.height(), width, height,
-                                             largeViewType, smallViewType);
+            const auto mode =
+                ChooseViewType(picW, picH, width, height, largeViewType, smallViewType);
             if (!mode) return std::nullopt;
-            return PlanPlacement(*mode, picture.width(), picture.height(),
-                                 Rect{0, 0, width, height}, false, PlacementStyle::Thumbnail);
+            return PlannedCanvas{static_cast<std::uint32_t>(width),
+                                 static_cast<std::uint32_t>(height),
+                                 PlanPlacement(*mode, picW, picH, Rect{0, 0, width, height}, false,
+                                               PlacementStyle::Thumbnail)};
         },
-        filter);
-    std::optional<Bitmap> picture = LoadPicture(fileName, &prefetch);
-    if (!picture || picture->empty()) return picture;
+        filter, backColor);
+    std::optional<Bitmap> picture = LoadPicture(fileName, &rows);
+    if (!picture) return picture;
+    if (rows.started()) return rows.Finish();
+    if (picture->empty()) return picture;
     return Place(std::move(*picture), width, height, largeViewType, smallViewType, filter,
-                 backColor, prefetch.stream());
+                 backColor);
 }
 
 }  // namespace rastrel

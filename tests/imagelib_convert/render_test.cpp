@@ -98,19 +98,43 @@ TEST(RenderWallpaper, ResampledCopyIsTheResamplersPicture) {
     EXPECT_EQ(bad, "");
 }
 
-TEST(ConvertToWallpaper, ResamplingWhileLoadingChangesNothing) {
-    // A JPEG made by ImageMagick: resampled as it decodes, and after it decoded.
-    const std::string file = "tests/imagelib_convert/fixtures/photo_300x200.jpg";
-    for (std::int32_t mode : {1, 4, 5, 6}) {
-        const WallpaperOptions options{mode, mode, 5, kBlueArg, true};
-        const ScreenGeometry screen = Screen(640, 480, {0, 0, 640, 440});
-        const std::optional<Bitmap> streamed = ConvertToWallpaper(file, options, &screen);
-        std::optional<Bitmap> picture = LoadPicture(file);
-        ASSERT_TRUE(streamed && picture);
-        const Bitmap after = RenderWallpaper(std::move(*picture), options, screen);
-        ASSERT_EQ(streamed->byteSize(), after.byteSize());
-        EXPECT_EQ(std::memcmp(streamed->data(), after.data(), after.byteSize()), 0)
-            << "mode " << mode;
+// Pictures whose rows go onto the canvas (and into the file) as they are
+// decoded give the bytes of the same picture decoded whole and then placed:
+// JPEG and PNG files of several layouts, every mode, screens larger and
+// smaller than the picture, with and without a work area.
+TEST(ConvertToWallpaper, PaintingWhileLoadingChangesNothing) {
+    const std::string files[] = {"tests/imagelib_convert/fixtures/photo_300x200.jpg",
+                                 "tests/fixtures/jpeg/grey.jpg",
+                                 "tests/fixtures/png/rgb16.png",
+                                 "tests/fixtures/png/palette4.png",
+                                 "tests/fixtures/png/greyalpha8.png",
+                                 "tests/fixtures/png/grey2_interlaced.png"};
+    const ScreenGeometry screens[] = {Screen(640, 480, {0, 0, 640, 440}),
+                                      Screen(100, 90, {10, 5, 90, 80})};
+    const std::string out = ::testing::TempDir() + "/painting_while_loading.bmp";
+    for (const std::string& file : files) {
+        for (const ScreenGeometry& screen : screens) {
+            for (std::int32_t mode = 0; mode < 7; ++mode) {
+                for (const bool workArea : {false, true}) {
+                    SCOPED_TRACE(file + " mode " + std::to_string(mode) + " screen " +
+                                 std::to_string(screen.width) + (workArea ? " work area" : ""));
+                    const WallpaperOptions options{mode, mode, mode % 2 ? 1 : 5, kBlueArg,
+                                                   workArea};
+                    const std::optional<Bitmap> streamed =
+                        ConvertToWallpaper(file, options, &screen);
+                    std::optional<Bitmap> picture = LoadPicture(file);
+                    ASSERT_TRUE(streamed && picture);
+                    const Bitmap after = RenderWallpaper(std::move(*picture), options, screen);
+                    ASSERT_EQ(streamed->byteSize(), after.byteSize());
+                    EXPECT_EQ(std::memcmp(streamed->data(), after.data(), after.byteSize()), 0);
+                    // The file written row by row is the file of the whole canvas.
+                    ASSERT_TRUE(ConvertToWallpaperFile(file, out, options, &screen));
+                    const std::vector<std::uint8_t> written = ReadWholeFile(out);
+                    WriteBmpFile(after, out);
+                    EXPECT_TRUE(written == ReadWholeFile(out));
+                }
+            }
+        }
     }
 }
 

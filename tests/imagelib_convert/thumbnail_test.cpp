@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "api/load.h"
 #include "core/errors.h"
 #include "test_pictures.h"
 #include "thumb/thumbnail.h"
@@ -68,6 +71,35 @@ TEST(StretchThumbnail, ExactSizeAndEmptyPictureIsWhite) {
     EXPECT_EQ(RowsNotOf(white, 0, 4, kWhite), "");
     EXPECT_THROW(StretchThumbnail(Solid(4, 4, kRed), -1, 4, 5), Error);
     EXPECT_THROW(StretchThumbnail(Solid(4, 4, kRed), 4, 4, 9), Error);
+}
+
+}  // namespace
+}  // namespace rastrel
+
+namespace rastrel {
+namespace {
+
+// Thumbnails whose picture goes onto them row by row while it is decoded are
+// the thumbnails of the whole picture, in every mode.
+TEST(LoadThumbnail, PaintingWhileLoadingChangesNothing) {
+    for (const char* file :
+         {"tests/imagelib_convert/fixtures/photo_300x200.jpg", "tests/fixtures/png/palette8.png"}) {
+        for (std::int32_t mode = 0; mode < 7; ++mode) {
+            for (const auto& [w, h] : {std::pair{200, 150}, {40, 30}, {500, 20}}) {
+                SCOPED_TRACE(std::string(file) + " mode " + std::to_string(mode) + " size " +
+                             std::to_string(w) + "x" + std::to_string(h));
+                const std::optional<Bitmap> streamed =
+                    LoadThumbnail(file, w, h, mode, 0, 1, 0x00FF00);
+                std::optional<Bitmap> picture = LoadPicture(file);
+                ASSERT_TRUE(streamed && picture);
+                const Bitmap whole =
+                    PlaceThumbnail(std::move(*picture), w, h, mode, 0, 1, 0x00FF00);
+                ASSERT_EQ(streamed->format(), whole.format());
+                ASSERT_EQ(streamed->byteSize(), whole.byteSize());
+                EXPECT_EQ(std::memcmp(streamed->data(), whole.data(), whole.byteSize()), 0);
+            }
+        }
+    }
 }
 
 }  // namespace
