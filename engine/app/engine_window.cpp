@@ -14,6 +14,7 @@
 
 #include "common/list_files.h"
 #include "engine/core/image_library.h"
+#include "engine/core/leftovers.h"
 #include "engine/core/system_clock.h"
 #include "platform/monitors.h"
 #include "platform/paths.h"
@@ -179,6 +180,7 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
 EngineWindow::~EngineWindow() = default;
 
 void EngineWindow::start(StartupRequest request) {
+    removeStaleTemporaries(platform::DataFolder() + "Kestrine.bmp");
     platform::SetProcessPriorityLevel(store_.read(schema::kCorePriority));
     engine_->countStart();
     if (presence_) presence_->showTrayIcon();

@@ -72,12 +72,30 @@ void MakeHeader(const Bitmap& bitmap, std::uint8_t (&header)[54]) {
     Put32(header + 34, imageBytes);
 }
 
-// A fresh name beside the target, opened; open applies the umask as for any new file.
-int CreateTemp(const std::string& path, std::string& temp) {
+// "<path>.tmp<pid>-<n>": whoever finds one left by a process that no longer runs
+// knows it may go.
+std::string TemporaryName(const std::string& path) {
     static std::atomic<unsigned> serial{0};
-    int fd = -1;
+    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+}
+
+// The folder of `path` as open() takes it: "." for a bare file name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file to write, opened; open applies the umask as for any new file. It is an
+// unnamed file in the target's folder, so that a process killed while writing
+// leaves nothing behind; `temp` stays empty then. File systems without unnamed
+// files get a fresh name beside the target, in `temp`.
+int CreateTemp(const std::string& path, std::string& temp) {
+    temp.clear();
+    int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        temp = TemporaryName(path);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) CreateFailed(path, errno);
     }
@@ -85,17 +103,38 @@ int CreateTemp(const std::string& path, std::string& temp) {
     return fd;
 }
 
+// Gives the unnamed file `fd` a fresh name beside the target, for the rename only;
+// 0 or the error.
+int NameFile(int fd, const std::string& path, std::string& temp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName(path);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Removes the temporary file, when it has a name.
+void Discard(const std::string& temp) {
+    if (!temp.empty()) ::unlink(temp.c_str());
+}
+
 // Closes and renames the temporary file over the target; removes it on failure.
-void Finish(int fd, bool written, int writeError, const std::string& temp,
-            const std::string& path) {
-    if (::close(fd) != 0 || !written) {
-        const int error = written ? errno : writeError;
-        ::unlink(temp.c_str());
+void Finish(int fd, bool written, int writeError, std::string& temp, const std::string& path) {
+    int error = written ? 0 : writeError;
+    if (error == 0 && temp.empty()) error = NameFile(fd, path, temp);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        Discard(temp);
         CreateFailed(path, error);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
+        error = errno;
+        Discard(temp);
         CreateFailed(path, error);
     }
 }
@@ -153,7 +192,7 @@ BmpFileWriter::BmpFileWriter(const Bitmap& bitmap, std::string path)
     if (!WriteAllAt(fd_, iov, 0)) {
         const int error = errno;
         ::close(fd_);
-        ::unlink(temp_.c_str());
+        Discard(temp_);
         fd_ = -1;
         CreateFailed(path_, error);
     }
@@ -162,7 +201,7 @@ BmpFileWriter::BmpFileWriter(const Bitmap& bitmap, std::string path)
 BmpFileWriter::~BmpFileWriter() {
     if (fd_ < 0) return;
     ::close(fd_);
-    ::unlink(temp_.c_str());
+    Discard(temp_);
 }
 
 void BmpFileWriter::WriteRows(std::uint32_t first, std::uint32_t count) {

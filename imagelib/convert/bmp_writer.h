@@ -9,8 +9,9 @@
 namespace rastrel {
 
 // A plain BMP of a 24- or 32-bit bitmap (no masks, no compression, rows
-// bottom-up). The file is written beside its final name and then renamed over
-// it, so a reader sees the old file or the whole new one. Raises
+// bottom-up). The file is written unnamed in the folder of its final name, named
+// once whole and renamed over it, so a reader sees the old file or the whole new
+// one, and a process killed meanwhile leaves nothing behind. Raises
 // "EFCreateError" when it cannot be created or written.
 void WriteBmpFile(const Bitmap& bitmap, const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -131,8 +132,15 @@ TEST_F(EngineE2E, CommandsOverTheEndpoint) {
 TEST_F(EngineE2E, EndOfSessionCountsTheRunTimeOnce) {
     box.makePictures({"64x64:xc:red:png"});
     box.setInteger("ChangeOnStartup", 0);
+    // What a run killed in the middle of a change left behind goes at the next start.
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string leftover = box.dataFolder + "Kestrine.bmp.tmp" + std::to_string(ended) + "-0";
+    std::ofstream(leftover) << "half a bitmap";
     Process engine(box.engineCommand(), box.root + "/engine");
     ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    EXPECT_FALSE(fs::exists(leftover));
     usleep(300000);
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/guard.h"
+#include "engine/core/leftovers.h"
 #include "engine/core/startup.h"
 #include "tests/engine/rig.h"
 
@@ -58,6 +62,47 @@ TEST(Startup, MessageTexts) {
     EXPECT_EQ(renamed.text, "Expected \"kestrine\", found \"kestrine2\"");
     EXPECT_EQ(unpackFailedMessage().caption, "Fatal Error");
     EXPECT_EQ(unpackFailedMessage().text, "Unable to unpack translation modules");
+}
+
+TEST(Startup, TemporaryBitmapsOfEndedRunsAreRemoved) {
+    TempDir dir;
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    pid_t alive = fork();
+    if (alive == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(alive, 0);
+    const std::string e = std::to_string(ended), a = std::to_string(alive);
+    const std::string mine = std::to_string(getpid());
+    const std::vector<std::string> gone = {"Kestrine.bmp.tmp" + e + "-0",
+                                           "Kestrine.bmp.tmp" + e + "-17",
+                                           "Kestrine-HDMI-1.bmp.tmp" + e + "-2"};
+    const std::vector<std::string> kept = {"Kestrine.bmp",
+                                           "Kestrine.bmp.tmp" + a + "-0",
+                                           "Kestrine.bmp.tmp" + mine + "-3",
+                                           "Kestrine.bmp.tmp" + e,
+                                           "Kestrine.bmp.tmp" + e + "-",
+                                           "Kestrine.bmp.tmp" + e + "-x",
+                                           "Other.bmp.tmp" + e + "-0",
+                                           "Kestrine.log",
+                                           "Kestrine.bmp.tmp-0"};
+    for (const auto& list : {gone, kept})
+        for (const std::string& name : list) std::ofstream(dir.path + "/" + name) << "x";
+    std::filesystem::create_directory(dir.path + "/Kestrine.bmp.tmp" + e + "-1");
+
+    EXPECT_EQ(removeStaleTemporaries(dir.path + "/Kestrine.bmp"), 3);
+    for (const std::string& name : gone)
+        EXPECT_FALSE(std::filesystem::exists(dir.path + "/" + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path + "/Kestrine.bmp.tmp" + e + "-1"));
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
+    EXPECT_EQ(removeStaleTemporaries(dir.path + "/missing/Kestrine.bmp"), 0);
 }
 
 TEST(Guard, SplitsApplicationsAndComparesExactly) {

@@ -1,6 +1,7 @@
 // The rastrel tool as scripts use it: real processes, real files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,57 @@ TEST_F(Tool, PictureTooLargeSaysItsSize) {
 }
 
 // Conversion and thumbnails run without a display when the geometry is given.
+// Whether `pid` has a file open in `folder`: the bitmap it writes there.
+bool WritesInto(pid_t pid, const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(folder.string() + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+// A conversion killed while it writes (a session killed mid-change) leaves the
+// target's folder as it was, old bitmap and nothing else.
+TEST_F(Tool, KilledWhileWritingLeavesNothingBehind) {
+    const fs::path target = dir / "out";
+    fs::create_directories(target);
+    std::ofstream(target / "Kestrine.bmp") << "the previous wallpaper";
+    int killedWhileWriting = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> all = {
+            RASTREL_TOOL_PATH, "convert",   F("bmp/rgb24.bmp"), (target / "Kestrine.bmp").string(),
+            "--screen",        "7680x4320", "--large",          "1",
+            "--small",         "1"};
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        bool seen = false;
+        int status = 0;
+        for (int i = 0; i < 20000 && !seen; ++i) {
+            seen = WritesInto(pid, target);
+            if (!seen && waitpid(pid, &status, WNOHANG) == pid) break;
+            if (!seen) usleep(100);
+        }
+        if (seen) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            if (WIFSIGNALED(status)) ++killedWhileWriting;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(target)) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"Kestrine.bmp"}) << "round " << round;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(Slurp(target / "Kestrine.bmp"), "the previous wallpaper");
+        }
+    }
+    EXPECT_GT(killedWhileWriting, 0) << "no round was caught writing";
+}
+
 TEST_F(Tool, ConvertAndThumbWriteBitmaps) {
     struct Case {
         std::vector<std::string> args;
