@@ -72,6 +72,11 @@ def jobs(rastrel, inputs, out):
              "--screen", "1920x1080"],
             ("Lanczos", "1920x1080", "1920x1080"),
             ["resize", big, v, "0.27", "--kernel", "lanczos3"]),
+        job("fit4k: 6000x4000 JPEG to 3840x2160, best scale, Lanczos", big,
+            ["convert", big, bmp, "--large", "6", "--small", "6", "--filter", "5",
+             "--screen", "3840x2160"],
+            ("Lanczos", "3840x2160", "3840x2160"),
+            ["resize", big, v, "0.54", "--kernel", "lanczos3"]),
         job("enlarge: 1024x768 JPEG to 1920x1080, stretch, Lanczos", xga,
             ["convert", xga, bmp, "--large", "1", "--small", "1", "--filter", "5",
              "--screen", "1920x1080"],
@@ -158,20 +163,31 @@ def main():
     def floor_of(times):
         return next(v for n, v in times.items() if n.startswith("djpeg"))
 
+    def magick_or_vips(times):
+        return min(v for n, v in times.items()
+                   if n in ("GraphicsMagick", "libvips"))
+
     print("  (medians; in brackets the same ratio of each tool's fastest run)")
     med, mem, floor, best = results["fit"]
-    check("fit: rastrel / djpeg decode", med["rastrel"] / floor, 1.5,
+    check("fit: rastrel / djpeg decode", med["rastrel"] / floor, 1.25,
           best=best["rastrel"] / floor_of(best))
     check("fit: rastrel / fastest other tool", med["rastrel"] / others(med), 0.75,
           best=best["rastrel"] / others(best))
     if mem["rastrel"]:
-        check("fit: rastrel peak memory (MB)", mem["rastrel"] / 1024, 110)
+        check("fit: rastrel peak memory (MB)", mem["rastrel"] / 1024, 40)
+    med, _, floor, best = results["fit4k"]
+    check("fit4k: rastrel / djpeg decode", med["rastrel"] / floor, 1.3,
+          best=best["rastrel"] / floor_of(best))
     med, _, _, best = results["enlarge"]
     check("enlarge: rastrel / fastest other tool", med["rastrel"] / others(med), 1.0, "<",
           best=best["rastrel"] / others(best))
     med, _, floor, best = results["thumb"]
     check("thumb: rastrel / djpeg decode", med["rastrel"] / floor, 1.3,
           best=best["rastrel"] / floor_of(best))
+    if "fit/png" in results:
+        med, _, _, best = results["fit/png"]
+        check("png: rastrel / fastest of GraphicsMagick, libvips", med["rastrel"] /
+              magick_or_vips(med), 0.75, best=best["rastrel"] / magick_or_vips(best))
     return 0 if ok else 1
 
 

@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace rastrel {
 
@@ -59,6 +62,108 @@ std::size_t TInflater::Read(std::uint8_t* out, std::size_t n) {
         }
     }
     return done;
+}
+
+}  // namespace rastrel
+
+namespace rastrel {
+
+struct RowInflater::State {
+    State(TInflater& in, std::size_t bytes, std::uint32_t count)
+        : inflater(in), rowBytes(bytes), rows(count), ring(bytes * kSlots) {}
+
+    TInflater& inflater;
+    std::size_t rowBytes;
+    std::uint32_t rows;
+    static constexpr std::uint32_t kSlots = 32;
+    std::vector<std::uint8_t> ring;
+    std::uint32_t taken = 0;  // rows handed out
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::uint32_t filled = 0;    // rows inflated
+    std::uint32_t released = 0;  // rows whose slots may be used again
+    bool ended = false;          // the stream stopped before `rows`, or all are in
+    bool extra = false;          // data beyond the last row
+    bool stopped = false;
+    std::thread worker;
+
+    std::uint8_t* Slot(std::uint32_t row) {
+        return ring.data() + std::size_t{row % kSlots} * rowBytes;
+    }
+
+    // Inflates row `row` into its slot; false when the stream ends first.
+    bool Inflate(std::uint32_t row) { return inflater.Read(Slot(row), rowBytes) == rowBytes; }
+
+    void Run() {
+        std::unique_lock l(lock);
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            wake.wait(l, [&] { return stopped || row - released < kSlots; });
+            if (stopped) return;
+            l.unlock();
+            const bool whole = Inflate(row);
+            l.lock();
+            if (!whole) break;
+            filled = row + 1;
+            wake.notify_all();
+        }
+        if (filled == rows) {
+            l.unlock();
+            std::uint8_t byte;
+            const bool more = inflater.Read(&byte, 1) == 1;
+            l.lock();
+            extra = more;
+        }
+        ended = true;
+        wake.notify_all();
+    }
+};
+
+RowInflater::RowInflater(TInflater& inflater, std::size_t rowBytes, std::uint32_t rows, bool ahead)
+    : state_(std::make_unique<State>(inflater, rowBytes, rows)) {
+    State& s = *state_;
+    if (ahead) s.worker = std::thread([&s] { s.Run(); });
+}
+
+RowInflater::~RowInflater() {
+    State& s = *state_;
+    if (!s.worker.joinable()) return;
+    {
+        std::lock_guard l(s.lock);
+        s.stopped = true;
+    }
+    s.wake.notify_all();
+    s.worker.join();
+}
+
+std::uint8_t* RowInflater::Next() {
+    State& s = *state_;
+    const std::uint32_t row = s.taken;
+    if (row >= s.rows) return nullptr;
+    if (!s.worker.joinable()) {
+        if (!s.Inflate(row)) return nullptr;
+        ++s.taken;
+        return s.Slot(row);
+    }
+    std::unique_lock l(s.lock);
+    // The row before last may be overwritten now.
+    if (row >= 2) s.released = row - 1;
+    s.wake.notify_all();
+    s.wake.wait(l, [&] { return s.filled > row || s.ended; });
+    if (s.filled <= row) return nullptr;
+    ++s.taken;
+    return s.Slot(row);
+}
+
+bool RowInflater::ExtraData() {
+    State& s = *state_;
+    if (!s.worker.joinable()) {
+        std::uint8_t byte;
+        return s.inflater.Read(&byte, 1) == 1;
+    }
+    std::unique_lock l(s.lock);
+    s.wake.wait(l, [&] { return s.ended; });
+    return s.extra;
 }
 
 }  // namespace rastrel

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,29 @@ class TInflater {
     std::vector<std::span<const std::uint8_t>> inputs_;
     std::size_t next_ = 0;
     Status status_ = Status::Ok;
+};
+
+// Rows of fixed length taken from an inflater, inflated ahead on a thread of
+// their own (when `ahead`), so that a reader's work on each row overlaps the
+// inflation of the next. Without `ahead`, rows are inflated as they are asked
+// for. Either way the bytes and the point where the stream fails are the same.
+class RowInflater {
+  public:
+    RowInflater(TInflater& inflater, std::size_t rowBytes, std::uint32_t rows, bool ahead);
+    // Stops the thread: safe at any point.
+    ~RowInflater();
+    RowInflater(const RowInflater&) = delete;
+    RowInflater& operator=(const RowInflater&) = delete;
+
+    // The next row, or null when the stream ended before it. A row stays
+    // valid until the second call after the one that returned it.
+    std::uint8_t* Next();
+    // After the last row: whether the stream holds data beyond it.
+    bool ExtraData();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace rastrel

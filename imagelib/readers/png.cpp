@@ -12,6 +12,7 @@
 #include "core/checked.h"
 #include "readers/graphic_ex.h"
 #include "readers/inflate.h"
+#include "resample/resample.h"
 
 namespace rastrel {
 namespace {
@@ -294,49 +295,51 @@ class TPNGGraphic : public TGraphicExGraphic {
         const std::size_t filterBpp = std::max<std::size_t>(1, p.BitsPerPixel / 8);
         const int outBits = BitsPerPixel(FImage.format());
         std::vector<std::uint8_t> prev, cur, converted;
-        bool direct = false;
 
         auto decodePass = [&](std::uint32_t w, std::uint32_t h, auto&& store) {
             if (w == 0 || h == 0) return;
             const std::size_t rowBytes = FColorManager.SourceRowBytes(w);
             prev.assign(rowBytes + 1, 0);
             cur.assign(rowBytes + 1, 0);
-            if (!direct) converted.assign(Bitmap::RowBytes(w, FImage.format()), 0);
+            converted.assign(Bitmap::RowBytes(w, FImage.format()), 0);
             for (std::uint32_t y = 0; y < h; ++y) {
                 if (inflater.Read(cur.data(), cur.size()) != cur.size()) {
                     Fail(GraphicErrorKind::DecompressionError);
                 }
                 Unfilter(cur, prev, filterBpp);
-                if (direct) {
-                    FColorManager.ConvertRow(cur.data() + 1, FImage.row(y), w);
-                } else {
-                    FColorManager.ConvertRow(cur.data() + 1, converted.data(), w);
-                    store(y, converted.data());
-                }
+                FColorManager.ConvertRow(cur.data() + 1, converted.data(), w);
+                store(y, converted.data());
                 std::swap(prev, cur);
             }
         };
 
-        if (streaming_) {
-            // Every row goes straight into the room the consumer lends.
-            const std::size_t rowBytes = FColorManager.SourceRowBytes(p.Width);
-            prev.assign(rowBytes + 1, 0);
-            cur.assign(rowBytes + 1, 0);
+        if (!p.Interlaced) {
+            // Rows of large pictures are inflated ahead on a thread of their own
+            // while this one undoes the filters and converts.
+            const std::size_t rowBytes = FColorManager.SourceRowBytes(p.Width) + 1;
+            const bool ahead = rowBytes * p.Height >= (std::size_t{4} << 20) && ThreadLimit() > 1;
+            RowInflater rows(inflater, rowBytes, p.Height, ahead);
+            const std::vector<std::uint8_t> zeros(rowBytes, 0);
+            const std::uint8_t* up = zeros.data();
+            if (!streaming_) converted.assign(Bitmap::RowBytes(p.Width, FImage.format()), 0);
             for (std::uint32_t y = 0; y < p.Height; ++y) {
-                if (inflater.Read(cur.data(), cur.size()) != cur.size()) {
-                    Fail(GraphicErrorKind::DecompressionError);
+                std::uint8_t* row = rows.Next();
+                if (!row) Fail(GraphicErrorKind::DecompressionError);
+                Unfilter(row, up, rowBytes, filterBpp);
+                up = row;
+                if (streaming_) {
+                    // Every row goes straight into the room the consumer lends.
+                    FColorManager.ConvertRow(row + 1, consumer_->Lend(1)[0], p.Width);
+                    consumer_->Written(1);
+                } else if (outBits >= 8) {
+                    // Whole rows of whole bytes go straight into the picture.
+                    FColorManager.ConvertRow(row + 1, FImage.row(y), p.Width);
+                } else {
+                    FColorManager.ConvertRow(row + 1, converted.data(), p.Width);
+                    std::memcpy(FImage.row(y), converted.data(), converted.size());
                 }
-                Unfilter(cur, prev, filterBpp);
-                FColorManager.ConvertRow(cur.data() + 1, consumer_->Lend(1)[0], p.Width);
-                consumer_->Written(1);
-                std::swap(prev, cur);
             }
-        } else if (!p.Interlaced) {
-            // Whole rows of whole bytes go straight into the picture.
-            direct = outBits >= 8;
-            decodePass(p.Width, p.Height, [&](std::uint32_t y, const std::uint8_t* row) {
-                std::memcpy(FImage.row(y), row, Bitmap::RowBytes(p.Width, FImage.format()));
-            });
+            if (rows.ExtraData()) Fail(GraphicErrorKind::ExtraCompressedData);
         } else {
             for (const Pass& pass : kAdam7) {
                 const std::uint32_t w =
@@ -359,7 +362,9 @@ class TPNGGraphic : public TGraphicExGraphic {
         }
 
         std::uint8_t extra;
-        if (inflater.Read(&extra, 1) == 1) Fail(GraphicErrorKind::ExtraCompressedData);
+        if (p.Interlaced && inflater.Read(&extra, 1) == 1) {
+            Fail(GraphicErrorKind::ExtraCompressedData);
+        }
         if (inflater.status() == TInflater::Status::DataError) {
             Fail(GraphicErrorKind::DecompressionError);
         }
@@ -368,9 +373,14 @@ class TPNGGraphic : public TGraphicExGraphic {
     // Undoes the row filter in place; row[0] is the filter type.
     void Unfilter(std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& prev,
                   std::size_t bpp) const {
-        std::uint8_t* c = row.data() + 1;
-        const std::uint8_t* up = prev.data() + 1;
-        const std::size_t n = row.size() - 1;
+        Unfilter(row.data(), prev.data(), row.size(), bpp);
+    }
+    // The same for a row of `size` bytes (filter type first) above which `prev` lies.
+    void Unfilter(std::uint8_t* row, const std::uint8_t* prev, std::size_t size,
+                  std::size_t bpp) const {
+        std::uint8_t* c = row + 1;
+        const std::uint8_t* up = prev + 1;
+        const std::size_t n = size - 1;
         const std::size_t head = std::min(bpp, n);
         switch (row[0]) {
             case 0:
@@ -406,8 +416,9 @@ class TPNGGraphic : public TGraphicExGraphic {
                 break;
             case 4:
                 // The first pixel has neither left nor upper-left: Paeth picks up.
-                for (std::size_t i = 0; i < head; ++i)
+                for (std::size_t i = 0; i < head; ++i) {
                     c[i] = static_cast<std::uint8_t>(c[i] + up[i]);
+                }
                 switch (bpp) {
                     case 3:
                         UnpaethFrom<3>(c, up, n);

@@ -22,8 +22,9 @@ unsigned BusyProcessors() {
     return read && load > 0 ? static_cast<unsigned>(std::lround(std::min(load, 4096.0))) : 0;
 }
 
-// RASTREL_THREADS when set; else the processors not already busy, at least 2:
-// threads beyond the free processors wait for each other and make a
+}  // namespace
+
+// Threads beyond the free processors wait for each other and make a
 // resampling slower, not faster (measured on a loaded machine).
 unsigned ThreadLimit() {
     if (const char* text = std::getenv("RASTREL_THREADS")) {
@@ -35,8 +36,6 @@ unsigned ThreadLimit() {
     const unsigned busy = std::min(BusyProcessors(), processors);
     return std::min(processors, std::max(2u, processors - busy));
 }
-
-}  // namespace
 
 // Threads pay off from a few million multiply-adds on.
 unsigned resample_detail::ChooseThreads(const AxisWeights& across, const AxisWeights& down) {

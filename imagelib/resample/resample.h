@@ -56,4 +56,8 @@ Bitmap ResizeBitmapTo(const Bitmap& source, std::uint32_t newWidth, std::uint32_
 // Whether the running processor has the vectorised path.
 bool HasAvx2Path();
 
+// Threads the library's work may use: RASTREL_THREADS when set, else the
+// processors that other programs do not keep busy (at least 2).
+unsigned ThreadLimit();
+
 }  // namespace rastrel

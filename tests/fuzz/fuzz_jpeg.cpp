@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "readers/readers.h"
+#include "window_consumer.h"
 
 namespace {
 
@@ -28,7 +29,13 @@ bool TooLarge(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (TooLarge(data, size)) return 0;
     try {
-        rastrel::ReadJpeg({{data, size}, "fuzz.jpg"});
+        if (size > 0 && (data[size - 1] & 1)) {
+            fuzzing::WindowConsumer rows;  // by the window, as a wallpaper is made
+            rastrel::ReadJpeg({{data, size}, "fuzz.jpg"}, &rows);
+            rows.Finish();
+        } else {
+            rastrel::ReadJpeg({{data, size}, "fuzz.jpg"});
+        }
     } catch (const rastrel::Error&) {
     }
     return 0;

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "readers/readers.h"
+#include "window_consumer.h"
 
 namespace {
 
@@ -35,7 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(data, data + size);
     if (size > 0 && (data[size - 1] & 1)) FixCrcs(bytes);
     try {
-        rastrel::ReadPng({bytes, "fuzz.png"});
+        if (size > 0 && (data[size - 1] & 2)) {
+            fuzzing::WindowConsumer rows;  // by the window, as a wallpaper is made
+            rastrel::ReadPng({bytes, "fuzz.png"}, &rows);
+            rows.Finish();
+        } else {
+            rastrel::ReadPng({bytes, "fuzz.png"});
+        }
     } catch (const rastrel::Error&) {
     }
     return 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -220,6 +221,47 @@ TEST(PngReader, ErrorTable) {
             EXPECT_EQ(e.formatText(), "PNG");
         }
     }
+}
+
+// Large pictures are inflated ahead on a thread of their own: the same pixels
+// as with one thread, and the same errors where the data end early or run on.
+TEST(PngReader, RowsInflatedAheadGiveTheSameResult) {
+    const std::uint32_t w = 1500, h = 1000;  // 4.5 MB of rows
+    std::vector<std::uint8_t> raw;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        raw.push_back(static_cast<std::uint8_t>(y % 5));  // every filter type
+        for (std::uint32_t x = 0; x < w * 3; ++x)
+            raw.push_back(static_cast<std::uint8_t>(x * 7 + y));
+    }
+    PngParts whole;
+    whole.ihdr = Ihdr(w, h, 8, 2);
+    whole.raw = raw;
+    PngParts cut = whole;
+    cut.raw.resize(raw.size() - w);
+    PngParts longer = whole;
+    longer.raw.push_back(0);
+    auto decode = [](const PngParts& parts, const char* threads) -> std::string {
+        setenv("RASTREL_THREADS", threads, 1);
+        const auto bytes = BuildPng(parts);
+        std::string result;
+        try {
+            const Bitmap b = ReadPng({bytes, "big.png"});
+            result.assign(b.data(), b.data() + b.byteSize());
+        } catch (const GraphicError& e) {
+            result = "error " + std::to_string(static_cast<int>(e.kind()));
+        }
+        unsetenv("RASTREL_THREADS");
+        return result;
+    };
+    for (const PngParts* parts : {&whole, &cut, &longer}) {
+        const std::string alone = decode(*parts, "1"), ahead = decode(*parts, "4");
+        EXPECT_EQ(alone.size(), ahead.size());
+        EXPECT_TRUE(alone == ahead) << (alone.size() < 20 ? alone + " / " + ahead : "pixels");
+    }
+    EXPECT_EQ(decode(cut, "4"),
+              "error " + std::to_string(static_cast<int>(GraphicErrorKind::DecompressionError)));
+    EXPECT_EQ(decode(longer, "4"),
+              "error " + std::to_string(static_cast<int>(GraphicErrorKind::ExtraCompressedData)));
 }
 
 TEST(PngReader, TruncationSweepFailsCleanly) {
