@@ -31,6 +31,8 @@ std::string ClassNameOf(const char* mangledName) {
 TExceptionInfo DescribeException(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
+    } catch (const TNamedError& e) {
+        return {e.ClassName(), e.what()};
     } catch (const std::exception& e) {
         return {ClassNameOf(typeid(e).name()), e.what()};
     } catch (...) {

@@ -3,10 +3,23 @@
 #pragma once
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace kestrine::settings {
+
+// An error raised elsewhere under a class name of its own (the image library's
+// errors), shown with that name.
+class TNamedError : public std::runtime_error {
+  public:
+    TNamedError(std::string className, const std::string& message)
+        : std::runtime_error(message), className_(std::move(className)) {}
+    const std::string& ClassName() const { return className_; }
+
+  private:
+    std::string className_;
+};
 
 struct TExceptionInfo {
     std::string className;  // the exception's class without its namespaces

@@ -9,9 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "settings/services/exception_info.h"
 
 namespace kestrine::settings {
 
@@ -29,17 +30,6 @@ struct LoadedPicture {
     std::unique_ptr<std::uint32_t[]> pixels;
     std::string errorClass;
     std::string errorMessage;
-};
-
-// An error the image library raised, under the class name it gave.
-class TNamedError : public std::runtime_error {
-  public:
-    TNamedError(std::string className, const std::string& message)
-        : std::runtime_error(message), className_(std::move(className)) {}
-    const std::string& ClassName() const { return className_; }
-
-  private:
-    std::string className_;
 };
 
 // One picture through the library: LoadImage, then its pixels copied out and the

@@ -1,31 +1,376 @@
-// The list pages inside the real settings window on the offscreen platform.
+// The list pages inside the real settings window on the offscreen platform: rows
+// examined when shown, the preview through the image library, sorting by the header,
+// the list commands through their actions, the preview popup, the panel placement, the
+// shortcuts editor, the applications, and what is saved afterwards.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
+#include "common/list_files.h"
+#include "rastrel.h"
+#include "settings/app/dlg_search_walls.h"
 #include "settings/app/page_applications.h"
 #include "settings/app/page_shortcuts.h"
 #include "settings/app/page_wallpapers.h"
+#include "settings/services/exception_info.h"
 #include "tests/settings_app/rig.h"
 
 namespace kestrine::settings {
 namespace {
 
+namespace fs = std::filesystem;
+using test::UseLanguage;
 using test::WindowRig;
 
-TEST(ListPages, RowsOfAPageNotShownStayUnexamined) {
+// Acts on the next modal window once it is shown (a message box, the error dialog).
+void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+void Answer(QMessageBox::StandardButton button) {
+    OnNextModal([button](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        box->button(button)->click();
+    });
+}
+
+// A window over real files: pictures the fixtures hold, a damaged picture, a text file
+// and a missing one.
+struct PagesRig {
+    PagesRig() {
+        UseLanguage("English.lng");
+        pictures = (rig.folder / "pictures").string() + "/";
+        fs::create_directories(pictures);
+        fs::create_directories(rig.folder / "lists");
+        fs::copy_file(KESTRINE_FIXTURES_DIR "/jpeg/colour.jpg", pictures + "colour.jpg");
+        fs::copy_file(KESTRINE_FIXTURES_DIR "/png/grey8.png", pictures + "grey8.png");
+        rig.folder.Write("pictures/broken.jpg", "\xFF\xD8\xFF not really");
+        rig.folder.Write("pictures/notes.txt", "text");
+    }
+    void List(const std::vector<std::string>& names) {
+        std::vector<std::string> lines;
+        for (const auto& n : names) lines.push_back(pictures + n);
+        rig.folder.Write("lists/tester.lst", ListFileBytes(lines));
+    }
+    TMain& Open(int page) {
+        rig.access.WriteSettingInteger("", "ActivePage", page);
+        TMain& w = rig.Open();
+        w.show();
+        QTest::qWait(30);
+        return w;
+    }
+    TPageWallpapers& Walls() { return *rig.window->pageWallpapers(); }
+    void Select(int row) {
+        Walls().Wallpapers->SelectRow(row);
+        QTest::qWait(1);
+    }
+    // Waits for the preview to settle on the latest selection.
+    bool PreviewShows(int width) {
+        return QTest::qWaitFor([&] { return Walls().Preview->Picture().width() == width; }, 5000);
+    }
+    std::vector<std::string> Names() const { return FullNames(rig.window->State().wallpapers); }
+    std::string Read() const { return testing::ReadBytes(rig.folder / "lists" / "tester.lst"); }
+
     WindowRig rig;
-    std::filesystem::create_directories(rig.folder / "lists");
-    rig.folder.Write("lists/tester.lst", "/pictures/one.jpg\r\n/pictures/two.png\r\n");
-    TMain& window = rig.Open();
-    window.show();
+    std::string pictures;
+};
+
+TEST(ListPages, RowsOfAPageNotShownStayUnexamined) {
+    PagesRig r;
+    r.List({"missing.jpg", "notes.txt"});
+    TMain& w = r.Open(0);
     // The list lays its rows out even while hidden; measuring is not painting.
-    window.pageWallpapers()->Wallpapers->doItemsLayout();
-    QTest::qWait(50);
-    ASSERT_EQ(window.State().wallpapers.size(), 2u);
-    for (const auto& row : window.State().wallpapers) EXPECT_FALSE(row.Examined) << row.FileName;
+    r.Walls().Wallpapers->doItemsLayout();
+    QTest::qWait(30);
+    ASSERT_EQ(w.State().wallpapers.size(), 2u);
+    for (const auto& row : w.State().wallpapers) EXPECT_FALSE(row.Examined) << row.FileName;
+    w.SaveSettings();
+    EXPECT_EQ(r.Read(), ListFileBytes({r.pictures + "missing.jpg", r.pictures + "notes.txt"}));
+}
+
+TEST(ListPages, PreviewFollowsTheSelectionAndErrorsReachTheDialog) {
+    PagesRig r;
+    r.List({"colour.jpg", "notes.txt", "grey8.png", "missing.jpg", "broken.jpg"});
+    TMain& w = r.Open(1);
+    EXPECT_EQ(r.Walls().SelectedRow(), 0);
+    ASSERT_TRUE(r.PreviewShows(40));
+    EXPECT_EQ(r.Walls().Preview->Picture().height(), 24);
+    for (const auto& row : w.State().wallpapers) EXPECT_TRUE(row.Examined) << row.FileName;
+    EXPECT_EQ(w.State().wallpapers[1].ImageIndex, kUnknownTypeImage);
+    EXPECT_EQ(w.State().wallpapers[3].ImageIndex, kMissingFileImage);
+
+    // No reader: an empty preview without a message.
+    r.Select(1);
+    ASSERT_TRUE(r.PreviewShows(0));
+    r.Select(2);
+    ASSERT_TRUE(r.PreviewShows(37));
+    // A damaged picture: the library's error in the error dialog, the picture stays.
+    std::string shown;
+    OnNextModal([&](QWidget* modal) {
+        shown = modal->objectName().toStdString();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            shown += ": " + box->text().toStdString();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    r.Select(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 5000));
+    EXPECT_NE(shown.find("TDlgException"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("EJPEGError"), std::string::npos) << shown;
+    EXPECT_EQ(r.Walls().Preview->Picture().width(), 37);
+    // Missing: emptied without asking the library.
+    const auto generation = r.Walls().PreviewGeneration();
+    r.Select(3);
+    EXPECT_EQ(r.Walls().Preview->Picture().width(), 0);
+    EXPECT_GT(r.Walls().PreviewGeneration(), generation);
+
+    // With the preview hidden nothing is loaded.
+    w.Action(ActPreview)->trigger();
+    EXPECT_FALSE(r.Walls().PanelPreview->isVisible());
+    const auto hidden = r.Walls().PreviewGeneration();
+    r.Select(0);
+    r.Select(2);
+    EXPECT_EQ(r.Walls().PreviewGeneration(), hidden);
+
+    // The shown missing and unknown rows leave the list file.
+    w.SaveSettings();
+    EXPECT_EQ(r.Read(), ListFileBytes({r.pictures + "colour.jpg", r.pictures + "grey8.png",
+                                       r.pictures + "broken.jpg"}));
+}
+
+TEST(ListPages, HeaderSortsAndCommandsRunThroughTheirActions) {
+    PagesRig r;
+    r.List({"grey8.png", "colour.jpg", "notes.txt", "missing.jpg", "Colour.JPG", "grey8.png"});
+    TMain& w = r.Open(1);
+    QHeaderView* header = r.Walls().Wallpapers->header();
+    auto click = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, 5));
+    };
+    click(0);  // the number column does not sort
+    EXPECT_EQ(r.Names()[0], r.pictures + "grey8.png");
+    click(1);
+    const std::string p = r.pictures;
+    EXPECT_EQ(r.Names(),
+              (std::vector<std::string>{p + "colour.jpg", p + "Colour.JPG", p + "grey8.png",
+                                        p + "grey8.png", p + "missing.jpg", p + "notes.txt"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    click(1);
+    EXPECT_EQ(r.Names().front(), p + "notes.txt");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Move up on the second row makes it the first; move down is off on the last row.
+    r.Select(1);
+    w.UpdateActions();
+    ASSERT_TRUE(w.Action(ActWallsUp)->isEnabled());
+    w.Action(ActWallsUp)->trigger();
+    EXPECT_EQ(r.Names().front(), p + "missing.jpg");
+    EXPECT_EQ(r.Walls().SelectedRow(), 0);
+    r.Select(5);
+    w.UpdateActions();
+    EXPECT_FALSE(w.Action(ActWallsDown)->isEnabled());
+    w.Action(ActWallsDelete)->trigger();
+    EXPECT_EQ(r.Names().size(), 5u);
+    EXPECT_EQ(r.Walls().SelectedRow(), 4);
+
+    w.Action(ActWallsDeleteNonExists)->trigger();
+    EXPECT_EQ(std::count(r.Names().begin(), r.Names().end(), p + "missing.jpg"), 0);
+    w.Action(ActWallsDeleteDuplicates)->trigger();
+    EXPECT_EQ(r.Names(),
+              (std::vector<std::string>{p + "colour.jpg", p + "grey8.png", p + "notes.txt"}));
+
+    // Clearing asks first; No leaves the list as it was.
+    Answer(QMessageBox::No);
+    w.Action(ActWallsClear)->trigger();
+    EXPECT_EQ(r.Names().size(), 3u);
+    Answer(QMessageBox::Yes);
+    w.Action(ActWallsClear)->trigger();
+    EXPECT_TRUE(r.Names().empty());
+    w.UpdateActions();
+    EXPECT_FALSE(w.Action(ActWallsClear)->isEnabled());
+    EXPECT_FALSE(w.Action(ActNextWall)->isEnabled());
+}
+
+TEST(ListPages, PreviewPopupScaleAndPanelPlacement) {
+    PagesRig r;
+    r.List({"colour.jpg"});
+    r.rig.access.WriteSettingString("Positions", "TMain - PanelPreview - Dock", "None");
+    r.rig.access.WriteSettingInteger("Positions", "TMain - PanelPreview - Left", 30);
+    r.rig.access.WriteSettingInteger("Positions", "TMain - PanelPreview - Top", 40);
+    r.rig.access.WriteSettingInteger("Positions", "TMain - PanelPreview - Width", 250);
+    r.rig.access.WriteSettingInteger("Positions", "TMain - PanelPreview - Height", 180);
+    r.rig.access.WriteSettingInteger("", "ScaleMode", 2);
+    r.rig.access.WriteSettingInteger("", "PreviewScale", 150);
+    TMain& w = r.Open(1);
+    EXPECT_TRUE(r.Walls().PanelPreview->isFloating());
+    EXPECT_EQ(r.Walls().PanelPreview->size(), QSize(250, 180));
+    EXPECT_EQ(r.Walls().Preview->ScaleMode(), PreviewScaleMode::FreeScale);
+    EXPECT_DOUBLE_EQ(r.Walls().Preview->Scale(), 1.5);
+
+    QMenu* menu = w.Menu("MenuPreview");
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(items.join(QLatin1Char(' ')).toStdString(),
+              "ActPreview - ActPreviewOrig ActPreviewScale ActPreviewResize ActPreviewStretch - "
+              "MenuPreviewScale - ActPreviewTopLeft ActPreviewCenter ActPreviewTile - "
+              "ActPreviewFilterNearest ActPreviewFilterDraft ActPreviewFilterLinear "
+              "ActPreviewFilterCosine ActPreviewFilterSpline ActPreviewFilterLanczos "
+              "ActPreviewFilterMitchell - ActPreviewBackNormal ActPreviewBackColor "
+              "ActPreviewBackPaint");
+    auto* spin = menu->findChild<QSpinBox*>(QStringLiteral("MenuPreviewScaleEdit"));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->suffix(), QStringLiteral(" %"));
+    EXPECT_EQ(spin->minimum(), 5);
+    EXPECT_EQ(spin->maximum(), 500);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(spin->isEnabled());
+    EXPECT_EQ(spin->value(), 150);
+    spin->setValue(29);
+    EXPECT_DOUBLE_EQ(r.Walls().Preview->Scale(), 0.29);
+    w.Action(ActPreviewResize)->trigger();
+    emit menu->aboutToShow();
+    EXPECT_FALSE(spin->isEnabled());
+
+    w.Action(ActPreviewBackPaint)->trigger();
+    EXPECT_EQ(r.Walls().Preview->Background(), PreviewBackground::Checker);
+    w.SaveSettings();
+    EXPECT_EQ(r.rig.access.ReadSettingInteger("", "PreviewScale", 0), 29);
+    EXPECT_EQ(r.rig.access.ReadSettingInteger("", "ScaleMode", 0), 3);
+    EXPECT_EQ(r.rig.access.ReadSettingInteger("", "PreviewBackColor", 0), 2);
+    EXPECT_EQ(r.rig.access.ReadSettingString("Positions", "TMain - PanelPreview - Dock", ""),
+              "None");
+}
+
+TEST(ListPages, ShortCutsEditorTakesKeysOrNamesTheirOwner) {
+    PagesRig r;
+    TMain& w = r.Open(3);
+    TPageShortCuts& page = *w.pageShortCuts();
+    TShortCutsModel& model = *page.Model();
+    ASSERT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(model.index(0, 0).data(TShortCutsModel::CategoryTextRole).toString(),
+              QStringLiteral("01 - Window"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("First shortcut"));
+    auto click = [&](int action, int column) {
+        const QModelIndex cell = model.IndexOfAction(action, column);
+        page.ShortCuts->setCurrentIndex(cell);
+        page.ShortCutsColumnClick(cell);
+        return cell;
+    };
+
+    const QModelIndex cell = click(ActSettingsApps, 1);
+    EXPECT_TRUE(page.FHotKey->isVisible());
+    EXPECT_EQ(page.FHotKey->geometry(), page.ShortCuts->visualRect(cell));
+    EXPECT_EQ(page.FHotKey->GetShortCut(), 0x8033);  // Alt+3
+    page.FHotKey->SetShortCut(0x4078);               // Ctrl+F9
+    EXPECT_EQ(w.State().shortCuts[ActSettingsApps].primary, 0x4078);
+    EXPECT_EQ(w.Action(ActSettingsApps)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F9));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("Ctrl + F9"));
+
+    // Another action's key is refused with its owner named; the editor empties.
+    click(ActSettingsList, 2);
+    page.FHotKey->SetShortCut(0x8031);  // Alt+1, the first page's
+    EXPECT_EQ(w.StatusText().toStdString(),
+              "The shortcut \"Alt + 1\" already belongs to the command \"Wallpaper settings\"");
+    EXPECT_EQ(page.FHotKey->GetShortCut(), 0);
+    EXPECT_EQ(w.State().shortCuts[ActSettingsList].secondary, 0);
+    // An action's own other key is accepted.
+    page.FHotKey->SetShortCut(0x8032);
+    EXPECT_EQ(w.State().shortCuts[ActSettingsList].secondary, 0x8032);
+
+    click(ActSettingsList, 0);
+    EXPECT_FALSE(page.FHotKey->isVisible());
+    page.ShortCuts->setCurrentIndex(model.index(1, 0));
+    page.ShortCutsColumnClick(model.index(1, 1));
+    EXPECT_FALSE(page.FHotKey->isVisible());
+    click(ActClose, 1);
+    w.ShowPage(0);
+    EXPECT_FALSE(page.FHotKey->isVisible());
+
+    w.SaveSettings();
+    EXPECT_EQ(r.rig.access.ReadSettingInteger("ShortCuts", PrimaryShortCutName(ActSettingsApps), 0),
+              0x4078);
+}
+
+TEST(ListPages, ApplicationsKeepEveryRow) {
+    PagesRig r;
+    r.rig.access.WriteSettingString("", "Applications",
+                                    "/usr/bin/env\r\n/nowhere/gone\r\n\r\n/usr/bin/env\r\n");
+    TMain& w = r.Open(2);
+    TPageApplications& page = *w.pageApplications();
+    ASSERT_EQ(w.State().applications.size(), 4u);
+    EXPECT_EQ(page.SelectedRow(), 0);
+    QTest::qWait(30);
+    EXPECT_EQ(w.State().applications[1].ImageIndex, kMissingFileImage);
+    EXPECT_FALSE(page.Applications->header()->sectionsClickable());
+    page.Applications->SelectRow(1);
+    w.Action(ActAppsUp)->trigger();
+    EXPECT_EQ(w.State().applications[0].FullName(), "/nowhere/gone");
+    w.SaveSettings();
+    EXPECT_EQ(r.rig.access.ReadSettingString("", "Applications", ""),
+              "/nowhere/gone\r\n/usr/bin/env\r\n\r\n/usr/bin/env\r\n");
+}
+
+TEST(ListPages, FolderSearchDialogStoresItsChoicesAndFindsTheFiles) {
+    PagesRig r;
+    TMain& w = r.Open(1);
+    {
+        TDlgSearchWalls dialog(&w, r.rig.access);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Add a folder"));
+        EXPECT_EQ(dialog.IncludeSubDirs->text(), QStringLiteral("Include subfolders"));
+        EXPECT_TRUE(dialog.IncludeSubDirs->isChecked());
+        EXPECT_FALSE(dialog.IncludeHiddenFiles->isChecked());
+        ASSERT_EQ(dialog.Exts->count(), GetFormatCount());
+        EXPECT_EQ(dialog.Exts->item(0)->text(), QStringLiteral("BMP - Windows bitmaps"));
+        // Only PNG taken.
+        for (int i = 0; i < dialog.Exts->count(); ++i) {
+            dialog.Exts->item(i)->setCheckState(
+                dialog.Exts->item(i)->text().startsWith(QStringLiteral("PNG ")) ? Qt::Checked
+                                                                                : Qt::Unchecked);
+        }
+        dialog.IncludeSubDirs->setChecked(false);
+        dialog.SetFolder(r.pictures);
+        OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_EQ(dialog.Result(), std::vector<std::string>{r.pictures + "grey8.png"});
+    }
+    const TSearchOptions stored = ReadSearchOptions(r.rig.access, GetFormatCount());
+    EXPECT_FALSE(stored.includeSubDirs);
+    EXPECT_EQ(std::count(stored.searchExts.begin(), stored.searchExts.end(), '1'), 1);
+    {
+        TDlgSearchWalls dialog(&w, r.rig.access);
+        EXPECT_FALSE(dialog.IncludeSubDirs->isChecked());
+        // Cancel stores nothing.
+        dialog.IncludeSubDirs->setChecked(true);
+        OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_TRUE(dialog.Result().empty());
+    }
+    EXPECT_FALSE(ReadSearchOptions(r.rig.access, GetFormatCount()).includeSubDirs);
+
+    r.Walls().AddRows({r.pictures + "grey8.png"});
+    EXPECT_EQ(w.CurrentPage(), 1);
+    EXPECT_EQ(r.Names(), std::vector<std::string>{r.pictures + "grey8.png"});
 }
 
 }  // namespace

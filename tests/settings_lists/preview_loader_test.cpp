@@ -44,6 +44,13 @@ TEST(PreviewLoader, PictureNoReaderAndFailure) {
               LoadedPicture::Outcome::Failed);
 }
 
+TEST(PreviewLoader, LibraryErrorsKeepTheirClassName) {
+    const TExceptionInfo info =
+        DescribeException(std::make_exception_ptr(TNamedError("EJPEGError", "Bad marker")));
+    EXPECT_EQ(info.className, "EJPEGError");
+    EXPECT_EQ(info.message, "Bad marker");
+}
+
 TEST(PreviewLoader, OnlyTheLatestRequestIsDelivered) {
     std::mutex mutex;
     std::condition_variable arrived;
