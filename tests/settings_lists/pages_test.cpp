@@ -192,7 +192,8 @@ TEST(ListPages, HeaderSortsAndCommandsRunThroughTheirActions) {
     EXPECT_EQ(r.Walls().SelectedRow(), 4);
 
     w.Action(ActWallsDeleteNonExists)->trigger();
-    EXPECT_EQ(std::count(r.Names().begin(), r.Names().end(), p + "missing.jpg"), 0);
+    const auto remaining = r.Names();
+    EXPECT_EQ(std::count(remaining.begin(), remaining.end(), p + "missing.jpg"), 0);
     w.Action(ActWallsDeleteDuplicates)->trigger();
     EXPECT_EQ(r.Names(),
               (std::vector<std::string>{p + "colour.jpg", p + "grey8.png", p + "notes.txt"}));
