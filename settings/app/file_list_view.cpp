@@ -102,7 +102,8 @@ void TListView::SelectRow(int row) {
     const QModelIndex index = model()->index(row, searchColumn_);
     selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(index);
+    // Scrolled to by its first column, so the list never moves sideways to show it.
+    scrollTo(model()->index(row, 0));
 }
 
 int TListView::SelectedRow() const {

@@ -61,9 +61,9 @@ void TPageApplications::SavePage(TSettingsState& state) {
 void TPageApplications::PageShown() {
     const int row = SelectedRow();
     if (row >= 0) {
-        Applications->scrollTo(model_->index(row, kColumnName));
+        Applications->scrollTo(model_->index(row, 0));
     } else if (model_->rowCount() > 0) {
-        SelectNode(Applications, model_->index(0, kColumnName));
+        SelectNode(Applications, model_->index(0, 0));
     }
 }
 

@@ -224,9 +224,9 @@ TPanelPlacement TPageWallpapers::PanelPlacement() const {
 void TPageWallpapers::PageShown() {
     const int row = SelectedRow();
     if (row >= 0) {
-        Wallpapers->scrollTo(model_->index(row, kColumnName));
+        Wallpapers->scrollTo(model_->index(row, 0));
     } else if (model_->rowCount() > 0) {
-        SelectNode(Wallpapers, model_->index(0, kColumnName));
+        SelectNode(Wallpapers, model_->index(0, 0));
     }
 }
 
