@@ -25,6 +25,20 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// Signals whose default ends the process: each ends the engine as the end of
+// the session does. (Faults of the program itself are not among them.)
+constexpr int kEndingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,  SIGUSR1,
+                                  SIGUSR2,   SIGALRM, SIGPIPE, SIGXCPU,  SIGXFSZ,
+                                  SIGVTALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
+
+// The window whose run time is still to be counted when the process ends by
+// exit() from elsewhere, as the X connection's end does.
+EngineWindow* runningWindow = nullptr;
+
+void countRunTimeAtExit() {
+    if (runningWindow) runningWindow->endWithoutClose();
+}
+
 void onSignal(int signo) {
     unsigned char b = static_cast<unsigned char>(signo);
     [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
@@ -153,8 +167,13 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaction(s, &sa, nullptr);
+        for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
     }
+    // Qt ends the process with exit() when the X server goes away; the run time
+    // still counts, once.
+    runningWindow = this;
+    static const bool registered = std::atexit(countRunTimeAtExit) == 0;
+    (void)registered;
     if (signalPipe[0] >= 0) {
         signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] {
@@ -177,7 +196,16 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
 #endif
 }
 
-EngineWindow::~EngineWindow() = default;
+EngineWindow::~EngineWindow() {
+    if (runningWindow == this) runningWindow = nullptr;
+}
+
+void EngineWindow::endWithoutClose() {
+    if (closing_) return;
+    closing_ = true;
+    engine_->close();
+    writeKeptValuesAtExit();
+}
 
 void EngineWindow::start(StartupRequest request) {
     removeStaleTemporaries(platform::DataFolder() + "Kestrine.bmp");

@@ -37,6 +37,9 @@ class EngineWindow final : public QObject {
 
     // The rest of start-up, from the start tick to the command line.
     void start(StartupRequest request);
+    // The process ends without the event loop's close (exit() from a library):
+    // the run time is counted as a close counts it, unless that happened.
+    void endWithoutClose();
 
   private:
     void postClose();

@@ -149,6 +149,47 @@ TEST_F(EngineE2E, EndOfSessionCountsTheRunTimeOnce) {
     EXPECT_LT(workTime, 20000);
 }
 
+// However the engine ends short of a kill -9, its run time is added to
+// "WorkTime" once: signals that end processes, and the X server going away.
+TEST_F(EngineE2E, RunTimeCountsOnEveryEndShortOfAKill) {
+    box.makePictures({"64x64:xc:red:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    struct Case {
+        const char* what;
+        int signal;  // 0: the X server ends
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"X server gone", 0, 1}, {"SIGQUIT", SIGQUIT, 0}, {"SIGUSR1", SIGUSR1, 0},
+        {"SIGPIPE", SIGPIPE, 0}, {"SIGHUP", SIGHUP, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::XvfbSession own{screenSize()};
+        box.setString("WorkTime", "1000");
+        auto started = std::chrono::steady_clock::now();
+        Process engine(box.engineCommand(), box.root + "/engine");
+        ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+        usleep(300000);
+        if (c.signal == 0) {
+            own.stop();
+        } else {
+            engine.signal(c.signal);
+        }
+        EXPECT_EQ(engine.wait(10s), c.exitCode) << engine.errors();
+        auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
+        int64_t workTime = std::stoll(box.string("WorkTime").value_or("0"));
+        EXPECT_GE(workTime, 1000 + 300) << engine.errors();
+        EXPECT_LE(workTime, 1000 + ran) << "counted once";
+        if (c.signal == 0) {
+            EXPECT_NE(engine.errors().find("X11 connection broke"), std::string::npos)
+                << engine.errors();
+        }
+    }
+}
+
 TEST_F(EngineE2E, CloseAfterChangeWithNext) {
     if (!libraryConverts()) GTEST_SKIP() << "the image library cannot convert yet";
     auto pictures =

@@ -59,7 +59,7 @@ class XvfbSession {
 
     const std::string& display() const { return display_; }
 
-  private:
+    // Ends the server now, as a crash or the end of a plain X session would.
     void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -68,6 +68,7 @@ class XvfbSession {
         }
     }
 
+  private:
     pid_t pid_ = -1;
     std::string display_;
     std::string oldDisplay_;
