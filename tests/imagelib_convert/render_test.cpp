@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "api/load.h"
@@ -111,7 +114,9 @@ TEST(ConvertToWallpaper, PaintingWhileLoadingChangesNothing) {
                                  "tests/fixtures/png/grey2_interlaced.png"};
     const ScreenGeometry screens[] = {Screen(640, 480, {0, 0, 640, 440}),
                                       Screen(100, 90, {10, 5, 90, 80})};
-    const std::string out = ::testing::TempDir() + "/painting_while_loading.bmp";
+    // A name of this process's own: /tmp is shared with other test runs.
+    const std::string out =
+        ::testing::TempDir() + "/painting_while_loading_" + std::to_string(::getpid()) + ".bmp";
     for (const std::string& file : files) {
         for (const ScreenGeometry& screen : screens) {
             for (std::int32_t mode = 0; mode < 7; ++mode) {
@@ -131,11 +136,17 @@ TEST(ConvertToWallpaper, PaintingWhileLoadingChangesNothing) {
                     ASSERT_TRUE(ConvertToWallpaperFile(file, out, options, &screen));
                     const std::vector<std::uint8_t> written = ReadWholeFile(out);
                     WriteBmpFile(after, out);
-                    EXPECT_TRUE(written == ReadWholeFile(out));
+                    const std::vector<std::uint8_t> whole = ReadWholeFile(out);
+                    ASSERT_EQ(written.size(), whole.size());
+                    const auto differ =
+                        std::mismatch(written.begin(), written.end(), whole.begin());
+                    EXPECT_EQ(differ.first - written.begin(), written.end() - written.begin())
+                        << "first differing byte";
                 }
             }
         }
     }
+    std::remove(out.c_str());
 }
 
 TEST(RenderWallpaper, PalettePictureIsCopiedAsColours) {
