@@ -10,6 +10,27 @@
 #include <QStyle>
 
 namespace kestrine::engine {
+namespace {
+
+constexpr int kTextWidth = 320;
+
+}  // namespace
+
+QString fitBalloonText(const QString& text, const QFontMetrics& metrics, int width) {
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = normal.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString& word : words) {
+            if (metrics.horizontalAdvance(word) > width) {
+                word = metrics.elidedText(word, Qt::ElideMiddle, width);
+            }
+        }
+        line = words.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 Balloon::Balloon()
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -23,7 +44,7 @@ Balloon::Balloon()
     title_->setFont(bold);
     text_ = new QLabel(this);
     text_->setWordWrap(true);
-    text_->setMaximumWidth(320);
+    text_->setMaximumWidth(kTextWidth);
     text_->setMinimumWidth(200);
     for (QLabel* l : {title_, text_}) l->setTextFormat(Qt::PlainText);
     auto* layout = new QGridLayout(this);
@@ -45,7 +66,7 @@ void Balloon::showMessage(const QString& title, const QString& text, IconKind ki
         kind == IconKind::Error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxInformation;
     icon_->setPixmap(style()->standardIcon(which).pixmap(16, 16));
     title_->setText(title);
-    text_->setText(text);
+    text_->setText(fitBalloonText(text, text_->fontMetrics(), kTextWidth));
     adjustSize();
     QRect area(0, 0, 1 << 15, 1 << 15);
     if (QScreen* screen = QGuiApplication::screenAt(anchor) ? QGuiApplication::screenAt(anchor)

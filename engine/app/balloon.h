@@ -3,6 +3,7 @@
 // the kind, gone after its timeout or a click.
 #pragma once
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPoint>
 #include <QTimer>
@@ -34,6 +35,11 @@ class Balloon final : public QWidget {
     QLabel* text_;
     QTimer hideTimer_;
 };
+
+// `text` as it fits lines of `width` pixels: line breaks (CR LF as well) kept,
+// and any word too long for a line of its own (a long path) cut in the middle
+// with an ellipsis, so the label wraps the rest and nothing is cut unseen.
+QString fitBalloonText(const QString& text, const QFontMetrics& metrics, int width);
 
 // Where the tray icon is on an X11 tray, from its embedded window; empty
 // where the tray does not give it a window of its own.

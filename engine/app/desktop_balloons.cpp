@@ -14,9 +14,21 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 constexpr int kTimeoutMs = 30000;
 
-// Servers may read the body as markup; a file name is shown as written.
-QString plainBody(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).toHtmlEscaped();
+// Line breaks are plain "\n" for every server. A server that reads the body
+// as markup (it says "body-markup") gets it escaped, so that a file name shows
+// as written; any other shows the body as it is.
+QString notificationBody(const std::string& text, bool markup) {
+    QString body = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return markup ? body.toHtmlEscaped() : body;
+}
+
+bool takesMarkup(QDBusConnection& bus) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
+                                       kService, QStringLiteral("GetCapabilities"));
+    QDBusReply<QStringList> reply = bus.call(call, QDBus::Block, 5000);
+    return reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
 }
 
 // Running, or started by the bus on the first call, as many servers are.
@@ -48,8 +60,8 @@ void DesktopBalloons::showBalloon(const std::string& title, const std::string& t
     call << QStringLiteral("Kestrine") << lastId_
          << (kind == IconKind::Error ? QStringLiteral("dialog-error")
                                      : QStringLiteral("dialog-information"))
-         << QString::fromUtf8(title.data(), qsizetype(title.size())) << plainBody(text)
-         << QStringList() << hints << kTimeoutMs;
+         << QString::fromUtf8(title.data(), qsizetype(title.size()))
+         << notificationBody(text, takesMarkup(bus)) << QStringList() << hints << kTimeoutMs;
     QDBusReply<uint32_t> reply = bus.call(call, QDBus::Block, 5000);
     if (reply.isValid()) {
         lastId_ = reply.value();

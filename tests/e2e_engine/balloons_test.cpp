@@ -33,20 +33,34 @@ TEST(Balloons, DesktopNotificationsReplaceEachOther) {
     ASSERT_TRUE(balloons.pending()) << "no server yet: kept for the tray";
     EXPECT_EQ(balloons.pending()->title, "Kestrine - Failed");
 
-    Process server({NOTIFICATION_SERVER}, box.root + "/server");
-    ASSERT_TRUE(eventually([&] { return server.output() == "ready\n"; })) << server.errors();
-    balloons.showBalloon("Kestrine", "New wallpaper:\r\n\"/a/<b>&c.jpg\"", IconKind::Information);
-    balloons.showBalloon("Kestrine - Loading failed",
-                         "The library librastrel.so could not be loaded.", IconKind::Error);
-    EXPECT_FALSE(balloons.pending());
-    ASSERT_TRUE(eventually([&] { return server.output().size() > 6 + 100; }));
-    EXPECT_EQ(server.output(),
-              "ready\n"
-              "Kestrine|0|dialog-information|Kestrine|New wallpaper:\r\n"
-              "&quot;/a/&lt;b&gt;&amp;c.jpg&quot;|30000\n"
-              "Kestrine|41|dialog-error|Kestrine - Loading failed|The library librastrel.so could "
-              "not be loaded.|30000\n");
-    server.signal(SIGTERM);
+    // A server without markup shows the text as it is; one with markup gets it
+    // escaped. CR LF becomes a plain line break for both.
+    struct Case {
+        const char* flag;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"", "New wallpaper:\n\"/a/<b>&c.jpg\""},
+        {"--markup", "New wallpaper:\n&quot;/a/&lt;b&gt;&amp;c.jpg&quot;"},
+    };
+    for (const Case& c : cases) {
+        Process server({NOTIFICATION_SERVER, c.flag}, box.root + "/server");
+        ASSERT_TRUE(eventually([&] { return server.output() == "ready\n"; })) << server.errors();
+        balloons.showBalloon("Kestrine", "New wallpaper:\r\n\"/a/<b>&c.jpg\"",
+                             IconKind::Information);
+        balloons.showBalloon("Kestrine - Loading failed",
+                             "The library librastrel.so could not be loaded.", IconKind::Error);
+        EXPECT_FALSE(balloons.pending());
+        const std::string want = std::string("ready\n") +
+                                 "Kestrine|0|dialog-information|Kestrine|" + c.body + "|30000\n" +
+                                 "Kestrine|41|dialog-error|Kestrine - Loading failed|The library "
+                                 "librastrel.so could not be loaded.|30000\n";
+        ASSERT_TRUE(eventually([&] { return server.output().size() >= want.size(); }));
+        EXPECT_EQ(server.output(), want) << c.flag;
+        server.signal(SIGTERM);
+        server.wait(5s);
+        balloons = engine::DesktopBalloons();
+    }
     bus.signal(SIGTERM);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

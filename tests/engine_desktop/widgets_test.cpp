@@ -265,6 +265,34 @@ TEST(AboutBoxWidget, TextsAndLayout) {
     EXPECT_TRUE(bare.ok().text().isEmpty());
 }
 
+TEST(BalloonWidget, LongPathIsCutVisiblyInTheMiddle) {
+    App();
+    Balloon b;
+    QString deep = QStringLiteral("/home/user/Pictures");
+    for (int i = 0; i < 30; ++i) deep += QStringLiteral("/folder%1").arg(i);
+    const QString path = QLatin1Char('"') + deep + QStringLiteral("/holiday.jpg\"");
+    b.showMessage(QStringLiteral("Kestrine"), QStringLiteral("New wallpaper:\r\n") + path,
+                  IconKind::Information, QPoint(790, 590));
+    const QString shown = b.text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("New wallpaper:\n\"/home/user/")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("holiday.jpg\""))) << shown.toStdString();
+    QLabel* label = nullptr;
+    for (QLabel* l : b.findChildren<QLabel*>())
+        if (l->text() == shown) label = l;
+    ASSERT_TRUE(label);
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->maximumWidth())
+            << line.toStdString();
+    EXPECT_LE(b.width(), label->maximumWidth() + 40) << "the balloon keeps its width";
+
+    // Text that fits, and words that fit, stay as they are.
+    const QString fits = QStringLiteral("New wallpaper:\n\"/home/user/a.jpg\" and some words");
+    b.showMessage(QStringLiteral("Kestrine"), fits, IconKind::Information, QPoint(790, 590));
+    EXPECT_EQ(b.text(), fits);
+}
+
 TEST(BalloonWidget, ShowsBesideTheIconAndGoesOnAClick) {
     App();
     Balloon b;
