@@ -28,4 +28,6 @@ fi
 if [ -x "$build/kestrine/kestrine-ui" ]; then
     echo "== settings program: start-up to a painted window, idle cost"
     python3 "$here/settings_startup.py" "$build" || echo "(start-up target missed, see above)"
+    echo "== settings program: sorting, the folder search and the preview of the list page"
+    "$here/settings_lists.sh" "$build" "$inputs/photo_24mp.jpg" || echo "(see above)"
 fi

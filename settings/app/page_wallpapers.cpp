@@ -262,11 +262,22 @@ void TPageWallpapers::ShowPicture(LoadedPicture picture) {
     if (picture.generation != loader_->Latest()) return;
     switch (picture.outcome) {
         case LoadedPicture::Outcome::Picture: {
-            std::uint32_t* pixels = picture.pixels.release();
+            // The image owns the buffer from here (no copy of the pixels is made) and
+            // gives it back to the loader's pool when it is dropped.
+            struct Owned {
+                PixelBuffer buffer;
+                std::shared_ptr<PixelPool> pool;
+            };
+            auto* owned = new Owned{std::move(picture.pixels), loader_->Pool()};
             QImage image(
-                reinterpret_cast<uchar*>(pixels), picture.width, picture.height,
+                reinterpret_cast<uchar*>(owned->buffer.data()), picture.width, picture.height,
                 static_cast<qsizetype>(picture.width) * 4, QImage::Format_RGB32,
-                [](void* p) { delete[] static_cast<std::uint32_t*>(p); }, pixels);
+                [](void* p) {
+                    auto* o = static_cast<Owned*>(p);
+                    o->pool->Give(std::move(o->buffer));
+                    delete o;
+                },
+                owned);
             Preview->SetPicture(std::move(image));
             return;
         }

@@ -28,7 +28,7 @@ TEST(PreviewLoader, PictureNoReaderAndFailure) {
     ASSERT_EQ(picture.outcome, LoadedPicture::Outcome::Picture) << picture.errorMessage;
     EXPECT_EQ(std::pair(picture.width, picture.height),
               PpmSize(KESTRINE_FIXTURES_DIR "/jpeg/colour.ppm"));
-    ASSERT_NE(picture.pixels, nullptr);
+    ASSERT_TRUE(picture.pixels);
     EXPECT_EQ(picture.pixels[0] >> 24, 0xFFu);
 
     kestrine::testing::TempFolder folder;
@@ -42,6 +42,26 @@ TEST(PreviewLoader, PictureNoReaderAndFailure) {
     EXPECT_FALSE(failed.errorMessage.empty());
     EXPECT_EQ(LoadPreviewPicture((folder / "missing.png").string()).outcome,
               LoadedPicture::Outcome::Failed);
+}
+
+TEST(PreviewLoader, ThePoolHandsBackTheSpareThatFits) {
+    PixelPool pool;
+    PixelBuffer first = pool.Take(1000);
+    std::uint32_t* memory = first.data();
+    first.data()[999] = 7;
+    pool.Give(std::move(first));
+    // A picture of that size or a little smaller gets the same memory; a far smaller one
+    // a buffer of its own, leaving the spare for the next large picture.
+    PixelBuffer small = pool.Take(100);
+    EXPECT_NE(small.data(), memory);
+    PixelBuffer again = pool.Take(900);
+    EXPECT_EQ(again.data(), memory);
+    EXPECT_EQ(again.Capacity(), 1000u);
+    EXPECT_NE(pool.Take(900).data(), memory);  // taken: a new one
+    // The larger of two stays.
+    pool.Give(std::move(small));
+    pool.Give(std::move(again));
+    EXPECT_EQ(pool.Take(1000).data(), memory);
 }
 
 TEST(PreviewLoader, LibraryErrorsKeepTheirClassName) {
