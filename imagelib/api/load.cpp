@@ -3,6 +3,7 @@
 #include "api/registry.h"
 #include "core/byte_reader.h"
 #include "core/errors.h"
+#include "readers/codec_pixels.h"
 #include "readers/readers.h"
 
 namespace rastrel {
@@ -42,6 +43,14 @@ Bitmap Decode(ReaderKind kind, const ReadSource& src, RowConsumer* consumer) {
             return ReadPsp(src);
         case ReaderKind::Png:
             return ReadPng(src, consumer);
+        case ReaderKind::Webp:
+            return ReadWebp(src, kCodecMaxPixels);
+        case ReaderKind::Avif:
+            return ReadAvif(src, kCodecMaxPixels);
+        case ReaderKind::Heif:
+            return ReadHeif(src, kCodecMaxPixels);
+        case ReaderKind::Jxl:
+            return ReadJxl(src, kCodecMaxPixels);
         // Icons and metafiles are pictures of another kind: they never become
         // a pixel bitmap, whatever the file holds.
         case ReaderKind::Icon:

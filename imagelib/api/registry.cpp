@@ -45,8 +45,14 @@ constexpr FormatInfo kFormats[] = {
     {".vst", "Truevision images"},
     {".win", "Truevision images"},
     {".wmf", "Windows metafiles"},
+    // Appended: stored extension lists and callers address the rows above by index.
+    {".webp", "WebP images"},
+    {".avif", "AVIF images"},
+    {".heic", "HEIF images"},
+    {".heif", "HEIF images"},
+    {".jxl", "JPEG XL images"},
 };
-static_assert(std::size(kFormats) == 39);
+static_assert(std::size(kFormats) == 44);
 
 constexpr RegistryEntry kRegistry[] = {
     {"bmp", ReaderKind::Bmp},      {"ico", ReaderKind::Icon},     {"wmf", ReaderKind::Metafile},
@@ -62,7 +68,8 @@ constexpr RegistryEntry kRegistry[] = {
     {"ppm", ReaderKind::Ppm},      {"pgm", ReaderKind::Ppm},      {"pbm", ReaderKind::Ppm},
     {"cel", ReaderKind::Autodesk}, {"pic", ReaderKind::Autodesk}, {"pcd", ReaderKind::Pcd},
     {"gif", ReaderKind::Gif},      {"cut", ReaderKind::Cut},      {"psp", ReaderKind::Psp},
-    {"png", ReaderKind::Png},
+    {"png", ReaderKind::Png},      {"webp", ReaderKind::Webp},    {"avif", ReaderKind::Avif},
+    {"heic", ReaderKind::Heif},    {"heif", ReaderKind::Heif},    {"jxl", ReaderKind::Jxl},
 };
 
 char AsciiLower(char c) {
@@ -146,6 +153,14 @@ const char* ReaderName(ReaderKind kind) {
             return "Paint Shop Pro";
         case ReaderKind::Png:
             return "PNG";
+        case ReaderKind::Webp:
+            return "WebP";
+        case ReaderKind::Avif:
+            return "AVIF";
+        case ReaderKind::Heif:
+            return "HEIF";
+        case ReaderKind::Jxl:
+            return "JPEG XL";
     }
     return "unknown";
 }

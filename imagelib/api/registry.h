@@ -14,7 +14,8 @@ struct FormatInfo {
     const char* description;
 };
 
-// The 39 exported rows, in their fixed order (not derived from the registry).
+// The exported rows, in their fixed order (not derived from the registry): the
+// 39 of the original table, then the newer formats, so every old index keeps its row.
 std::span<const FormatInfo> FormatTable();
 
 enum class ReaderKind {
@@ -36,6 +37,10 @@ enum class ReaderKind {
     Cut,
     Psp,
     Png,
+    Webp,
+    Avif,
+    Heif,
+    Jxl,
 };
 
 struct RegistryEntry {

@@ -9,7 +9,9 @@ std::string GraphicMessage(GraphicErrorKind kind, const std::string& format,
                            const std::string& feature) {
     switch (kind) {
         case GraphicErrorKind::InvalidImage:
-            return "Invalid or damaged " + format + " image";
+            // A codec library's own account of the damage, when it gives one.
+            return "Invalid or damaged " + format + " image" +
+                   (feature.empty() ? std::string() : " (" + feature + ")");
         case GraphicErrorKind::UnsupportedFeature:
             return "Unsupported " + format + " feature: " + feature;
         case GraphicErrorKind::InvalidColorFormat:

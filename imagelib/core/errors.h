@@ -10,7 +10,7 @@ namespace rastrel {
 
 // The kinds of invalid-graphic error the readers raise; the message texts are ours.
 enum class GraphicErrorKind {
-    InvalidImage,          // arg: format text
+    InvalidImage,          // arg: format text (and a detail from a codec library)
     UnsupportedFeature,    // arg: feature text, format text
     InvalidColorFormat,    // arg: format text
     ChecksumError,         // "PNG"

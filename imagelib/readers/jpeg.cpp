@@ -8,6 +8,7 @@
 // store the four values inverted, so there R = C * K / 255 on the stored values.
 // A file that ends early decodes as libjpeg does by default, the missing part
 // filled in; one that ends before its first scan is refused.
+// An EXIF orientation turns the decoded picture upright.
 //
 // libjpeg reports fatal errors through error_exit, which must not return; we
 // longjmp back into the stage that called it. Each stage is a function in
@@ -26,6 +27,7 @@
 
 #include "core/checked.h"
 #include "core/errors.h"
+#include "readers/exif_orientation.h"
 #include "readers/readers.h"
 
 namespace rastrel {
@@ -310,6 +312,9 @@ std::vector<PaletteEntry> GreyLevels(const jpeg_decompress_struct& info) {
 }  // namespace
 
 Bitmap ReadJpeg(const ReadSource& src, RowConsumer* consumer) {
+    // A photo stored sideways is turned once it is whole, so its rows cannot stream.
+    const Orientation orientation = JpegExifOrientation(src.data);
+    if (orientation != Orientation::Upright) consumer = nullptr;
     Decoder d;
     if (!d.Start(src.data.data(), static_cast<unsigned long>(src.data.size()))) Fail(d);
     const jpeg_decompress_struct& info = d.info();
@@ -328,7 +333,7 @@ Bitmap ReadJpeg(const ReadSource& src, RowConsumer* consumer) {
     if (grey) out.palette() = std::move(layout.palette);
     PictureRows rows(out);
     DecodeRows(d, rows);
-    return out;
+    return Orient(std::move(out), orientation);
 }
 
 }  // namespace rastrel

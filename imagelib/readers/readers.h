@@ -61,4 +61,12 @@ Bitmap ReadPsd(const ReadSource& src);
 Bitmap ReadPsp(const ReadSource& src);
 Bitmap ReadAutodesk(const ReadSource& src);
 
+// Through the system's codec libraries, opened when first needed. Pictures of
+// more than `maxPixels` are refused before the codec allocates for them (the
+// fuzz targets ask for less than the default, kCodecMaxPixels).
+Bitmap ReadWebp(const ReadSource& src, std::uint64_t maxPixels);
+Bitmap ReadAvif(const ReadSource& src, std::uint64_t maxPixels);
+Bitmap ReadHeif(const ReadSource& src, std::uint64_t maxPixels);
+Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels);
+
 }  // namespace rastrel
