@@ -7,8 +7,9 @@
 // not applied. All of libjxl's memory goes through a budget, so a small file
 // cannot make it allocate far beyond what the picture's size needs.
 #include <jxl/decode.h>
-#include <jxl/thread_parallel_runner.h>
+#include <jxl/resizable_parallel_runner.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -40,9 +41,11 @@ struct JxlApi {
     decltype(&JxlDecoderGetBasicInfo) basicInfo = nullptr;
     decltype(&JxlDecoderImageOutBufferSize) bufferSize = nullptr;
     decltype(&JxlDecoderSetImageOutCallback) setCallback = nullptr;
-    decltype(&JxlThreadParallelRunner) runner = nullptr;
-    decltype(&JxlThreadParallelRunnerCreate) createRunner = nullptr;
-    decltype(&JxlThreadParallelRunnerDestroy) destroyRunner = nullptr;
+    decltype(&JxlResizableParallelRunner) runner = nullptr;
+    decltype(&JxlResizableParallelRunnerCreate) createRunner = nullptr;
+    decltype(&JxlResizableParallelRunnerSetThreads) setThreads = nullptr;
+    decltype(&JxlResizableParallelRunnerSuggestThreads) suggestThreads = nullptr;
+    decltype(&JxlResizableParallelRunnerDestroy) destroyRunner = nullptr;
 
     explicit JxlApi(const CodecLibrary& lib) {
         lib.Bind(create, "JxlDecoderCreate");
@@ -55,9 +58,11 @@ struct JxlApi {
         lib.Bind(basicInfo, "JxlDecoderGetBasicInfo");
         lib.Bind(bufferSize, "JxlDecoderImageOutBufferSize");
         lib.Bind(setCallback, "JxlDecoderSetImageOutCallback");
-        lib.Bind(runner, "JxlThreadParallelRunner");
-        lib.Bind(createRunner, "JxlThreadParallelRunnerCreate");
-        lib.Bind(destroyRunner, "JxlThreadParallelRunnerDestroy");
+        lib.Bind(runner, "JxlResizableParallelRunner");
+        lib.Bind(createRunner, "JxlResizableParallelRunnerCreate");
+        lib.Bind(setThreads, "JxlResizableParallelRunnerSetThreads");
+        lib.Bind(suggestThreads, "JxlResizableParallelRunnerSuggestThreads");
+        lib.Bind(destroyRunner, "JxlResizableParallelRunnerDestroy");
     }
 };
 
@@ -132,7 +137,8 @@ class Decoder {
         const JxlMemoryManager manager = budget.manager();
         d_ = api.create(&manager);
         if (d_ == nullptr) ThrowTooLarge(kFormat);
-        runner_ = api.createRunner(&manager, WorkerThreadLimit());
+        // Its threads start once the picture's size is known.
+        runner_ = api.createRunner(&manager);
         if (runner_ == nullptr) {
             api.destroy(d_);
             ThrowTooLarge(kFormat);
@@ -185,6 +191,10 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
                 const std::uint32_t h = swap ? info.xsize : info.ysize;
                 CheckCodecSize(w, h, maxPixels, kFormat);
                 budget.Raise(kBudgetBase + kBudgetPerPixel * std::uint64_t{w} * h);
+                // Threads for a large picture only: starting them costs more
+                // than a small one takes to decode.
+                api.setThreads(d.runner(),
+                               std::min<std::size_t>(api.suggestThreads(w, h), WorkerThreadLimit()));
                 output.alpha = info.alpha_bits > 0;
                 output.deep = info.bits_per_sample > 8;
                 format.num_channels = output.alpha ? 4 : 3;

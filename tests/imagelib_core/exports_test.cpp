@@ -91,7 +91,7 @@ BitmapHandle Sentinel() {
 }
 
 TEST_F(Exports, FormatTableRowsAndBounds) {
-    EXPECT_EQ(lib->getFormatCount(), 39);
+    EXPECT_EQ(lib->getFormatCount(), 44);
     char ext[16], desc[128];
     struct Case {
         int32_t index;
@@ -104,7 +104,9 @@ TEST_F(Exports, FormatTableRowsAndBounds) {
         {12, true, ".jpeg", "JPG images"},
         {21, true, ".png", "Portable network graphic images"},
         {38, true, ".wmf", "Windows metafiles"},
-        {39, false, nullptr, nullptr},
+        {39, true, ".webp", "WebP images"},
+        {43, true, ".jxl", "JPEG XL images"},
+        {44, false, nullptr, nullptr},
         {-1, false, nullptr, nullptr},
         {INT32_MIN, false, nullptr, nullptr},
     };
@@ -127,7 +129,7 @@ TEST_F(Exports, FormatTableRowsAndBounds) {
     EXPECT_EQ(ext[6], 'X');
     EXPECT_EQ(lib->getFormatInfo(5, nullptr, nullptr), 1);
     // Every row fits the documented minimum buffers of 6 and 32 bytes.
-    for (int32_t i = 0; i < 39; ++i) {
+    for (int32_t i = 0; i < lib->getFormatCount(); ++i) {
         ASSERT_EQ(lib->getFormatInfo(i, ext, desc), 1);
         EXPECT_LE(std::strlen(ext), 5u) << i;
         EXPECT_LE(std::strlen(desc), 31u) << i;

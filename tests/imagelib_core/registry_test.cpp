@@ -48,6 +48,11 @@ TEST(Registry, ReaderOfExtension) {
         {".EMF", true, ReaderKind::Metafile},
         {".bw", true, ReaderKind::Sgi},
         {".png", true, ReaderKind::Png},
+        {".WEBP", true, ReaderKind::Webp},
+        {".avif", true, ReaderKind::Avif},
+        {".HEIC", true, ReaderKind::Heif},
+        {".heif", true, ReaderKind::Heif},
+        {".jxl", true, ReaderKind::Jxl},
         {".", false, {}},
         {"", false, {}},
         {".jpgx", false, {}},
@@ -77,7 +82,7 @@ TEST(Registry, TableAndRegistryAgree) {
     }
     registry.erase("ico");
     EXPECT_EQ(table, registry);
-    EXPECT_EQ(rastrel::FormatTable().size(), 39u);
+    EXPECT_EQ(rastrel::FormatTable().size(), 44u);
 }
 
 }  // namespace

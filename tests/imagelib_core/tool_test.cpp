@@ -129,10 +129,14 @@ TEST_F(Tool, FormatsListsTheTable) {
     std::vector<std::string> lines;
     std::istringstream in(r.out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 39u);
+    ASSERT_EQ(lines.size(), 44u);
     EXPECT_EQ(lines[0], ".bmp\tWindows bitmaps");
     EXPECT_EQ(lines[12], ".jpeg\tJPG images");
     EXPECT_EQ(lines[38], ".wmf\tWindows metafiles");
+    // The newer formats follow the original rows, which keep their indexes.
+    const char* newer[] = {".webp\tWebP images", ".avif\tAVIF images", ".heic\tHEIF images",
+                           ".heif\tHEIF images", ".jxl\tJPEG XL images"};
+    for (std::size_t i = 0; i < std::size(newer); ++i) EXPECT_EQ(lines[39 + i], newer[i]);
 }
 
 TEST_F(Tool, DecodeWritesPpmAndPam) {

@@ -76,6 +76,11 @@ const std::vector<Source>& Sources() {
              return kestrine_test::PhotoCd(0, Grey(768 * 512, 128), Grey(384 * 256, 156),
                                            Grey(384 * 256, 137));
          }},
+        {"webp", "webp/lossy_alpha.webp", {}},
+        {"avif", "avif/lossy420.avif", {}},
+        {"heic", "heif/lossy.heic", {}},
+        {"heif", "heif/rotated_mirrored.heif", {}},
+        {"jxl", "jxl/lossy.jxl", {}},
         {"wmf", "bmp/core24.bmp", {}, false},
         {"emf", "bmp/core24.bmp", {}, false},
         {"ico", "bmp/core24.bmp", {}, false},
@@ -172,7 +177,7 @@ TEST_F(EveryExtension, TheTableIsCovered) {
         for (const Source& s : Sources()) found = found || ext == s.extension;
         EXPECT_TRUE(found) << ext;
     }
-    EXPECT_EQ(rows, 39);
+    EXPECT_EQ(rows, 44);
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+// The WebP, AVIF, HEIF and JPEG XL readers against each format's own decoder
+// tool (dwebp, avifdec, heif-convert, djxl) on files its own encoder made.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "fixture_util.h"
+#include "readers/codec_pixels.h"
+#include "readers/readers.h"
+
+namespace {
+
+using rastrel::Bitmap;
+using rastrel::PixelFormat;
+using Reader = Bitmap (*)(const rastrel::ReadSource&, std::uint64_t);
+
+struct Case {
+    const char* file;
+    Reader read;
+    PixelFormat format;
+    // Lossy files decode through the same library as the oracle and match
+    // exactly; deep samples may differ by one where the oracle widened them to
+    // 16 bits before the reduction to 8.
+    int tolerance = 0;
+    // Holds further frames: a prefix may hold the whole first one.
+    bool animated = false;
+};
+
+const std::vector<Case>& Cases() {
+    using rastrel::ReadAvif, rastrel::ReadHeif, rastrel::ReadJxl, rastrel::ReadWebp;
+    constexpr auto rgb = PixelFormat::Bgr24, rgba = PixelFormat::Bgra32;
+    static const std::vector<Case> cases = {
+        {"webp/lossless.webp", ReadWebp, rgb},
+        {"webp/lossless_alpha.webp", ReadWebp, rgba},
+        {"webp/lossy.webp", ReadWebp, rgb},
+        {"webp/lossy_alpha.webp", ReadWebp, rgba},
+        {"webp/animated.webp", ReadWebp, rgb, 0, true},
+        {"avif/lossless.avif", ReadAvif, rgb},
+        {"avif/lossless_alpha.avif", ReadAvif, rgba},
+        {"avif/lossy420.avif", ReadAvif, rgb},
+        {"avif/lossy_alpha.avif", ReadAvif, rgba},
+        {"avif/grey.avif", ReadAvif, rgb},
+        {"avif/deep10.avif", ReadAvif, rgb, 1},
+        {"avif/sequence.avif", ReadAvif, rgba, 0, true},
+        {"avif/rotated_mirrored.avif", ReadAvif, rgb},
+        {"avif/cropped_rotated.avif", ReadAvif, rgb},
+        {"heif/lossy.heic", ReadHeif, rgb},
+        {"heif/alpha.heic", ReadHeif, rgba},
+        {"heif/lossless.heic", ReadHeif, rgb},
+        {"heif/grey.heic", ReadHeif, rgb},
+        {"heif/deep10.heic", ReadHeif, rgb},
+        {"heif/rotated_mirrored.heif", ReadHeif, rgb},
+        {"jxl/lossless.jxl", ReadJxl, rgb},
+        {"jxl/lossless_alpha.jxl", ReadJxl, rgba},
+        {"jxl/lossy.jxl", ReadJxl, rgb},
+        {"jxl/lossy_alpha.jxl", ReadJxl, rgba},
+        {"jxl/grey.jxl", ReadJxl, rgb},
+        {"jxl/deep16.jxl", ReadJxl, rgb},
+        {"jxl/from_jpeg.jxl", ReadJxl, rgb},
+        {"jxl/animated.jxl", ReadJxl, rgba, 0, true},
+    };
+    return cases;
+}
+
+Bitmap Read(const Case& c, const std::vector<std::uint8_t>& bytes,
+            std::uint64_t maxPixels = rastrel::kCodecMaxPixels) {
+    return c.read({bytes, c.file}, maxPixels);
+}
+
+TEST(CodecReaders, MatchTheFormatsOwnDecoders) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.file);
+        const Bitmap have = Read(c, rastrel::test::FixtureBytes(c.file));
+        EXPECT_EQ(int(have.format()), int(c.format));
+        const auto want =
+            rastrel::test::LoadNetpbm(rastrel::test::FixturePath(std::string(c.file) + ".pam"));
+        EXPECT_EQ(rastrel::test::CompareToReference(have, want, c.tolerance), "");
+    }
+}
+
+// A cut file is an error, never a picture with a made-up rest; only a file
+// whose first frame is complete before the cut may still show that frame.
+TEST(CodecReaders, EveryPrefixFailsCleanly) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.file);
+        const auto bytes = rastrel::test::FixtureBytes(c.file);
+        const Bitmap whole = Read(c, bytes);
+        const auto want =
+            rastrel::test::LoadNetpbm(rastrel::test::FixturePath(std::string(c.file) + ".pam"));
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + long(n));
+            try {
+                const Bitmap part = Read(c, prefix);
+                ASSERT_TRUE(c.animated) << "decoded when cut to " << n << " bytes";
+                ASSERT_EQ(rastrel::test::CompareToReference(part, want, c.tolerance), "")
+                    << "cut to " << n << " bytes";
+            } catch (const rastrel::Error&) {
+            }
+        }
+    }
+}
+
+// Not the format at all, another codec's file, or a picture beyond the limit:
+// each reader raises the invalid-graphic error with its own format text.
+TEST(CodecReaders, RefusalsNameTheirFormat) {
+    struct Entry {
+        Reader read;
+        const char* format;
+        const char* fixture;
+    };
+    const Entry readers[] = {
+        {rastrel::ReadWebp, "WebP", "webp/lossy.webp"},
+        {rastrel::ReadAvif, "AVIF", "avif/lossy420.avif"},
+        {rastrel::ReadHeif, "HEIF", "heif/lossy.heic"},
+        {rastrel::ReadJxl, "JPEG XL", "jxl/lossy.jxl"},
+    };
+    const std::vector<std::uint8_t> empty, garbage(200, 0x42);
+    const auto png = rastrel::test::FixtureBytes("png/rgb8_sub.png");
+    for (const Entry& r : readers) {
+        SCOPED_TRACE(r.format);
+        std::vector<std::vector<std::uint8_t>> inputs = {empty, garbage, png};
+        for (const Entry& other : readers) {
+            // An AVIF file is a HEIF file holding AV1 pictures: libheif reads it, rightly.
+            const bool family = r.read == rastrel::ReadHeif && other.read == rastrel::ReadAvif;
+            if (other.read != r.read && !family) {
+                inputs.push_back(rastrel::test::FixtureBytes(other.fixture));
+            }
+        }
+        for (const auto& input : inputs) {
+            try {
+                r.read({input, "x"}, rastrel::kCodecMaxPixels);
+                ADD_FAILURE() << "decoded " << input.size() << " foreign bytes";
+            } catch (const rastrel::GraphicError& e) {
+                EXPECT_EQ(e.className(), "EInvalidGraphic");
+                EXPECT_EQ(e.formatText(), r.format) << e.what();
+            }
+        }
+        // One pixel fewer than the 37 x 23 picture has: refused as too large.
+        try {
+            r.read({rastrel::test::FixtureBytes(r.fixture), "x"}, 37 * 23 - 1);
+            ADD_FAILURE() << "decoded beyond the pixel limit";
+        } catch (const rastrel::GraphicError& e) {
+            EXPECT_EQ(e.kind(), rastrel::GraphicErrorKind::InvalidImage) << e.what();
+            EXPECT_EQ(e.formatText(), r.format);
+        }
+    }
+}
+
+}  // namespace
