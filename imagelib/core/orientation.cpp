@@ -11,8 +11,7 @@ namespace {
 struct Source {
     std::uint32_t x, y;
 };
-Source SourceOf(Orientation o, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                std::uint32_t h) {
+Source SourceOf(Orientation o, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
     switch (o) {
         case Orientation::Upright:
             return {x, y};
@@ -82,8 +81,8 @@ void TurnBytes(const Bitmap& from, Bitmap& to, Orientation o) {
             for (std::uint32_t y = y0; y < y1; ++y) {
                 std::uint8_t* out = to.row(y) + std::size_t{x0} * kBytes;
                 // An offset, not a pointer: a step past the last pixel may leave the picture.
-                std::ptrdiff_t at = walk.origin + std::ptrdiff_t{x0} * walk.stepX +
-                                    std::ptrdiff_t{y} * walk.stepY;
+                std::ptrdiff_t at =
+                    walk.origin + std::ptrdiff_t{x0} * walk.stepX + std::ptrdiff_t{y} * walk.stepY;
                 for (std::uint32_t x = x0; x < x1; ++x, out += kBytes, at += walk.stepX) {
                     std::memcpy(out, base + at, kBytes);
                 }

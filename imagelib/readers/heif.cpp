@@ -160,8 +160,9 @@ Bitmap ReadHeif(const ReadSource& src, std::uint64_t maxPixels) {
     // Deep samples in this machine's byte order, as CopyRgbRun16 reads them.
     constexpr bool kLittle = std::endian::native == std::endian::little;
     const heif_chroma deepChroma =
-        alpha ? (kLittle ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBBAA_BE)
-              : (kLittle ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RRGGBB_BE);
+        alpha
+            ? (kLittle ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBBAA_BE)
+            : (kLittle ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RRGGBB_BE);
     const heif_chroma chroma =
         deep ? deepChroma : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     Owned<heif_decoding_options, FreeOptions> options(api);
@@ -175,8 +176,7 @@ Bitmap ReadHeif(const ReadSource& src, std::uint64_t maxPixels) {
     const int iw = api.imageWidth(image.get(), heif_channel_interleaved);
     const int ih = api.imageHeight(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const std::uint8_t* pixels =
-        api.plane(image.get(), heif_channel_interleaved, &stride);
+    const std::uint8_t* pixels = api.plane(image.get(), heif_channel_interleaved, &stride);
     if (iw <= 0 || ih <= 0 || pixels == nullptr) {
         throw GraphicError(GraphicErrorKind::InvalidImage, kFormat, "no decoded pixels");
     }

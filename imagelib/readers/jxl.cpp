@@ -193,8 +193,8 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
                 budget.Raise(kBudgetBase + kBudgetPerPixel * std::uint64_t{w} * h);
                 // Threads for a large picture only: starting them costs more
                 // than a small one takes to decode.
-                api.setThreads(d.runner(),
-                               std::min<std::size_t>(api.suggestThreads(w, h), WorkerThreadLimit()));
+                api.setThreads(d.runner(), std::min<std::size_t>(api.suggestThreads(w, h),
+                                                                 WorkerThreadLimit()));
                 output.alpha = info.alpha_bits > 0;
                 output.deep = info.bits_per_sample > 8;
                 format.num_channels = output.alpha ? 4 : 3;
@@ -205,8 +205,7 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
                 size_t expected = 0;
                 const std::size_t sampleBytes = output.deep ? 2 : 1;
-                if (out.empty() ||
-                    api.bufferSize(d.get(), &format, &expected) != JXL_DEC_SUCCESS ||
+                if (out.empty() || api.bufferSize(d.get(), &format, &expected) != JXL_DEC_SUCCESS ||
                     expected != std::size_t{out.width()} * out.height() * format.num_channels *
                                     sampleBytes) {
                     Invalid("unexpected output size");

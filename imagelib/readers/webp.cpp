@@ -68,9 +68,9 @@ const WebpApi& Api() {
 // A still picture straight into the bitmap's rows.
 Bitmap DecodeStill(const WebpApi& api, std::span<const std::uint8_t> data,
                    const WebPBitstreamFeatures& features) {
-    Bitmap out = CodecBitmap(static_cast<std::uint32_t>(features.width),
-                             static_cast<std::uint32_t>(features.height), features.has_alpha != 0,
-                             kFormat);
+    Bitmap out =
+        CodecBitmap(static_cast<std::uint32_t>(features.width),
+                    static_cast<std::uint32_t>(features.height), features.has_alpha != 0, kFormat);
     WebPDecoderConfig config;
     if (!api.initConfig(&config, WEBP_DECODER_ABI_VERSION)) Fail(VP8_STATUS_INVALID_PARAM);
     config.options.use_threads = 1;  // filtering beside decoding; the same pixels

@@ -30,9 +30,9 @@ std::string Compare(const Bitmap& have, const std::string& expectedFixture) {
 
 // exiftool's files against djpeg's pixels turned by pamflip.
 TEST(ExifOrientation, EveryValueTurnsThePhoto) {
-    for (const char* name : {"orientation_1", "orientation_2", "orientation_3", "orientation_4",
-                             "orientation_5", "orientation_6", "orientation_7", "orientation_8",
-                             "orientation_6_le"}) {
+    for (const char* name :
+         {"orientation_1", "orientation_2", "orientation_3", "orientation_4", "orientation_5",
+          "orientation_6", "orientation_7", "orientation_8", "orientation_6_le"}) {
         SCOPED_TRACE(name);
         const std::string file = std::string("exif/") + name + ".jpg";
         const Bitmap have = DecodeJpeg(rastrel::test::FixtureBytes(file));
@@ -47,7 +47,8 @@ struct Layout {
 Layout LayoutOf(const Bytes& jpeg) {
     Layout l;
     const char header[] = "Exif\0\0";
-    l.tiff = std::size_t(std::search(jpeg.begin(), jpeg.end(), header, header + 6) - jpeg.begin()) + 6;
+    l.tiff =
+        std::size_t(std::search(jpeg.begin(), jpeg.end(), header, header + 6) - jpeg.begin()) + 6;
     l.ifd = l.tiff + (std::size_t(jpeg[l.tiff + 6]) << 8 | jpeg[l.tiff + 7]);
     const std::size_t count = std::size_t(jpeg[l.ifd]) << 8 | jpeg[l.ifd + 1];
     for (std::size_t i = 0; i < count; ++i) {
@@ -93,12 +94,12 @@ TEST(ExifOrientation, DamagedBlockDecodesUnturned) {
 // the first one decides. Hand-made marker sequences, no picture needed.
 TEST(ExifOrientation, OnlyTheFirstExifSegmentBeforeTheScanCounts) {
     auto exif = [](std::uint8_t value) {
-        return Bytes{0xFF, 0xE1, 0,   34,   'E', 'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0,
-                     0,    0,    1,   0,    0x12, 0x01, 3,   0,   1, 0, 0,   0,   value, 0, 0, 0,
-                     0,    0,    0,   0};
+        return Bytes{0xFF, 0xE1, 0, 34, 'E',   'x', 'i', 'f', 0,    0,    'I', 'I',
+                     42,   0,    8, 0,  0,     0,   1,   0,   0x12, 0x01, 3,   0,
+                     1,    0,    0, 0,  value, 0,   0,   0,   0,    0,    0,   0};
     };
-    const Bytes soi = {0xFF, 0xD8}, sos = {0xFF, 0xDA, 0, 2}, xmp = {0xFF, 0xE1, 0, 6, 'h', 't',
-                                                                      't', 'p'};
+    const Bytes soi = {0xFF, 0xD8}, sos = {0xFF, 0xDA, 0, 2},
+                xmp = {0xFF, 0xE1, 0, 6, 'h', 't', 't', 'p'};
     const Bytes fill = {0xFF, 0xFF, 0xFF};
     auto join = [](std::initializer_list<Bytes> parts) {
         Bytes out;

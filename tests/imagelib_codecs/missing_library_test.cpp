@@ -56,6 +56,7 @@ struct Result {
 Result Spawn(const std::vector<std::string>& args, const fs::path& errFile) {
     std::vector<std::string> all = args;
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;

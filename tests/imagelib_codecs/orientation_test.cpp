@@ -79,8 +79,7 @@ TEST(Orient, EveryValueOnEveryPixelFormat) {
                           PixelFormat::Rgb555, PixelFormat::Bgr24, PixelFormat::Bgra32}) {
         const unsigned mask = f == PixelFormat::Indexed1 ? 1 : 255;
         for (int n = 1; n <= 8; ++n) {
-            SCOPED_TRACE("format " + std::to_string(int(f)) + ", orientation " +
-                         std::to_string(n));
+            SCOPED_TRACE("format " + std::to_string(int(f)) + ", orientation " + std::to_string(n));
             Bitmap stored = Numbered(3, 2, f);
             stored.palette() = {{1, 2, 3, 0}, {4, 5, 6, 0}};
             const Bitmap shown = rastrel::Orient(std::move(stored), Orientation(n));
@@ -113,7 +112,7 @@ TEST(Orient, InverseRestoresLargePictures) {
         const Bitmap back = rastrel::Orient(std::move(there), Orientation(inverse[n]));
         ASSERT_EQ(back.width(), 131u) << n;
         for (std::uint32_t y = 0; y < 70; ++y) {
-            ASSERT_TRUE(std::equal(back.row(y), back.row(y) + 131 * 3, stored.row(y))) << n;
+            ASSERT_TRUE(std::equal(back.row(y), back.row(y) + std::size_t{131} * 3, stored.row(y))) << n;
         }
     }
 }
