@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks: the resampler on its own, then the rastrel tool against
 # ImageMagick, GraphicsMagick, libvips and djpeg on pictures made here, the
-# format readers' decoding speed, the engine's idle cost and change latency, and the
-# settings program's start-up and idle cost.
+# format readers' decoding speed (the newer formats beside their own decoder
+# tools), the engine's idle cost and change latency, and the settings program's
+# start-up and idle cost.
 # Usage: bench/run.sh BUILD_DIR   (RUNS=n sets the runs per tool, default 7)
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR}
@@ -19,6 +20,9 @@ python3 "$here/compare.py" --rastrel "$build/kestrine/rastrel" --inputs "$inputs
     --runs "${RUNS:-7}" || echo "(some targets missed, see above)"
 echo "== format readers against ImageMagick and libvips"
 "$here/decode_readers.sh" "$build"
+echo "== WebP, AVIF, HEIC and JPEG XL against ImageMagick, libvips and each format's decoder"
+python3 "$here/codec_formats.py" --rastrel "$build/kestrine/rastrel" --inputs "$inputs" \
+    --runs "${RUNS:-7}" || echo "(some targets missed, see above)"
 if [ -x "$build/kestrine/kestrine" ]; then
     echo "== engine: idle cost and the latency of one change"
     "$here/engine_latency.sh" "$build"

@@ -4,6 +4,8 @@
 set -euo pipefail
 build=$1; seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Leaks of the system's libraries that the readers call are not findings here.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0}
 shopt -s nullglob
 targets=("$build"/tests/fuzz/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then echo "fuzz: no targets built"; exit 0; fi

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/threads.h"
@@ -40,7 +42,7 @@ struct JxlApi {
     decltype(&JxlDecoderProcessInput) process = nullptr;
     decltype(&JxlDecoderGetBasicInfo) basicInfo = nullptr;
     decltype(&JxlDecoderImageOutBufferSize) bufferSize = nullptr;
-    decltype(&JxlDecoderSetImageOutCallback) setCallback = nullptr;
+    decltype(&JxlDecoderSetImageOutBuffer) setBuffer = nullptr;
     decltype(&JxlResizableParallelRunner) runner = nullptr;
     decltype(&JxlResizableParallelRunnerCreate) createRunner = nullptr;
     decltype(&JxlResizableParallelRunnerSetThreads) setThreads = nullptr;
@@ -57,7 +59,7 @@ struct JxlApi {
         lib.Bind(process, "JxlDecoderProcessInput");
         lib.Bind(basicInfo, "JxlDecoderGetBasicInfo");
         lib.Bind(bufferSize, "JxlDecoderImageOutBufferSize");
-        lib.Bind(setCallback, "JxlDecoderSetImageOutCallback");
+        lib.Bind(setBuffer, "JxlDecoderSetImageOutBuffer");
         lib.Bind(runner, "JxlResizableParallelRunner");
         lib.Bind(createRunner, "JxlResizableParallelRunnerCreate");
         lib.Bind(setThreads, "JxlResizableParallelRunnerSetThreads");
@@ -110,25 +112,34 @@ class Budget {
     std::atomic<std::uint64_t> used_{0};
 };
 
+// What libjxl writes into: the picture's own rows for 8-bit samples (red and
+// blue exchanged afterwards), else a buffer of 16-bit samples reduced later.
+// libjxl's callback output would save that pass but costs more than it saves.
 struct Output {
-    Bitmap* picture;
-    bool alpha;
-    bool deep;
+    Bitmap picture;
+    bool alpha = false;
+    bool deep = false;
+    std::vector<std::uint8_t> samples;  // deep samples, rows without padding
+
+    void ReduceDeepSamples() {
+        const std::size_t rowBytes = std::size_t{picture.width()} * (alpha ? 8 : 6);
+        for (std::uint32_t y = 0; y < picture.height(); ++y) {
+            CopyRgbRun16(samples.data() + y * rowBytes, picture.row(y), picture.width(), alpha,
+                         65535);
+        }
+    }
 };
 
-// Called by libjxl's threads, each with its own run of one row.
-void TakeRun(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
-    const Output& out = *static_cast<const Output*>(opaque);
-    Bitmap& picture = *out.picture;
-    if (y >= picture.height() || x > picture.width() || count > picture.width() - x) return;
+// One row of 8-bit samples from red-green-blue to the picture's order; run on
+// libjxl's threads.
+int NoInit(void*, size_t) {
+    return 0;
+}
+void SwapRedBlue(void* opaque, std::uint32_t y, size_t) {
+    Output& out = *static_cast<Output*>(opaque);
     const std::size_t channels = out.alpha ? 4 : 3;
-    std::uint8_t* dest = picture.row(static_cast<std::uint32_t>(y)) + x * channels;
-    const auto* from = static_cast<const std::uint8_t*>(pixels);
-    if (out.deep) {
-        CopyRgbRun16(from, dest, count, out.alpha, 65535);
-    } else {
-        CopyRgbRun(from, dest, count, out.alpha);
-    }
+    std::uint8_t* p = out.picture.row(y);
+    for (std::uint32_t x = 0; x < out.picture.width(); ++x, p += channels) std::swap(p[0], p[2]);
 }
 
 class Decoder {
@@ -177,8 +188,7 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
     }
     api.closeInput(d.get());
 
-    Bitmap out;
-    Output output{&out, false, false};
+    Output out;
     JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     for (;;) {
         switch (api.process(d.get())) {
@@ -195,28 +205,46 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
                 // than a small one takes to decode.
                 api.setThreads(d.runner(), std::min<std::size_t>(api.suggestThreads(w, h),
                                                                  WorkerThreadLimit()));
-                output.alpha = info.alpha_bits > 0;
-                output.deep = info.bits_per_sample > 8;
-                format.num_channels = output.alpha ? 4 : 3;
-                format.data_type = output.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8;
-                out = CodecBitmap(w, h, output.alpha, kFormat);
+                out.alpha = info.alpha_bits > 0;
+                out.deep = info.bits_per_sample > 8;
+                format.num_channels = out.alpha ? 4 : 3;
+                format.data_type = out.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8;
+                // 8-bit rows padded to 4 bytes, as the picture's are.
+                format.align = out.deep ? 0 : 4;
+                out.picture = CodecBitmap(w, h, out.alpha, kFormat);
                 break;
             }
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
-                size_t expected = 0;
-                const std::size_t sampleBytes = output.deep ? 2 : 1;
-                if (out.empty() || api.bufferSize(d.get(), &format, &expected) != JXL_DEC_SUCCESS ||
-                    expected != std::size_t{out.width()} * out.height() * format.num_channels *
-                                    sampleBytes) {
+                if (out.picture.empty()) Invalid("no basic info");
+                const Bitmap& picture = out.picture;
+                const std::size_t rowBytes =
+                    out.deep ? std::size_t{picture.width()} * format.num_channels * 2
+                             : picture.stride();
+                size_t size = 0;
+                if (api.bufferSize(d.get(), &format, &size) != JXL_DEC_SUCCESS ||
+                    size > rowBytes * picture.height() ||
+                    size < rowBytes * (picture.height() - 1)) {
                     Invalid("unexpected output size");
                 }
-                if (api.setCallback(d.get(), &format, TakeRun, &output) != JXL_DEC_SUCCESS) {
+                std::uint8_t* buffer = out.picture.data();
+                if (out.deep) {
+                    out.samples.resize(rowBytes * picture.height());
+                    buffer = out.samples.data();
+                }
+                if (api.setBuffer(d.get(), &format, buffer, size) != JXL_DEC_SUCCESS) {
                     Invalid("the decoder refused its output");
                 }
                 break;
             }
             case JXL_DEC_FULL_IMAGE:
-                return out;  // the first frame is all we show
+                // The first frame is all we show.
+                if (out.deep) {
+                    out.ReduceDeepSamples();
+                } else if (api.runner(d.runner(), &out, NoInit, SwapRedBlue, 0,
+                                      out.picture.height()) != 0) {
+                    Invalid("the decoder's threads failed");
+                }
+                return std::move(out.picture);
             case JXL_DEC_NEED_MORE_INPUT:
                 throw GraphicError(GraphicErrorKind::UnexpectedEndOfFile, kFormat);
             case JXL_DEC_SUCCESS:
