@@ -15,7 +15,6 @@
 
 #include "core/errors.h"
 #include "core/orientation.h"
-#include "core/threads.h"
 #include "readers/codec_library.h"
 #include "readers/codec_pixels.h"
 #include "readers/readers.h"
@@ -150,7 +149,6 @@ Orientation TransformOf(const avifImage& image) {
 Bitmap ReadAvif(const ReadSource& src, std::uint64_t maxPixels) {
     const AvifApi& api = Api();
     Decoder d(api);
-    d->maxThreads = static_cast<int>(WorkerThreadLimit());
     d->imageSizeLimit = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(maxPixels, std::numeric_limits<std::uint32_t>::max()));
     d->imageDimensionLimit = kMaxDimension;
@@ -161,6 +159,9 @@ Bitmap ReadAvif(const ReadSource& src, std::uint64_t maxPixels) {
     d.Check(api.setMemory(d.get(), src.data.data(), src.data.size()));
     d.Check(api.parse(d.get()));
     CheckCodecSize(d->image->width, d->image->height, maxPixels, kFormat);
+    // Read when the AV1 decoder starts, which is at the first frame.
+    d->maxThreads =
+        static_cast<int>(CodecThreads(std::uint64_t{d->image->width} * d->image->height));
     d.Check(api.next(d.get()));
     const avifImage& image = *d->image;
     CheckCodecSize(image.width, image.height, maxPixels, kFormat);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/threads.h"
 
 namespace rastrel {
 
@@ -48,6 +49,11 @@ void CopyRgbRun16(const std::uint8_t* rgb16, std::uint8_t* out, std::size_t pixe
         out[2] = sample(at);
         if (alpha) out[3] = sample(at + 3);
     }
+}
+
+unsigned CodecThreads(std::uint64_t pixels) {
+    const std::uint64_t wanted = pixels / (std::uint64_t{1} << 19) + 1;
+    return static_cast<unsigned>(std::min<std::uint64_t>(wanted, WorkerThreadLimit()));
 }
 
 Bitmap CodecBitmap(std::uint32_t width, std::uint32_t height, bool alpha, const char* formatText) {

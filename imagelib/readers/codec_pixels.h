@@ -27,6 +27,11 @@ void CopyRgbRun(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, 
 void CopyRgbRun16(const std::uint8_t* rgb16, std::uint8_t* out, std::size_t pixels, bool alpha,
                   std::uint32_t maxValue);
 
+// Threads for a codec decoding a picture of `pixels`: one a half megapixel,
+// within WorkerThreadLimit. Starting threads costs more than a small picture
+// takes to decode.
+unsigned CodecThreads(std::uint64_t pixels);
+
 // The bitmap of the codec's result: 32-bit with alpha, else 24-bit.
 Bitmap CodecBitmap(std::uint32_t width, std::uint32_t height, bool alpha, const char* formatText);
 

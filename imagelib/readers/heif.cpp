@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/threads.h"
 #include "readers/codec_library.h"
 #include "readers/codec_pixels.h"
 #include "readers/readers.h"
@@ -147,13 +146,14 @@ Bitmap ReadHeif(const ReadSource& src, std::uint64_t maxPixels) {
     context.reset(api.allocContext());
     if (context.get() == nullptr) ThrowTooLarge(kFormat);
     api.sizeLimit(context.get(), static_cast<int>(kMaxDimension));
-    api.threads(context.get(), static_cast<int>(WorkerThreadLimit()));
     Check(api.read(context.get(), src.data.data(), src.data.size(), nullptr));
     Owned<heif_image_handle, FreeHandle> handle(api);
     Check(api.primary(context.get(), handle.out()));
     const int w = api.width(handle.get()), h = api.height(handle.get());
     if (w <= 0 || h <= 0) throw GraphicError(GraphicErrorKind::InvalidImage, kFormat);
     CheckCodecSize(std::uint64_t(w), std::uint64_t(h), maxPixels, kFormat);
+    // Threads decode the tiles of a grid picture (as phones write them).
+    api.threads(context.get(), static_cast<int>(CodecThreads(std::uint64_t(w) * std::uint64_t(h))));
 
     const bool alpha = api.hasAlpha(handle.get()) != 0;
     const bool deep = api.lumaBits(handle.get()) > 8;

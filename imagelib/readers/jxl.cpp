@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/threads.h"
 #include "readers/codec_library.h"
 #include "readers/codec_pixels.h"
 #include "readers/readers.h"
@@ -201,10 +200,9 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
                 const std::uint32_t h = swap ? info.xsize : info.ysize;
                 CheckCodecSize(w, h, maxPixels, kFormat);
                 budget.Raise(kBudgetBase + kBudgetPerPixel * std::uint64_t{w} * h);
-                // Threads for a large picture only: starting them costs more
-                // than a small one takes to decode.
-                api.setThreads(d.runner(), std::min<std::size_t>(api.suggestThreads(w, h),
-                                                                 WorkerThreadLimit()));
+                api.setThreads(d.runner(),
+                               std::min<std::size_t>(api.suggestThreads(w, h),
+                                                     CodecThreads(std::uint64_t{w} * h)));
                 out.alpha = info.alpha_bits > 0;
                 out.deep = info.bits_per_sample > 8;
                 format.num_channels = out.alpha ? 4 : 3;

@@ -73,7 +73,9 @@ Bitmap DecodeStill(const WebpApi& api, std::span<const std::uint8_t> data,
                     static_cast<std::uint32_t>(features.height), features.has_alpha != 0, kFormat);
     WebPDecoderConfig config;
     if (!api.initConfig(&config, WEBP_DECODER_ABI_VERSION)) Fail(VP8_STATUS_INVALID_PARAM);
-    config.options.use_threads = 1;  // filtering beside decoding; the same pixels
+    // Filtering beside decoding, for large pictures; the same pixels.
+    config.options.use_threads =
+        CodecThreads(std::uint64_t(features.width) * std::uint64_t(features.height)) > 1;
     config.output.colorspace = features.has_alpha ? MODE_BGRA : MODE_BGR;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = out.data();
@@ -91,7 +93,8 @@ Bitmap DecodeFirstFrame(const WebpApi& api, std::span<const std::uint8_t> data,
     WebPAnimDecoderOptions options;
     if (!api.initAnimOptions(&options, WEBP_DEMUX_ABI_VERSION)) Fail(VP8_STATUS_INVALID_PARAM);
     options.color_mode = MODE_BGRA;
-    options.use_threads = 1;
+    options.use_threads =
+        CodecThreads(std::uint64_t(features.width) * std::uint64_t(features.height)) > 1;
     const WebPData bytes{data.data(), data.size()};
     struct Decoder {
         const WebpApi& api;
