@@ -12,7 +12,7 @@ void CheckCodecSize(std::uint64_t width, std::uint64_t height, std::uint64_t max
                     const char* formatText) {
     if (width == 0 || height == 0) throw GraphicError(GraphicErrorKind::InvalidImage, formatText);
     if (width > kMaxDimension || height > kMaxDimension || width * height > maxPixels) {
-        ThrowTooLarge(formatText);
+        ThrowTooLarge(formatText, width, height);
     }
 }
 

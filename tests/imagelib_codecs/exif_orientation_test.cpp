@@ -19,8 +19,8 @@ using rastrel::Bitmap;
 using rastrel::Orientation;
 using Bytes = std::vector<std::uint8_t>;
 
-Bitmap DecodeJpeg(const Bytes& bytes, rastrel::RowListener* listener = nullptr) {
-    return rastrel::ReadJpeg({bytes, "photo.jpg"}, listener);
+Bitmap DecodeJpeg(const Bytes& bytes, rastrel::RowConsumer* consumer = nullptr) {
+    return rastrel::ReadJpeg({bytes, "photo.jpg"}, consumer);
 }
 
 std::string Compare(const Bitmap& have, const std::string& expectedFixture) {
@@ -128,21 +128,26 @@ TEST(ExifOrientation, OnlyTheFirstExifSegmentBeforeTheScanCounts) {
     }
 }
 
-struct Recorder final : rastrel::RowListener {
-    void PictureStarted(const Bitmap&) noexcept override { ++started; }
-    void RowsDecoded(std::uint32_t) noexcept override {}
-    void PictureAbandoned() noexcept override {}
-    int started = 0;
+// Asked for the rows of each picture; declines, so the whole picture comes back.
+struct Recorder final : rastrel::RowConsumer {
+    bool Begin(const rastrel::RowLayout&) override {
+        ++asked;
+        return false;
+    }
+    std::span<std::uint8_t* const> Lend(std::uint32_t) override { return {}; }
+    void Written(std::uint32_t) override {}
+    int asked = 0;
 };
 
-// Rows of an upright photo may stream to the resampler while it decodes; a
-// photo that is turned is whole before anything sees it.
+// Rows of an upright photo may go to a consumer while they are decoded; a
+// photo that is turned is whole before anything sees it, and comes back turned.
 TEST(ExifOrientation, OnlyUprightPhotosStream) {
     Recorder upright, turned;
     DecodeJpeg(rastrel::test::FixtureBytes("exif/orientation_1.jpg"), &upright);
-    DecodeJpeg(rastrel::test::FixtureBytes("exif/orientation_6.jpg"), &turned);
-    EXPECT_EQ(upright.started, 1);
-    EXPECT_EQ(turned.started, 0);
+    const Bitmap whole = DecodeJpeg(rastrel::test::FixtureBytes("exif/orientation_6.jpg"), &turned);
+    EXPECT_EQ(upright.asked, 1);
+    EXPECT_EQ(turned.asked, 0);
+    EXPECT_EQ(Compare(whole, "exif/orientation_6.jpg.pam"), "");
 }
 
 }  // namespace

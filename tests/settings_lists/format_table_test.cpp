@@ -49,7 +49,8 @@ TEST(FormatTable, FilterTextOfTheLibrary) {
     }
     const std::string text = WallpapersFilterText("All supported pictures|%s", exts, formats);
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(text.substr(0, 40), "All supported pictures|*.bmp;*.bw;*.cel;");
+    // Sorted: the newer formats' rows come last in the table but take their place here.
+    EXPECT_EQ(text.substr(0, 46), "All supported pictures|*.avif;*.bmp;*.bw;*.cel");
 }
 
 }  // namespace
