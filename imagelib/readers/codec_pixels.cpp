@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/threads.h"
+#include "resample/resample.h"
 
 namespace rastrel {
 
@@ -53,7 +53,7 @@ void CopyRgbRun16(const std::uint8_t* rgb16, std::uint8_t* out, std::size_t pixe
 
 unsigned CodecThreads(std::uint64_t pixels) {
     const std::uint64_t wanted = pixels / (std::uint64_t{1} << 19) + 1;
-    return static_cast<unsigned>(std::min<std::uint64_t>(wanted, WorkerThreadLimit()));
+    return static_cast<unsigned>(std::min<std::uint64_t>(wanted, ThreadLimit()));
 }
 
 Bitmap CodecBitmap(std::uint32_t width, std::uint32_t height, bool alpha, const char* formatText) {

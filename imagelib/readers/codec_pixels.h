@@ -28,7 +28,7 @@ void CopyRgbRun16(const std::uint8_t* rgb16, std::uint8_t* out, std::size_t pixe
                   std::uint32_t maxValue);
 
 // Threads for a codec decoding a picture of `pixels`: one a half megapixel,
-// within WorkerThreadLimit. Starting threads costs more than a small picture
+// within ThreadLimit. Starting threads costs more than a small picture
 // takes to decode.
 unsigned CodecThreads(std::uint64_t pixels);
 
