@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 install(DIRECTORY ${KESTRINE_PROGRAM_DIR}/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/kestrine
         USE_SOURCE_PERMISSIONS)
 
-foreach(pair kestrine:kestrine kestrine-ui:kestrine-ui rastrel_tool:rastrel)
+foreach(pair kestrine:kestrine kestrine-ui:kestrine-ui rastrel_tool:rastrel kestrinectl:kestrinectl)
     string(REPLACE ":" ";" pair ${pair})
     list(GET pair 0 target)
     list(GET pair 1 PROGRAM)

@@ -60,6 +60,16 @@ std::string languageFileName(StoreSettings& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    switch (parseInformationRequest(argc, argv)) {
+        case InformationRequest::Help:
+            std::fputs(helpText().c_str(), stdout);
+            return 0;
+        case InformationRequest::Version:
+            std::fputs(versionText().c_str(), stdout);
+            return 0;
+        case InformationRequest::None:
+            break;
+    }
     const bool gui = haveDisplay();
     std::unique_ptr<QCoreApplication> app;
     if (gui) {

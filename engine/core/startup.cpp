@@ -39,6 +39,28 @@ StartupRequest parseStartupRequest(int argc, const char* const* argv) {
     return StartupRequest::None;
 }
 
+InformationRequest parseInformationRequest(int argc, const char* const* argv) {
+    if (argc < 2 || !argv[1]) return InformationRequest::None;
+    std::string_view arg = argv[1];
+    if (arg == "--help") return InformationRequest::Help;
+    if (arg == "--version") return InformationRequest::Version;
+    return InformationRequest::None;
+}
+
+std::string helpText() {
+    return "Usage: kestrine [-next | -prev]\n"
+           "Starts the Kestrine wallpaper changer in the tray. With -next or -prev it also\n"
+           "changes the wallpaper once, after its start-up change. A second start while it\n"
+           "runs only says so; a running engine is driven with kestrinectl.\n"
+           "\n"
+           "  --help     show this text and exit\n"
+           "  --version  show the version and exit\n";
+}
+
+std::string versionText() {
+    return std::string(kEngineFileName) + " " + KESTRINE_VERSION_TEXT + "\n";
+}
+
 MessageText unpackFailedMessage() {
     return {"Fatal Error", "Unable to unpack translation modules"};
 }

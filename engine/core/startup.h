@@ -24,6 +24,14 @@ enum class StartupRequest { None, Next, Previous };
 // compared with "-next" and "-prev" ignoring ASCII letter case.
 StartupRequest parseStartupRequest(int argc, const char* const* argv);
 
+// "--help" and "--version" as the first argument, exactly, print and end instead
+// of starting the engine; every other argument keeps the rules above.
+enum class InformationRequest { None, Help, Version };
+InformationRequest parseInformationRequest(int argc, const char* const* argv);
+// What they print on standard output.
+std::string helpText();
+std::string versionText();
+
 struct MessageText {
     std::string caption;
     std::string text;

@@ -269,5 +269,34 @@ TEST(StoreFaults, TextsThatAreNotUtf8AreBlobsOfTheSameBytes) {
     }
 }
 
+// The README's recipe for a store made by hand, run as a user would run it: the
+// scheduler and the information window read "IntervalType" with different
+// defaults, so the recipe must store it.
+TEST(StoreRecipe, ReadmeStoresEveryValueItsReadersNeed) {
+    std::string readme = ReadBytes("README.md");
+    std::size_t start = readme.find("<<'SQL'\n");
+    ASSERT_NE(start, std::string::npos);
+    start += 8;
+    std::size_t end = readme.find("\n       SQL\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string sql;
+    for (std::size_t at = start; at < end;) {
+        std::size_t eol = readme.find('\n', at);
+        std::string line = readme.substr(at, eol - at);
+        sql += line.substr(std::min<std::size_t>(7, line.size())) + "\n";
+        at = eol + 1;
+    }
+    TempFolder folder;
+    std::filesystem::path file = folder / "registry.sqlite3";
+    Sqlite(file, sql);
+    EngineSettings engine(file);
+    EXPECT_EQ(engine.Read(schema::kCount), 3);
+    EXPECT_EQ(
+        engine.ReadInteger(schema::kIntervalType.name, schema::kIntervalType.engineDefault),
+        engine.ReadInteger(schema::kIntervalType.name, schema::kIntervalTypeInfoWindowDefault))
+        << "\"IntervalType\" is not in the recipe";
+    EXPECT_EQ(engine.Read(schema::kLanguage), "English.lng");
+}
+
 }  // namespace
 }  // namespace kestrine

@@ -103,6 +103,8 @@ Sandbox::Sandbox() {
     const fs::path built = KESTRINE_PROGRAM_DIR;
     for (const char* file : {"kestrine", "librastrel.so"})
         fs::copy_file(built / file, programFolder + file);
+    if (fs::exists(built / "kestrinectl"))
+        fs::copy_file(built / "kestrinectl", programFolder + "kestrinectl");
     for (const auto& entry : fs::directory_iterator(built / "Languages"))
         fs::copy_file(entry.path(),
                       programFolder + "Languages/" + entry.path().filename().string());

@@ -55,6 +55,7 @@ class Sandbox {
     std::string dataFolder;     // $XDG_DATA_HOME/kestrine/
     std::string storeFile;
     std::string engine() const { return programFolder + "kestrine"; }
+    std::string ctl() const { return programFolder + "kestrinectl"; }
 
     // The key and the given values, as the settings program saves them.
     void setInteger(const std::string& name, int32_t value) const;

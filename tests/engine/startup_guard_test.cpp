@@ -50,6 +50,37 @@ TEST(Startup, CommandLine) {
             << (c.args.size() > 1 ? c.args[1] : "(none)");
 }
 
+TEST(Startup, HelpAndVersionOnlyAsTheFirstArgumentExactly) {
+    struct Case {
+        std::vector<const char*> args;
+        InformationRequest want;
+    };
+    const Case cases[] = {
+        {{"kestrine"}, InformationRequest::None},
+        {{"kestrine", "--help"}, InformationRequest::Help},
+        {{"kestrine", "--version"}, InformationRequest::Version},
+        {{"kestrine", "--version", "--help"}, InformationRequest::Version},
+        {{"kestrine", "-next", "--help"}, InformationRequest::None},
+        {{"kestrine", "--HELP"}, InformationRequest::None},
+        {{"kestrine", "-help"}, InformationRequest::None},
+        {{"kestrine", "\"--help\""}, InformationRequest::None},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = c.args;
+        argv.push_back(nullptr);
+        EXPECT_EQ(parseInformationRequest(int(c.args.size()), argv.data()), c.want)
+            << (c.args.size() > 1 ? c.args[1] : "");
+        if (c.want == InformationRequest::None) {
+            EXPECT_EQ(parseStartupRequest(int(c.args.size()), argv.data()),
+                      c.args.size() > 1 && std::string(c.args[1]) == "-next"
+                          ? StartupRequest::Next
+                          : StartupRequest::None);
+        }
+    }
+    EXPECT_EQ(versionText(), "kestrine v2.0\n");
+    EXPECT_EQ(helpText().rfind("Usage: kestrine [-next | -prev]\n", 0), 0u);
+}
+
 TEST(Startup, MessageTexts) {
     TableTexts texts;
     texts.table["ErrorSecondInstance"] = "Already running: %s";
