@@ -31,7 +31,7 @@ using test::UseLanguage;
 using test::WindowRig;
 
 // Acts on the next modal window once it is shown (a message box, the error dialog).
-void OnNextModal(std::function<void(QWidget*)> act) {
+void OnNextModal(const std::function<void(QWidget*)>& act) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
@@ -67,6 +67,7 @@ struct PagesRig {
     }
     void List(const std::vector<std::string>& names) {
         std::vector<std::string> lines;
+        lines.reserve(names.size());
         for (const auto& n : names) lines.push_back(pictures + n);
         rig.folder.Write("lists/tester.lst", ListFileBytes(lines));
     }
@@ -126,8 +127,9 @@ TEST(ListPages, PreviewFollowsTheSelectionAndErrorsReachTheDialog) {
     std::string shown;
     OnNextModal([&](QWidget* modal) {
         shown = modal->objectName().toStdString();
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             shown += ": " + box->text().toStdString();
+        }
         qobject_cast<QDialog*>(modal)->reject();
     });
     r.Select(4);
@@ -229,8 +231,9 @@ TEST(ListPages, PreviewPopupScaleAndPanelPlacement) {
     QMenu* menu = w.Menu("MenuPreview");
     ASSERT_NE(menu, nullptr);
     QStringList items;
-    for (QAction* a : menu->actions())
+    for (QAction* a : menu->actions()) {
         items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    }
     EXPECT_EQ(items.join(QLatin1Char(' ')).toStdString(),
               "ActPreview - ActPreviewOrig ActPreviewScale ActPreviewResize ActPreviewStretch - "
               "MenuPreviewScale - ActPreviewTopLeft ActPreviewCenter ActPreviewTile - "
