@@ -29,6 +29,17 @@ void TShortCutsView::ApplyColumns() {
     }
 }
 
+void TShortCutsView::drawBranches(QPainter* painter, const QRect& rect,
+                                  const QModelIndex& index) const {
+    // An action row's indentation stays the list's background, selected or not, as the
+    // blended selection leaves the rest of the row readable.
+    if (index.parent().isValid()) {
+        painter->fillRect(rect, palette().brush(QPalette::Base));
+        return;
+    }
+    QTreeView::drawBranches(painter, rect, index);
+}
+
 void TShortCutsView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     const auto* shortCuts = qobject_cast<const TShortCutsModel*>(index.model());

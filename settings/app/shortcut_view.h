@@ -14,6 +14,8 @@ class TShortCutsView : public QTreeView {
     void ApplyColumns();
 
   protected:
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
 };
