@@ -47,7 +47,9 @@ bool PlacementRows::Begin(const RowLayout& layout) {
         // The background goes in row by row, beside each row of the picture as
         // it comes (on the worker threads), as PaintPlacement has it: the
         // background colour where the placement fills, else white.
-        canvas_ = Bitmap(plan_.width, plan_.height, PixelFormat::Bgra32);
+        // Its rows are written on the worker threads, page faults and all.
+        canvas_ =
+            Bitmap(plan_.width, plan_.height, PixelFormat::Bgra32, Bitmap::Pages::OnFirstTouch);
         const PaletteEntry c = p.fill ? ResolveColor(backColor_) : PaletteEntry{255, 255, 255};
         background_ = std::uint32_t{c.blue} | (std::uint32_t{c.green} << 8) |
                       (std::uint32_t{c.red} << 16) | (0xFFu << 24);

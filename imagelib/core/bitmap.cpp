@@ -40,6 +40,17 @@ Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format,
     if (HasPalette(format)) palette_ = GreyPalette(BitsPerPixel(format));
 }
 
+Bitmap::Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format, Pages pages)
+    : width_(width),
+      height_(height),
+      format_(format),
+      pixels_(PixelAllocator<std::uint8_t>(pages == Pages::Populated)) {
+    CheckPictureSize(width, height, format, "bitmap");
+    stride_ = Stride(width, format);
+    pixels_.resize(stride_ * std::size_t{height});  // zeroed by the allocator
+    if (HasPalette(format)) palette_ = GreyPalette(BitsPerPixel(format));
+}
+
 PaletteEntry PixelAt(const Bitmap& bmp, std::uint32_t x, std::uint32_t y) {
     return PixelOf(bmp.row(y), x, bmp.format(), bmp.palette());
 }

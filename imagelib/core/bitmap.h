@@ -43,6 +43,11 @@ class Bitmap {
     // kMaxDimension or kMaxPixelBytes.
     Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format,
            const std::string& formatText = "bitmap");
+    // How the pixel memory begins: faulted in at once (fastest when this thread
+    // writes it), or page by page at first touch (when worker threads write it
+    // while this one goes on).
+    enum class Pages : std::uint8_t { Populated, OnFirstTouch };
+    Bitmap(std::uint32_t width, std::uint32_t height, PixelFormat format, Pages pages);
 
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }

@@ -23,7 +23,7 @@ std::size_t MappedSize(std::size_t bytes) {
 
 }  // namespace
 
-void* AllocatePixelMemory(std::size_t bytes) {
+void* AllocatePixelMemory(std::size_t bytes, bool populate) {
     if (bytes < kMappedFrom) {
         void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
         if (!p) throw std::bad_alloc();
@@ -50,7 +50,7 @@ void* AllocatePixelMemory(std::size_t bytes) {
     // memory back (measured: the conversion of a 24 MP photo ran up to twice
     // as long without it). Older kernels refuse the advice; the pages then
     // come at first touch as before.
-    ::madvise(run, size, kPopulateWrite);
+    if (populate) ::madvise(run, size, kPopulateWrite);
     return run;
 }
 

@@ -10,19 +10,22 @@
 
 namespace rastrel {
 
-void* AllocatePixelMemory(std::size_t bytes);  // zeroed; throws std::bad_alloc
+// Zeroed; throws std::bad_alloc. Without `populate` the pages come at first
+// touch, for memory that other threads fill while this one goes on.
+void* AllocatePixelMemory(std::size_t bytes, bool populate = true);
 void FreePixelMemory(void* p, std::size_t bytes) noexcept;
 
 template <class T>
 struct PixelAllocator {
     using value_type = T;
     PixelAllocator() = default;
+    explicit PixelAllocator(bool populatePages) noexcept : populate(populatePages) {}
     template <class U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    PixelAllocator(const PixelAllocator<U>& other) noexcept : populate(other.populate) {}
 
     T* allocate(std::size_t n) {
         if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
-        return static_cast<T*>(AllocatePixelMemory(n * sizeof(T)));
+        return static_cast<T*>(AllocatePixelMemory(n * sizeof(T), populate));
     }
     void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
 
@@ -35,10 +38,13 @@ struct PixelAllocator {
         ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
     }
 
+    // Any allocator frees any block: the flag only says how blocks begin.
     template <class U>
     bool operator==(const PixelAllocator<U>&) const noexcept {
         return true;
     }
+
+    bool populate = true;
 };
 
 }  // namespace rastrel
