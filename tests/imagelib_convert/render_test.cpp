@@ -106,12 +106,12 @@ TEST(RenderWallpaper, ResampledCopyIsTheResamplersPicture) {
 // JPEG and PNG files of several layouts, every mode, screens larger and
 // smaller than the picture, with and without a work area.
 TEST(ConvertToWallpaper, PaintingWhileLoadingChangesNothing) {
-    const std::string files[] = {"tests/imagelib_convert/fixtures/photo_300x200.jpg",
-                                 "tests/fixtures/jpeg/grey.jpg",
-                                 "tests/fixtures/png/rgb16.png",
-                                 "tests/fixtures/png/palette4.png",
-                                 "tests/fixtures/png/greyalpha8.png",
-                                 "tests/fixtures/png/grey2_interlaced.png"};
+    const std::string files[] = {
+        "tests/imagelib_convert/fixtures/photo_300x200.jpg", "tests/fixtures/jpeg/grey.jpg",
+        "tests/fixtures/png/rgb16.png", "tests/fixtures/png/palette4.png",
+        "tests/fixtures/png/greyalpha8.png", "tests/fixtures/png/grey2_interlaced.png",
+        // Turned by their EXIF orientation: placed as seen.
+        "tests/fixtures/exif/orientation_6.jpg", "tests/fixtures/exif/orientation_3.jpg"};
     const ScreenGeometry screens[] = {Screen(640, 480, {0, 0, 640, 440}),
                                       Screen(100, 90, {10, 5, 90, 80})};
     // A name of this process's own: /tmp is shared with other test runs.
