@@ -588,8 +588,9 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
          p.Compression == CompressionType::PackedBits);
     if (!shared) {
         std::vector<std::uint8_t> buffer, expanded;
-        for (std::size_t s = 0; s < stripTotal; ++s)
+        for (std::size_t s = 0; s < stripTotal; ++s) {
             decodeStrip(s, buffer, expanded, FColorManager);
+        }
     } else {
         const unsigned count = static_cast<unsigned>(std::min<std::size_t>({4, cores, stripTotal}));
         std::atomic<std::size_t> nextStrip{0};
