@@ -234,8 +234,6 @@ const Message kMessages[] = {
     {"ColumnFirstShortCut", kSettingsKey},
     {"ColumnSecondShortCut", kSettingsKey},
     {"ShortCutAlreadyAssigned", kSettingsKey, 2},
-    // Settings window: a dialog of a later version.
-    {"DialogNotReady", kSettingsKey},
     // The folder search's progress window: files found, the folder being read.
     {"SearchProgress", kSettingsKey, 2},
     // Statistics page.

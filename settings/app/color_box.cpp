@@ -1,17 +1,15 @@
 #include "settings/app/color_box.h"
 
-#include <QColorDialog>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "settings/app/dlg_color.h"
 #include "settings/app/qt_helpers.h"
 
 namespace kestrine::settings {
 
 std::int32_t PickColor(QWidget* owner, std::int32_t current) {
-    const QColor chosen =
-        QColorDialog::getColor(ColorOfValue(current), owner, QText("DlgColor.Caption"));
-    return chosen.isValid() ? ValueOfColor(chosen) : current;
+    return static_cast<std::int32_t>(ChooseColor(owner, static_cast<std::uint32_t>(current)));
 }
 
 TColorBox::TColorBox(QWidget* parent) : QFrame(parent) {

@@ -1,22 +1,14 @@
 #include "settings/app/error_dialog.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
-#include "settings/app/qt_helpers.h"
+#include "settings/app/dlg_exception.h"
 
 namespace kestrine::settings {
 
 void ShowExceptionDialog(QWidget* owner, const TExceptionInfo& info) {
-    const QString text = QText("ErrorClass") + QStringLiteral(": ") +
-                         QString::fromStdString(info.className) + QStringLiteral("\n") +
-                         QText("ErrorDesc") + QStringLiteral(": ") +
-                         QString::fromStdString(info.message);
-    QMessageBox box(QMessageBox::Critical,
-                    QStringLiteral("Kestrine UI - ") + QText("DlgException.Caption"), text,
-                    QMessageBox::Ok, owner);
-    box.setObjectName(QStringLiteral("TDlgException"));
-    box.exec();
+    TDlgException dialog(owner, info);
+    dialog.exec();
 }
 
 void ApplicationException(const std::exception_ptr& error) {

@@ -12,6 +12,9 @@
 #include "platform/paths.h"
 #include "platform/priority.h"
 #include "settings/app/dlg_about.h"
+#include "settings/app/dlg_languages.h"
+#include "settings/app/dlg_report.h"
+#include "settings/app/dlg_theme.h"
 #include "settings/app/error_dialog.h"
 #include "settings/app/key_table.h"
 #include "settings/app/page_applications.h"
@@ -22,6 +25,7 @@
 #include "settings/app/page_wallpapers.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/app/translate_form.h"
+#include "settings/app/view_theme.h"
 #include "settings/services/exception_info.h"
 #include "settings/services/language_service.h"
 #include "settings/services/program_settings.h"
@@ -87,7 +91,8 @@ TMain::TMain(TMainEnvironment environment)
 
     // 2.
     PreparePages();
-    // 3. The interface theme belongs to the theme dialog.
+    // 3.
+    Guarded([] { ApplyViewSettings(); });
     // 4. Design-time texts, then the chosen language.
     TranslateForm(this, "Main", DesignTexts());
     TranslateForm(this, "Main");
@@ -300,9 +305,13 @@ void TMain::RunAction(int index) {
             ActStayOnTopExecute();
             return;
         case ActLanguages:
+            RunLanguagesDialog(this);
+            return;
         case ActTBXView:
+            RunThemeDialog(this);
+            return;
         case ActReport:
-            ComingLater(index);
+            RunReportDialog(this);
             return;
         case ActPreview:
             ActPreviewExecute();
@@ -490,12 +499,6 @@ void TMain::ActHomePageExecute() {
                          ? QUrl::fromLocalFile(FromFileBytes(env_.programFolder + "Help/index.htm"))
                          : QUrl::fromUserInput(address);
     if (env_.openUrl) env_.openUrl(url);
-}
-
-void TMain::ComingLater(int index) {
-    ShowMessageBox(QText("DialogNotReady"), QMessageBox::Information, QMessageBox::Ok,
-                   actions_[static_cast<std::size_t>(index)]->text().remove(QLatin1Char('&')),
-                   this);
 }
 
 void TMain::FormDestroy() {

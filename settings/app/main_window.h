@@ -100,7 +100,6 @@ class TMain final : public TCommonForm, public TPageHost {
     void ActPreviewExecute();
     void ActHelpExecute();
     void ActHomePageExecute();
-    void ComingLater(int index);
     void ApplyPreviewModes();
     void FormDestroy();
 

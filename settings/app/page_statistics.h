@@ -2,9 +2,11 @@
 // and refreshed twice a second while it is shown (TimerStat).
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 
 #include "settings/app/page.h"
+#include "settings/app/statistics_model.h"
 
 namespace kestrine::settings {
 
@@ -19,7 +21,22 @@ class TPageStatistics : public TPage {
     // Stops TimerStat.
     void PageHidden() override;
 
+    // BuildStatistics and RefreshStatistics as the page runs them.
+    void BuildStatistics();
+    void RefreshStatistics();
+
+    TStatisticsModel& Model() { return model_; }
+
     QTreeView* Statistic;
+    QTimer* TimerStat;
+
+  private:
+    void TimerStatTimer();
+    StatFormats formats_;
+    TStatisticsModel model_;
 };
+
+// The primary screen as the page shows it.
+ScreenFacts PrimaryScreenFacts();
 
 }  // namespace kestrine::settings

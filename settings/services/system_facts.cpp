@@ -61,9 +61,8 @@ StaticFacts CollectStaticFacts(const ScreenFacts& screen) {
     return facts;
 }
 
-EngineAnswer AskEngineUptime(std::chrono::milliseconds timeout) {
-    const auto sent =
-        platform::SendCommand("Kestrine", {protocol::WM_ENGINE_UPTIME, 0, 0}, timeout);
+EngineAnswer AskEngineUptime(TEngineLink& link) {
+    const platform::SendResult sent = link.Send({protocol::WM_ENGINE_UPTIME, 0, 0});
     EngineAnswer uptime;
     switch (sent.status) {
         case platform::SendStatus::Answered:
@@ -95,6 +94,18 @@ std::optional<EngineFigures> CollectEngineFigures(const SettingAccess& store,
     figures.filesCount = filesCount;
     figures.current = ReadOr(store, schema::kCurrent, std::string());
     return figures;
+}
+
+LiveFacts CollectLiveFacts(const SettingAccess& store, TEngineLink& link, std::int64_t filesCount,
+                           std::string date, std::string time) {
+    LiveFacts facts;
+    facts.date = std::move(date);
+    facts.time = std::move(time);
+    facts.uptimeMs = platform::SystemUptimeMs();
+    facts.engine = CollectEngineFigures(store, filesCount, AskEngineUptime(link));
+    facts.memory = platform::ReadMemoryStatus();
+    facts.processes = platform::ProcessList(true);
+    return facts;
 }
 
 }  // namespace kestrine::settings

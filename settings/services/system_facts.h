@@ -38,4 +38,9 @@ std::optional<EngineFigures> CollectEngineFigures(const SettingAccess& store,
                                                   std::int64_t filesCount,
                                                   const EngineAnswer& uptime);
 
+// Everything a refresh shows: the clock texts (the caller's locale formats), the
+// time since boot, section 1's facts, memory and the process table.
+LiveFacts CollectLiveFacts(const SettingAccess& store, TEngineLink& link, std::int64_t filesCount,
+                           std::string date, std::string time);
+
 }  // namespace kestrine::settings
