@@ -35,3 +35,7 @@ if [ -x "$build/kestrine/kestrine-ui" ]; then
     echo "== settings program: sorting, the folder search and the preview of the list page"
     "$here/settings_lists.sh" "$build" "$inputs/photo_24mp.jpg" || echo "(see above)"
 fi
+if [ -x "$build/kestrine/kestrine-ui" ]; then
+    echo "== settings program: the statistics page's refresh with 500 processes"
+    "$here/statistics_refresh.sh" "$build"
+fi

@@ -351,7 +351,7 @@ void THexaPicker::SetColor(const QColor& color) {
 void THexaPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    auto hexagon = [this](const QPointF& centre, double size) {
+    auto hexagon = [](const QPointF& centre, double size) {
         QPainterPath path;
         for (int k = 0; k < 6; ++k) {
             const double angle = (60.0 * k + 30) * std::numbers::pi / 180;

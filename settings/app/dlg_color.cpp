@@ -94,6 +94,10 @@ TDlgColor::TDlgColor(QWidget* owner)
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
     Pages->setGeometry(8, 8, 404, 384);
+    // Four tabs side by side in every language: tight padding, long names shortened.
+    Pages->setUsesScrollButtons(false);
+    Pages->setElideMode(Qt::ElideRight);
+    Pages->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     auto page = [this](QWidget*& widget, const QString& name) {
         widget = new QWidget();
         widget->setObjectName(name);

@@ -55,6 +55,7 @@ TDlgException::TDlgException(QWidget* owner, TExceptionInfo error)
     OK->setDefault(true);
     QObject::connect(OK, &QPushButton::clicked, this, &QDialog::accept);
 
+    OK->setFocus();
     TranslateDialog(this, "DlgException");
     Title->setText(QStringLiteral("Kestrine UI - ") + QText("ErrorHappened"));
     Text->setText(QText("ErrorClass") + QStringLiteral(": ") +

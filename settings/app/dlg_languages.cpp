@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "common/settings_schema.h"
 #include "languages/default_language.h"
@@ -30,6 +32,24 @@ QLabel* BoldLabel(QWidget* parent, const QString& name, const QRect& geometry) {
     label->setFont(font);
     return label;
 }
+
+// Grid lines between the cells.
+class GridDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 2);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -81,17 +101,17 @@ TDlgLanguages::TDlgLanguages(QWidget* owner) : QDialog(owner) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(470, 375);
 
-    TxtLanguages = BoldLabel(this, QStringLiteral("TxtLanguages"), {10, 8, 450, 20});
+    TxtLanguages = BoldLabel(this, QStringLiteral("TxtLanguages"), {10, 4, 450, 34});
+    TxtLanguages->setWordWrap(true);
+    TxtLanguages->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     Languages = new QTreeWidget(this);
     Languages->setObjectName(QStringLiteral("Languages"));
-    Languages->setGeometry(10, 30, 450, 230);
+    Languages->setGeometry(10, 40, 450, 220);
     Languages->setColumnCount(5);
     Languages->setRootIsDecorated(false);
     Languages->setSelectionBehavior(QAbstractItemView::SelectRows);
     Languages->setAllColumnsShowFocus(true);
-    Languages->setStyleSheet(
-        QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; "
-                       "border-bottom: 1px solid #d8d8d8; }"));
+    Languages->setItemDelegate(new GridDelegate(Languages));
     for (int i = 0; i < 5; ++i) Languages->header()->resizeSection(i, 200);
     Languages->header()->setStretchLastSection(false);
 
@@ -123,6 +143,7 @@ TDlgLanguages::TDlgLanguages(QWidget* owner) : QDialog(owner) {
                                 QText("ColumnLanguageFileName")});
     QObject::connect(Languages, &QTreeWidget::itemSelectionChanged, this,
                      [this] { SelectionChanged(); });
+    Languages->setFocus();
 
     if (!Fill()) {
         if (UnpackDefaultLanguage(LanguageFolder(), DefaultLanguageBytes()) && Fill()) return;
@@ -184,8 +205,9 @@ void RunLanguagesDialog(QWidget* owner) {
     const SettingAccess& store = ProgramSettings();
     TDlgLanguages dialog(owner);
     dialog.SelectLanguage(store.Read(schema::kLanguage));
-    if (dialog.Execute())
+    if (dialog.Execute()) {
         store.WriteSettingString("", schema::kLanguage.name, dialog.SelectedLanguage());
+    }
 }
 
 }  // namespace kestrine::settings

@@ -60,9 +60,7 @@ TDlgTBXView::TDlgTBXView(QWidget* owner)
     const TViewSettings stored = ReadViewSettings(store);
     EnableXPStyles->setChecked(stored.enableXPStyles);
     items->button(settings::FlatMenuItem(stored.flatMenuStyles))->setChecked(true);
-    std::vector<std::string> names;
-    for (int i = 0; i < Themes->count(); ++i)
-        names.push_back(Themes->item(i)->text().toStdString());
+    const std::vector<std::string> names = SortedThemeNames(RegisteredThemes());
     const std::string theme =
         store.ReadSettingString(schema::kViewSubkey, kCurrentThemeValue, kFallbackTheme);
     Themes->setCurrentRow(ThemeRow(names, theme));

@@ -82,8 +82,9 @@ TPageStatistics::TPageStatistics(TPageHost& host, QWidget* parent)
     header->setMinimumSectionSize(kValueMinimum);
     QObject::connect(header, &QHeaderView::sectionResized, this,
                      [header](int index, int, int size) {
-                         if (index == 0 && size < kNameMinimum)
+                         if (index == 0 && size < kNameMinimum) {
                              header->resizeSection(0, kNameMinimum);
+                         }
                      });
     layout->addWidget(Statistic);
 

@@ -27,11 +27,19 @@ void TStatisticsModel::Refresh(const LanguageTable& texts, const StatFormats& fo
     const QModelIndex processes = index(kStatProcesses, 0);
     const int before = static_cast<int>(table_[kStatProcesses].Items.size());
     const int after = facts.processes ? static_cast<int>(facts.processes->size()) : before;
-    if (after > before) beginInsertRows(processes, before, after - 1);
-    if (after < before) beginRemoveRows(processes, after, before - 1);
+    // The row count changes first, at the end of the section, so that the rows the
+    // view already has keep their texts until the refresh rewrites them.
+    auto& rows = table_[kStatProcesses].Items;
+    if (after > before) {
+        beginInsertRows(processes, before, after - 1);
+        rows.resize(static_cast<std::size_t>(after));
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows(processes, after, before - 1);
+        rows.resize(static_cast<std::size_t>(after));
+        endRemoveRows();
+    }
     const RefreshResult result = RefreshStatistics(table_, texts, formats, facts);
-    if (after > before) endInsertRows();
-    if (after < before) endRemoveRows();
     for (const StatRowChange& change : result.changed) {
         const QModelIndex first = index(change.row, 0, index(change.section, 0));
         emit dataChanged(first, first.siblingAtColumn(1));
@@ -42,7 +50,8 @@ int TStatisticsModel::EntryOfChildren(const QModelIndex& parent) const {
     if (!parent.isValid()) return -1;
     if (parent.internalId() == 0) return parent.row();
     if (parent.internalId() == static_cast<quintptr>(kStatDrives) + 1) {
-        const std::size_t entry = static_cast<std::size_t>(kStatSectionCount + parent.row());
+        const auto entry =
+            static_cast<std::size_t>(kStatSectionCount) + static_cast<std::size_t>(parent.row());
         if (entry < table_.size()) return static_cast<int>(entry);
     }
     return -1;
@@ -145,6 +154,11 @@ void TStatisticsDelegate::initStyleOption(QStyleOptionViewItem* option,
     if ((option->state & QStyle::State_Selected) || first.model()->hasChildren(first)) {
         option->font.setBold(true);
     }
+}
+
+QSize TStatisticsDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 2);
 }
 
 void TStatisticsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -37,9 +37,10 @@ constexpr ThemeColours kThemes[] = {
      "#000000", "#8a867a", "#316ac5"},
 };
 
+// Null for "Default" and unknown names: the style's own colours.
 const ThemeColours* ColoursOf(const QString& theme) {
     for (const ThemeColours& colours : kThemes) {
-        if (theme == QLatin1String(colours.name)) return &colours;
+        if (theme == QLatin1String(colours.name)) return colours.window ? &colours : nullptr;
     }
     return nullptr;
 }
@@ -49,9 +50,15 @@ AppliedLook& Applied() {
     return look;
 }
 
-// The style the program started with: the desktop's own.
+// The style the program started with: the desktop's own. Asked before the first
+// style sheet, which puts a proxy without a name in front of the style.
 const QString& DesktopStyleName() {
     static const QString name = QApplication::style()->name();
+    return name;
+}
+
+QString& ActiveStyleName() {
+    static QString name = DesktopStyleName();
     return name;
 }
 
@@ -113,18 +120,27 @@ QString ThemeStyleSheet(const QString& theme, bool flatMenus) {
 void ApplyLook(bool desktopStyle, FlatMenuMode flatMenus, const QString& theme) {
     const QString wanted = desktopStyle ? DesktopStyleName() : QStringLiteral("Fusion");
     (void)DesktopPalette();
-    if (QApplication::style()->name().compare(wanted, Qt::CaseInsensitive) != 0) {
-        if (QStyle* style = QStyleFactory::create(wanted)) QApplication::setStyle(style);
+    if (ActiveStyleName().compare(wanted, Qt::CaseInsensitive) != 0) {
+        if (QStyle* style = QStyleFactory::create(wanted)) {
+            QApplication::setStyle(style);
+            ActiveStyleName() = wanted;
+        }
     }
     // Every desktop here draws its menus flat, so "automatic" is flat.
     const bool flat = flatMenus != FlatMenuMode::Never;
     const ThemeColours* colours = ColoursOf(theme);
-    QApplication::setPalette(colours ? PaletteOf(colours)
-                                     : (desktopStyle ? DesktopPalette() : PaletteOf(nullptr)));
+    QPalette palette =
+        colours ? PaletteOf(colours) : (desktopStyle ? DesktopPalette() : PaletteOf(nullptr));
+    // A selection looks the same whether or not its list has the focus; Fusion would
+    // draw an unfocused one white on light grey.
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    QApplication::setPalette(palette);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setStyleSheet(ThemeStyleSheet(theme, flat));
     }
-    Applied() = {QApplication::style()->name(), theme, flat};
+    Applied() = {ActiveStyleName(), theme, flat};
 }
 
 void ApplyViewSettings() {
