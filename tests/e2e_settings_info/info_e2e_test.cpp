@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "common/setting_access.h"
 #include "tests/e2e_engine/harness.h"
@@ -364,23 +365,28 @@ TEST_F(InfoDesktop, StatisticsInRussian) {
 }
 
 TEST_F(InfoDesktop, AnErrorShowsTheErrorDialogAndTheProgramGoesOn) {
-    // A text where the settings program reads a number: the store raises, the handler shows it.
-    box.setString("UIPriority", "high");
-    ui = std::make_unique<Process>(std::vector<std::string>{box.programFolder + "kestrine-ui"},
-                                   box.root + "/ui");
-    const std::string error = WaitFor("^Error$");
-    ASSERT_FALSE(error.empty());
-    std::this_thread::sleep_for(300ms);
-    Screenshot(error, "dialog-exception-en");
-    // The value is read again while the settings load: each error gets its dialog.
-    std::string window;
-    ASSERT_TRUE(eventually([&] {
-        for (const std::string& id : Windows("^Error$")) Keys(id, {"Return"});
-        const auto found = Windows(kCaption);
-        if (!found.empty()) window = found.front();
-        return !window.empty();
-    }));
-    CloseUi(window);
+    for (const auto& [language, caption, lang] : {std::tuple{"English.lng", "^Error$", "en"},
+                                                  std::tuple{"Russian.lng", "^Ошибка$", "ru"}}) {
+        // A text where a number is read: the store raises, the handler shows it. (The
+        // close before saved a number there.)
+        box.setString("UIPriority", "high");
+        box.setString("Language", language);
+        ui = std::make_unique<Process>(std::vector<std::string>{box.programFolder + "kestrine-ui"},
+                                       box.root + "/ui-" + lang);
+        const std::string error = WaitFor(caption);
+        ASSERT_FALSE(error.empty()) << lang;
+        std::this_thread::sleep_for(300ms);
+        Screenshot(error, std::string("dialog-exception-") + lang);
+        // The value is read again while the settings load: each error gets its dialog.
+        std::string window;
+        ASSERT_TRUE(eventually([&] {
+            for (const std::string& id : Windows(caption)) Keys(id, {"Return"});
+            const auto found = Windows(kCaption);
+            if (!found.empty()) window = found.front();
+            return !window.empty();
+        }));
+        CloseUi(window);
+    }
 }
 
 }  // namespace
