@@ -10,6 +10,7 @@
 #include "languages/default_language.h"
 #include "settings/app/mail_handover.h"
 #include "settings/app/qt_helpers.h"
+#include "settings/app/statistics_model.h"
 #include "settings/app/translate_form.h"
 #include "settings/services/error_report.h"
 #include "settings/services/language_choice.h"
@@ -43,11 +44,7 @@ class GridDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Midlight));
-        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        painter->restore();
+        DrawGridLines(painter, option);
     }
 };
 

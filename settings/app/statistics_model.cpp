@@ -164,6 +164,10 @@ QSize TStatisticsDelegate::sizeHint(const QStyleOptionViewItem& option,
 void TStatisticsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
+    DrawGridLines(painter, option);
+}
+
+void DrawGridLines(QPainter* painter, const QStyleOptionViewItem& option) {
     painter->save();
     painter->setPen(option.palette.color(QPalette::Midlight));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());

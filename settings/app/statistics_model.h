@@ -41,6 +41,9 @@ class TStatisticsModel : public QAbstractItemModel {
     QString titles_[2];
 };
 
+// The grid of a list: a line under each cell and one at its right.
+void DrawGridLines(QPainter* painter, const QStyleOptionViewItem& option);
+
 // Bold for rows with children (sections, drives) and for the selected row; grid lines.
 class TStatisticsDelegate : public QStyledItemDelegate {
   public:

@@ -237,4 +237,25 @@ int runToEnd(const std::vector<std::string>& argv, std::string* output) {
     return code;
 }
 
+std::string outputOf(const std::vector<std::string>& argv) {
+    std::string out;
+    runToEnd(argv, &out);
+    return out;
+}
+
+void xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    runToEnd(argv);
+}
+
+std::vector<std::string> visibleWindows(const std::string& name) {
+    std::istringstream ids(outputOf({"xdotool", "search", "--onlyvisible", "--name", name}));
+    std::vector<std::string> found;
+    for (std::string id; std::getline(ids, id);) {
+        if (!id.empty()) found.push_back(id);
+    }
+    return found;
+}
+
 }  // namespace kestrine::e2e

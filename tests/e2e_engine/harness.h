@@ -95,5 +95,11 @@ std::optional<platform::BmpPixels> referenceConversion(const std::string& pictur
                                                        const std::string& outBmp);
 // Runs a program to its end with the test's environment; its exit code.
 int runToEnd(const std::vector<std::string>& argv, std::string* output = nullptr);
+// Its standard output.
+std::string outputOf(const std::vector<std::string>& argv);
+// xdotool with these arguments.
+void xdotool(const std::vector<std::string>& args);
+// Visible windows whose name matches, as xdotool lists them.
+std::vector<std::string> visibleWindows(const std::string& name);
 
 }  // namespace kestrine::e2e

@@ -21,28 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kCaption = "^Kestrine UI v2.0$";
 
-std::string Output(const std::vector<std::string>& argv) {
-    std::string out;
-    runToEnd(argv, &out);
-    return out;
-}
-
-void Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    runToEnd(argv);
-}
-
-// Visible windows whose name matches, as xdotool lists them.
-std::vector<std::string> Windows(const std::string& name) {
-    std::istringstream ids(Output({"xdotool", "search", "--onlyvisible", "--name", name}));
-    std::vector<std::string> found;
-    for (std::string id; std::getline(ids, id);) {
-        if (!id.empty()) found.push_back(id);
-    }
-    return found;
-}
-
 // The root's children from bottom to top.
 std::vector<std::uint32_t> StackingOrder() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -99,7 +77,7 @@ struct SettingsDesktop : ::testing::Test {
     std::string WaitForWindow() {
         std::string id;
         EXPECT_TRUE(eventually([&] {
-            auto found = Windows(kCaption);
+            auto found = visibleWindows(kCaption);
             if (found.empty()) return false;
             id = found.front();
             return true;
@@ -109,8 +87,8 @@ struct SettingsDesktop : ::testing::Test {
 
     // Keys go where the focus is; without a window manager the test gives it.
     void Keys(const std::string& window, const std::vector<std::string>& keys) {
-        Xdo({"windowfocus", "--sync", window});
-        for (const std::string& key : keys) Xdo({"key", "--delay", "40", key});
+        xdotool({"windowfocus", "--sync", window});
+        for (const std::string& key : keys) xdotool({"key", "--delay", "40", key});
     }
 
     void CloseUi(const std::string& window) {
@@ -122,8 +100,8 @@ struct SettingsDesktop : ::testing::Test {
     std::map<std::string, std::string> Dump() const {
         std::map<std::string, std::string> values;
         std::istringstream rows(
-            Output({"sqlite3", "-separator", "\t", box.storeFile,
-                    "SELECT path || '|' || name, type || ':' || quote(data) FROM vals"}));
+            outputOf({"sqlite3", "-separator", "\t", box.storeFile,
+                      "SELECT path || '|' || name, type || ':' || quote(data) FROM vals"}));
         for (std::string row; std::getline(rows, row);) {
             const std::size_t tab = row.find('\t');
             if (tab != std::string::npos) values[row.substr(0, tab)] = row.substr(tab + 1);
@@ -257,7 +235,7 @@ TEST_F(SettingsDesktop, SecondStartRaisesTheFirstAndEnds) {
     Process clock({"xclock", "-geometry", "400x400+300+200"}, box.root + "/clock");
     std::string clockWindow;
     ASSERT_TRUE(eventually([&] {
-        auto found = Windows("^xclock$");
+        auto found = visibleWindows("^xclock$");
         if (!found.empty()) clockWindow = found.front();
         return !found.empty();
     }));
@@ -274,7 +252,7 @@ TEST_F(SettingsDesktop, SecondStartRaisesTheFirstAndEnds) {
     EXPECT_EQ(second.wait(20s), 0) << second.errors();
     EXPECT_TRUE(eventually([&] { return above(window, clockWindow); }, 5s));
     EXPECT_TRUE(ui->running());
-    EXPECT_EQ(Windows(kCaption).size(), 1u);
+    EXPECT_EQ(visibleWindows(kCaption).size(), 1u);
     CloseUi(window);
 }
 
@@ -303,7 +281,7 @@ TEST_F(SettingsDesktop, WithTheEngineNextWallChangesAndClosingReloads) {
     // Only a reloaded engine knows the key.
     EXPECT_TRUE(eventually(
         [&] {
-            Xdo({"key", "ctrl+alt+n"});
+            xdotool({"key", "ctrl+alt+n"});
             return box.integer("Index") == 0;
         },
         10s))
@@ -340,9 +318,9 @@ TEST_F(SettingsDesktop, TheEngineStartsOrRaisesTheSettingsProgram) {
     // Asked again, the one window stays the one window.
     box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI);
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(Windows(kCaption).size(), 1u);
+    EXPECT_EQ(visibleWindows(kCaption).size(), 1u);
     Keys(window, {"alt+x"});
-    EXPECT_TRUE(eventually([&] { return Windows(kCaption).empty(); }));
+    EXPECT_TRUE(eventually([&] { return visibleWindows(kCaption).empty(); }));
     box.send(protocol::WM_CLOSE);
     EXPECT_EQ(engine.wait(10s), 0);
 }

@@ -22,27 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string kCaption = "^Kestrine UI v2.0$";
 
-std::string Output(const std::vector<std::string>& argv) {
-    std::string out;
-    runToEnd(argv, &out);
-    return out;
-}
-
-void Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    runToEnd(argv);
-}
-
-std::vector<std::string> Windows(const std::string& name) {
-    std::istringstream ids(Output({"xdotool", "search", "--onlyvisible", "--name", name}));
-    std::vector<std::string> found;
-    for (std::string id; std::getline(ids, id);) {
-        if (!id.empty()) found.push_back(id);
-    }
-    return found;
-}
-
 // A window's pixels, 0x00RRGGBB, and where it is on the screen.
 struct Picture {
     int x = 0, y = 0, width = 0, height = 0;
@@ -161,7 +140,7 @@ struct InfoDesktop : ::testing::Test {
     std::string WaitFor(const std::string& caption) {
         std::string id;
         EXPECT_TRUE(eventually([&] {
-            auto found = Windows(caption);
+            auto found = visibleWindows(caption);
             if (found.empty()) return false;
             id = found.front();
             return true;
@@ -171,13 +150,13 @@ struct InfoDesktop : ::testing::Test {
     }
 
     void Keys(const std::string& window, const std::vector<std::string>& keys) {
-        Xdo({"windowfocus", "--sync", window});
-        for (const std::string& key : keys) Xdo({"key", "--delay", "40", key});
+        xdotool({"windowfocus", "--sync", window});
+        for (const std::string& key : keys) xdotool({"key", "--delay", "40", key});
     }
 
     // Without --sync: it would wait for ever when the pointer is already there.
     void Click(int x, int y) {
-        Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"});
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"});
     }
 
     void Screenshot(const std::string& window, const std::string& name) {
@@ -275,7 +254,7 @@ TEST_P(InfoDialogs, EveryDialogInTheLanguage) {
         std::this_thread::sleep_for(300ms);
         Screenshot(id, std::string("dialog-") + d.name + "-" + lang);
         Keys(id, {"Escape"});
-        EXPECT_TRUE(eventually([&] { return Windows(d.caption).empty(); }, 5s)) << d.name;
+        EXPECT_TRUE(eventually([&] { return visibleWindows(d.caption).empty(); }, 5s)) << d.name;
     }
 
     // The colour box of page 0 opens the colour dialog.
@@ -312,7 +291,8 @@ TEST_P(InfoDialogs, EveryDialogInTheLanguage) {
     Screenshot(colour, "dialog-colour-picked-" + lang);
     Click(dialog.x + 422 + 46, dialog.y + 366 + 13);  // OK
     EXPECT_TRUE(eventually(
-        [&] { return Windows(russian ? "^Выбор цвета$" : "^Choose a colour$").empty(); }, 5s));
+        [&] { return visibleWindows(russian ? "^Выбор цвета$" : "^Choose a colour$").empty(); },
+        5s));
     CloseUi(window);
     EXPECT_EQ(box.integer("BackColor"), 0x005A6E3C);  // the desktop's #3C6E5A as 0x00BBGGRR
 }
@@ -338,7 +318,7 @@ TEST_F(InfoDesktop, EveryThemeOnTheWindowAndItsMenu) {
                           std::to_string(before.x) + "+" + std::to_string(before.y),
                       dir + "/theme-" + theme + ".png"});
         }
-        Xdo({"key", "Escape"});
+        xdotool({"key", "Escape"});
         looks.push_back(before);
         CloseUi(window);
     }
@@ -380,8 +360,8 @@ TEST_F(InfoDesktop, AnErrorShowsTheErrorDialogAndTheProgramGoesOn) {
         // The value is read again while the settings load: each error gets its dialog.
         std::string window;
         ASSERT_TRUE(eventually([&] {
-            for (const std::string& id : Windows(caption)) Keys(id, {"Return"});
-            const auto found = Windows(kCaption);
+            for (const std::string& id : visibleWindows(caption)) Keys(id, {"Return"});
+            const auto found = visibleWindows(kCaption);
             if (!found.empty()) window = found.front();
             return !window.empty();
         }));

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "settings/app/dlg_about.h"
+#include "settings/app/dlg_exception.h"
 #include "settings/app/page_wall_settings.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/app/translate_form.h"
@@ -122,13 +123,13 @@ TEST(MainWindow, AWrongTypeOnLoadIsShownAndTheRestLoaded) {
     rig.access.WriteSettingInteger("", "Filter", 2);
     QString shown;
     QTimer::singleShot(0, &App(), [&shown] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        shown = box->windowTitle() + QStringLiteral("|") + box->text();
-        box->accept();
+        auto* dialog = dynamic_cast<TDlgException*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = dialog->windowTitle() + QStringLiteral("|") + dialog->Text->text();
+        dialog->accept();
     });
     TMain& w = rig.Open();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Kestrine UI - Error|Error class: WrongTypeError")))
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error|Error class: WrongTypeError")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("CorePriority"))) << shown.toStdString();
     EXPECT_EQ(w.pageWallSettings()->Filter->currentIndex(), 2);
