@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -129,6 +130,8 @@ TEST(ListPages, PreviewFollowsTheSelectionAndErrorsReachTheDialog) {
         shown = modal->objectName().toStdString();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             shown += ": " + box->text().toStdString();
+        } else if (auto* text = modal->findChild<QLabel*>(QStringLiteral("Text"))) {
+            shown += ": " + text->text().toStdString();  // the error dialog's class and message
         }
         qobject_cast<QDialog*>(modal)->reject();
     });
