@@ -1,5 +1,5 @@
 // WebP files (.webp) through libwebp: lossy (VP8) and lossless (VP8L) pictures,
-// with or without alpha, as the WebP container specification describes them.
+// with or without alpha, in the published WebP container format.
 // The decoder's defaults are kept (fancy upsampling, in-loop filtering), so the
 // pixels are those of dwebp. An animation gives its first frame as libwebp's
 // animation decoder composes it on the canvas. ICC, EXIF and XMP chunks are
