@@ -117,10 +117,11 @@ void TrayIcon::showBalloon(const QString& title, const QString& text, IconKind k
 
 void TrayIcon::onButton(MouseButton button) {
     hover_.onButtonReleased();
-    const TrayCommand command =
-        ClickCommand(button, hooks_.trayClickAction(),
-                     QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier),
-                     hooks_.pauseRunning());
+    // The keys held when the click was made, as its event carried them; asking
+    // the server now would miss a Ctrl released while the engine was busy.
+    const TrayCommand command = ClickCommand(
+        button, hooks_.trayClickAction(),
+        QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier), hooks_.pauseRunning());
     // The right click's menu is already on screen, opened by the shell.
     if (command != TrayCommand::None && command != TrayCommand::PopupMenu) hooks_.run(command);
 }

@@ -222,6 +222,17 @@ TEST_F(TrayDesktop, ClicksOnTheIconByTrayClickAction) {
     EXPECT_EQ(box.integer("Index"), 1);
 }
 
+// A busy engine (here: stopped) handles a Ctrl+click after the key is up
+// again; the click still goes back, as the keys were held when it was made.
+TEST_F(TrayDesktop, CtrlClickCountsTheKeysHeldAtTheClick) {
+    makePictures();
+    Win icon = startEngine();
+    engine->signal(SIGSTOP);
+    click(icon, 1, {"ctrl"});
+    engine->signal(SIGCONT);
+    EXPECT_TRUE(indexBecomes(2)) << "Index " << box.integer("Index").value_or(-1);
+}
+
 TEST_F(TrayDesktop, RestingOnTheIconOpensTheInformationWindow) {
     makePictures();
     box.setInteger("TrayClickAction", 0);  // a click must not change anything visible
