@@ -256,8 +256,10 @@ void InfoWindowHost::showInfoWindow() {
     };
     window_ = new InfoWindow(sources_, std::move(startLoad), [this] { window_ = nullptr; });
     window_->refreshPreview();
-    window_->show();
+    // Placed before it is shown, so that it appears where it belongs; moved
+    // afterwards, it would first be seen in the screen's corner.
     window_->placeOnScreen();
+    window_->show();
     window_->raise();
     window_->activateWindow();
 }

@@ -3,12 +3,16 @@
 // through the X server's window list and screenshots.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "common/command_protocol.h"
 #include "platform/hotkeys.h"
@@ -79,6 +83,66 @@ std::optional<Win> trayIcon() {
     }
     return std::nullopt;
 }
+
+// Where windows first appeared: the X server tells a client that asks of every
+// top-level window's creation, moves and mapping, in their order.
+class MapWatch {
+  public:
+    MapWatch() : c_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        sync();
+    }
+    ~MapWatch() { xcb_disconnect(c_); }
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    // The places where windows of this size were when they were mapped.
+    std::vector<std::pair<int, int>> mappedAt(int width, int height) {
+        sync();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            switch (e->response_type & 0x7F) {
+                case XCB_CREATE_NOTIFY: {
+                    auto* n = reinterpret_cast<xcb_create_notify_event_t*>(e);
+                    if (n->parent == root_) place_[n->window] = {n->x, n->y, n->width, n->height};
+                    break;
+                }
+                case XCB_CONFIGURE_NOTIFY: {
+                    auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                    if (n->event == root_) place_[n->window] = {n->x, n->y, n->width, n->height};
+                    break;
+                }
+                case XCB_MAP_NOTIFY: {
+                    auto* n = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                    auto found = place_.find(n->window);
+                    if (found != place_.end()) mapped_.push_back(found->second);
+                    break;
+                }
+                default:
+                    break;
+            }
+            std::free(e);
+        }
+        std::vector<std::pair<int, int>> at;
+        for (const Place& p : mapped_)
+            if (p.width == width && p.height == height) at.emplace_back(p.x, p.y);
+        return at;
+    }
+
+  private:
+    struct Place {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = XCB_NONE;
+    std::map<xcb_window_t, Place> place_;
+    std::vector<Place> mapped_;
+};
+
+using Places = std::vector<std::pair<int, int>>;
 
 // (mousemove --sync would wait for ever when the pointer is already there.)
 void xdo(const std::vector<std::string>& args) {
@@ -299,11 +363,14 @@ TEST_F(TrayDesktop, InformationWindowShowsTheNeighboursAndFollowsChanges) {
     // No balloon over the thumbnails.
     box.setInteger("ShowBaloons", 0);
     Win icon = startEngine();
+    MapWatch watch;
     click(icon, 2);
     std::vector<Win> windows;
     ASSERT_TRUE(eventually([&] { return (windows = infoWindows()).size() == 1; }, 10s));
     const Win info = windows[0];
-    // 10 pixels from the right and bottom of the screen (no window manager: no frame).
+    // 10 pixels from the right and bottom of the screen (no window manager: no frame),
+    // there from the moment it appears.
+    EXPECT_EQ(watch.mappedAt(445, 325), (Places{{800 - 445 - 10, 600 - 325 - 10}}));
     EXPECT_EQ(info.x, 800 - 445 - 10);
     EXPECT_EQ(info.y, 600 - 325 - 10);
 
@@ -535,10 +602,14 @@ TEST_F(TrayDesktop, InformationWindowOnTheMonitorOfTheTrayIcon) {
     box.setInteger("ShowBaloons", 0);
     Win icon = startEngine();
     ASSERT_GE(icon.x, 400);
+    MapWatch watch;
     click(icon, 2);
     std::vector<Win> windows;
     ASSERT_TRUE(eventually([&] { return (windows = infoWindows()).size() == 1; }, 10s))
         << engine->errors();
+    // Mapped there at once: a window shown first elsewhere and moved later is
+    // seen, and found by a test, where it does not belong.
+    EXPECT_EQ(watch.mappedAt(445, 325), (Places{{400 + 400 - 445 - 10, 600 - 325 - 10}}));
     EXPECT_EQ(windows[0].x, 400 + 400 - 445 - 10);
     EXPECT_EQ(windows[0].y, 600 - 325 - 10);
 }
