@@ -184,7 +184,7 @@ struct TrayDesktop : ::testing::Test {
         setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + box.root + "/no-bus").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (box.root + "/audio.raw").c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        setenv("SDL_DISKAUDIODELAY", "100", 1);
         startTray();
         box.setInteger("ChangeType", 0);
         box.setInteger("ChangeOnStartup", 0);
@@ -232,6 +232,23 @@ struct TrayDesktop : ::testing::Test {
         for (const auto& k : held) xdo({"keydown", k});
         xdo({"click", std::to_string(button)});
         for (const auto& k : held) xdo({"keyup", k});
+    }
+
+    // A right click, then the menu on screen and taking keys: keys sent before
+    // it is there go elsewhere.
+    Win openMenu(const Win& icon) {
+        click(icon, 3);
+        Win menu;
+        EXPECT_TRUE(eventually(
+            [&] {
+                for (const Win& w : engineWindows())
+                    if (w.height > 100) return menu = w, true;
+                return false;
+            },
+            10s))
+            << "no menu";
+        std::this_thread::sleep_for(300ms);
+        return menu;
     }
 
     bool indexBecomes(int32_t want) {
@@ -463,8 +480,7 @@ TEST_F(TrayDesktop, RightClickMenusAndTheirItems) {
     EXPECT_TRUE(indexBecomes(2));
 
     // The About box, while the engine goes on working.
-    click(icon, 3);
-    std::this_thread::sleep_for(500ms);
+    openMenu(icon);
     xdo({"key", "Up", "Up", "Return"});  // Exit, About
     std::vector<Win> about;
     ASSERT_TRUE(eventually([&] { return (about = engineWindows(400, 220)).size() == 1; }, 5s));
@@ -476,8 +492,7 @@ TEST_F(TrayDesktop, RightClickMenusAndTheirItems) {
     EXPECT_TRUE(eventually([&] { return engineWindows(400, 220).empty(); }, 5s));
 
     // Exit.
-    click(icon, 3);
-    std::this_thread::sleep_for(500ms);
+    openMenu(icon);
     xdo({"key", "Up", "Return"});
     EXPECT_EQ(engine->wait(10s), 0);
 }
@@ -496,8 +511,7 @@ TEST_F(TrayDesktop, HelpItemOpensTheHelpPageWithTheDesktopsOpener) {
     setenv("PATH", (bin + ":" + path).c_str(), 1);
     Win icon = startEngine();
     setenv("PATH", path.c_str(), 1);
-    click(icon, 3);
-    std::this_thread::sleep_for(500ms);
+    openMenu(icon);
     xdo({"key", "Up", "Up", "Up", "Return"});  // Exit, About, Help
     EXPECT_TRUE(eventually(
         [&] {
@@ -510,7 +524,11 @@ TEST_F(TrayDesktop, HelpItemOpensTheHelpPageWithTheDesktopsOpener) {
 
 TEST_F(TrayDesktop, SoundPlaysAndTheMenuStopsIt) {
     makePictures();
-    kestrine::testing::WriteTone(box.root + "/tone.wav", 8000);
+    // Played at about a real device's pace, so that it is still playing when the
+    // menu opens and stops only when told (a tone written out at once would end
+    // before the menu, and the poll would stop its output at a time of its own).
+    setenv("SDL_DISKAUDIODELAY", "100", 1);
+    kestrine::testing::WriteTone(box.root + "/tone.wav", 30000);
     box.setInteger("PlaySound", 1);
     box.setString("SoundFile", box.root + "/tone.wav");
     Win icon = startEngine();
@@ -523,18 +541,23 @@ TEST_F(TrayDesktop, SoundPlaysAndTheMenuStopsIt) {
         return ec ? 0 : size;
     };
     EXPECT_TRUE(eventually([&] { return audioBytes() > 0; }, 5s));
+    auto stillGrowing = [&] {
+        const auto before = audioBytes();
+        std::this_thread::sleep_for(400ms);
+        return audioBytes() != before;
+    };
+    EXPECT_TRUE(stillGrowing()) << "not playing";
 
     // Items 2 and 3 are there now: the fourth item down is the stop item.
-    click(icon, 3);
-    std::this_thread::sleep_for(500ms);
+    const Win withSound = openMenu(icon);
     xdo({"key", "Down", "Down", "Down", "Return"});
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(eventually([&] { return !stillGrowing(); }, 5s)) << "still playing";
     const auto stoppedAt = audioBytes();
     std::this_thread::sleep_for(1000ms);
-    EXPECT_EQ(audioBytes(), stoppedAt) << "still playing";
+    EXPECT_EQ(audioBytes(), stoppedAt) << "playing again";
     // Without a sound the fourth item down is the information window.
-    click(icon, 3);
-    std::this_thread::sleep_for(500ms);
+    const Win without = openMenu(icon);
+    EXPECT_LT(without.height, withSound.height) << "the stop item and its separator stayed";
     xdo({"key", "Down", "Down", "Down", "Return"});
     EXPECT_TRUE(eventually([&] { return infoWindows().size() == 1; }, 5s));
     EXPECT_EQ(box.integer("Index"), 1);
