@@ -3,16 +3,21 @@
 // not answer, 2 on bad arguments.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ctl/ctl_commands.h"
 #include "platform/command_endpoint.h"
 #include "platform/paths.h"
+#include "platform/single_instance.h"
 
 extern char** environ;
 
@@ -20,9 +25,13 @@ namespace {
 
 using namespace kestrine;
 
+// The lock that gives one kestrinectl at a time the turn to start the engine.
+constexpr const char* kStartTurnName = "kestrinectl start";
+constexpr std::chrono::milliseconds kStartPoll{20};
+
 // The engine from the program folder, in a session of its own so that it
 // outlives the terminal it was asked from.
-bool StartEngine(const char* startSwitch) {
+bool StartEngine(const char* startSwitch, pid_t& pid) {
     const std::string engine = platform::ProgramFolder() + "kestrine";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -32,7 +41,6 @@ bool StartEngine(const char* startSwitch) {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::vector<char*> argv = {const_cast<char*>(engine.c_str()), const_cast<char*>(startSwitch),
                                nullptr};
-    pid_t pid = 0;
     int rc = posix_spawn(&pid, engine.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -44,8 +52,7 @@ bool StartEngine(const char* startSwitch) {
     return true;
 }
 
-int Send(const ctl::Invocation& invocation) {
-    platform::SendResult result = platform::SendCommand("Kestrine", invocation.request);
+int Report(const ctl::Invocation& invocation, const platform::SendResult& result) {
     switch (result.status) {
         case platform::SendStatus::Answered:
             if (invocation.request.message == protocol::WM_ENGINE_UPTIME) {
@@ -53,9 +60,6 @@ int Send(const ctl::Invocation& invocation) {
             }
             return ctl::kExitDone;
         case platform::SendStatus::NotRunning:
-            if (invocation.start) {
-                return StartEngine(invocation.startSwitch) ? ctl::kExitDone : ctl::kExitNoEngine;
-            }
             std::fprintf(stderr, "kestrinectl: Kestrine is not running\n");
             return ctl::kExitNoEngine;
         case platform::SendStatus::NoAnswer:
@@ -69,6 +73,65 @@ int Send(const ctl::Invocation& invocation) {
     }
     std::fprintf(stderr, "kestrinectl: %s\n", result.error.c_str());
     return ctl::kExitNoEngine;
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds Left(Clock::time_point deadline) {
+    return std::max(std::chrono::milliseconds(1),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+}
+
+// Starts the engine for the request. One kestrinectl at a time does it, and
+// holds that turn until the engine it started listens: another one run
+// meanwhile (a shortcut pressed twice) then sends its request to that engine,
+// instead of starting a second one that would only say that one runs.
+int StartForRequest(const ctl::Invocation& invocation) {
+    const Clock::time_point deadline = Clock::now() + platform::kDefaultSendTimeout;
+    platform::InstanceLock turn = platform::InstanceLock::Acquire(kStartTurnName);
+    while (turn.GetStatus() == platform::InstanceLock::Status::AlreadyRunning &&
+           Clock::now() < deadline) {
+        std::this_thread::sleep_for(kStartPoll);
+        turn = platform::InstanceLock::Acquire(kStartTurnName);
+    }
+    if (!turn.Held()) {
+        std::fprintf(
+            stderr, "kestrinectl: %s\n",
+            turn.Error().empty() ? "Kestrine did not start in time" : turn.Error().c_str());
+        return ctl::kExitNoEngine;
+    }
+    // An engine that came up while this one waited takes the request as it is.
+    platform::SendResult result =
+        platform::SendCommand(platform::kEngineInstanceName, invocation.request, Left(deadline));
+    if (result.status != platform::SendStatus::NotRunning) return Report(invocation, result);
+
+    pid_t engine = 0;
+    if (!StartEngine(invocation.startSwitch, engine)) return ctl::kExitNoEngine;
+    const protocol::CommandRequest uptime{protocol::WM_ENGINE_UPTIME, 0, 0};
+    for (;;) {
+        result = platform::SendCommand(platform::kEngineInstanceName, uptime, Left(deadline));
+        if (result.status == platform::SendStatus::Answered) return ctl::kExitDone;
+        if (result.status != platform::SendStatus::NotRunning) return Report(invocation, result);
+        int status = 0;
+        if (waitpid(engine, &status, WNOHANG) == engine) {
+            std::fprintf(stderr, "kestrinectl: Kestrine ended before it could take the request\n");
+            return ctl::kExitNoEngine;
+        }
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "kestrinectl: Kestrine did not start in time\n");
+            return ctl::kExitNoEngine;
+        }
+        std::this_thread::sleep_for(kStartPoll);
+    }
+}
+
+int Send(const ctl::Invocation& invocation) {
+    platform::SendResult result =
+        platform::SendCommand(platform::kEngineInstanceName, invocation.request);
+    if (result.status == platform::SendStatus::NotRunning && invocation.start) {
+        return StartForRequest(invocation);
+    }
+    return Report(invocation, result);
 }
 
 }  // namespace

@@ -113,6 +113,26 @@ TEST_F(CtlE2E, EveryCommandReachesTheEngine) {
     EXPECT_EQ(ctl({"uptime"}).code, 1);
 }
 
+// A shortcut pressed twice while the engine comes up: one engine, both changes,
+// and no second engine saying that one runs.
+TEST_F(CtlE2E, TwoStartsAtOnceMakeOneEngineThatTakesBoth) {
+    auto pictures =
+        box.makePictures({"64x64:xc:red:png", "64x64:xc:lime:png", "64x64:xc:blue:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    std::vector<std::string> argv{box.ctl(), "next", "--start"};
+    Process first(argv, box.root + "/ctl1");
+    Process second(argv, box.root + "/ctl2");
+    EXPECT_EQ(first.wait(60s), 0) << first.errors();
+    EXPECT_EQ(second.wait(60s), 0) << second.errors();
+    ASSERT_TRUE(box.waitForEngine(20s));
+    EXPECT_TRUE(eventually([&] { return box.string("Current") == pictures[2]; }, 10s))
+        << box.string("Current").value_or("(none)");
+    EXPECT_EQ(box.integer("ExecCount"), 1);
+    const std::string said = first.errors() + second.errors();
+    EXPECT_EQ(said.find("already running"), std::string::npos) << said;
+}
+
 TEST_F(CtlE2E, EngineHelpAndVersionPrintAndStartNothing) {
     for (const char* arg : {"--help", "--version"}) {
         Process engine(box.engineCommand({arg}), box.root + "/engine");
