@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <string>
@@ -30,6 +31,12 @@ mode_t NewFileMode() {
     return 0600;
 }
 
+// Tells apart the names one process gives its temporary files.
+unsigned NextSerial() {
+    static std::atomic<unsigned> serial{0};
+    return serial++;
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
@@ -37,12 +44,16 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // An unnamed file, named only for the rename, so that a process killed while
+    // it writes leaves nothing behind; a file system without them gets a named one.
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) Fail(errno, "creating a temporary file", file);
 
     auto discard = [&](int error, const char* what) {
         ::close(fd);
-        ::unlink(name.data());
+        if (!unnamed) ::unlink(name.data());
         Fail(error, what, file);
     };
     struct stat old {};
@@ -56,6 +67,22 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
         done += static_cast<std::size_t>(written);
     }
     if (::fsync(fd) != 0) discard(errno, "flushing");
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int error = EEXIST;
+        for (unsigned attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            std::string candidate = pattern.substr(0, pattern.size() - 6) + "tmp" +
+                                    std::to_string(::getpid()) + "-" + std::to_string(NextSerial());
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) !=
+                0) {
+                error = errno;
+                continue;
+            }
+            error = 0;
+            name.assign(candidate.c_str(), candidate.c_str() + candidate.size() + 1);
+        }
+        if (error != 0) discard(error, "naming the temporary file");
+    }
     if (::close(fd) != 0) {
         int error = errno;
         ::unlink(name.data());
