@@ -107,18 +107,16 @@ void Engine::applyWallpaper(const std::string& path) {
             break;
     }
 
-    bool shown = painted.shown;
     lastChangeTick_ = services_.clock.nowMs();
     // A desktop that refused the bitmap has not changed: "Current" names the
-    // picture on the desktop, and saying it changed would be false.
-    if (shown) {
-        settings.writeString(schema::kCurrent.name, path);
-        notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
-    } else {
+    // picture on the desktop, and saying (or sounding) that it changed would be false.
+    if (!painted.shown) {
         std::fprintf(stderr, "kestrine: the %s desktop did not take %s\n",
                      services_.wallpaper.name(), paths_.bitmap.c_str());
+        return;
     }
-
+    settings.writeString(schema::kCurrent.name, path);
+    notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
     if (settings.read(schema::kPlaySound) && hooks_.playSound)
         hooks_.playSound(settings.read(schema::kSoundFile));
 }

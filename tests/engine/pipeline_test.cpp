@@ -108,13 +108,20 @@ TEST(Pipeline, LibraryRemovedThenRestored) {
 TEST(Pipeline, RefusedByTheDesktopIsNotReportedAsAChange) {
     EngineRig rig;
     rig.store.writeString("Current", "/pics/shown.jpg");
+    rig.store.writeInteger("PlaySound", 1);
+    rig.store.writeString("SoundFile", rig.picture("a.jpg"));
     rig.wallpaper.succeed = false;
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_TRUE(rig.balloons.shown.empty());
+    EXPECT_TRUE(rig.sounds.empty()) << "no sound for a change that did not happen";
     EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
     EXPECT_EQ(rig.store.readString("Current", ""), "/pics/shown.jpg")
         << "\"Current\" names only a picture the desktop shows";
     EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
+
+    rig.wallpaper.succeed = true;
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.sounds, std::vector<std::string>{rig.picture("a.jpg")});
 }
 
 TEST(Pipeline, BalloonsOffSilencesEverything) {

@@ -46,6 +46,7 @@ struct EngineRig {
         hooks.postClose = [this] { ++closeRequests; };
         hooks.countdown = [this](const std::string& t) { countdowns.push_back(t); };
         hooks.monitorLayout = [this] { return monitors; };
+        hooks.playSound = [this](const std::string& file) { sounds.push_back(file); };
         engine = std::make_unique<Engine>(
             services,
             EnginePaths{library, dir.path + "/data/Kestrine.bmp", dir.path + "/data/Kestrine.log"},
@@ -95,6 +96,7 @@ struct EngineRig {
     platform::fake::RecordingWallpaperSetter wallpaper;
     std::vector<int64_t> changeTimes;
     std::vector<std::string> countdowns;
+    std::vector<std::string> sounds;                  // the files the engine asked to play
     std::optional<platform::MonitorLayout> monitors;  // none: one screen
     int closeRequests = 0;
     std::unique_ptr<Engine> engine;
