@@ -26,10 +26,11 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 // Signals whose default ends the process: each ends the engine as the end of
-// the session does. (Faults of the program itself are not among them.)
-constexpr int kEndingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,  SIGUSR1,
-                                  SIGUSR2,   SIGALRM, SIGPIPE, SIGXCPU,  SIGXFSZ,
-                                  SIGVTALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
+// the session does. (Faults of the program itself are not among them, nor
+// SIGPIPE: a write to a pipe without a reader, a launcher's log that went
+// away, fails and the engine goes on.)
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // The window whose run time is still to be counted when the process ends by
 // exit() from elsewhere, as the X connection's end does.
@@ -43,6 +44,10 @@ void onSignal(int signo) {
     unsigned char b = static_cast<unsigned char>(signo);
     [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
 }
+
+// Caught rather than ignored, so that the programs the engine starts get the
+// default back.
+void onBrokenPipe(int) {}
 
 class NoForegroundApplication final : public platform::ForegroundApplication {
   public:
@@ -168,6 +173,8 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
+        sa.sa_handler = onBrokenPipe;
+        sigaction(SIGPIPE, &sa, nullptr);
     }
     // Qt ends the process with exit() when the X server goes away; the run time
     // still counts, once.

@@ -160,8 +160,10 @@ TEST_F(EngineE2E, RunTimeCountsOnEveryEndShortOfAKill) {
         int exitCode;
     };
     const Case cases[] = {
-        {"X server gone", 0, 1}, {"SIGQUIT", SIGQUIT, 0}, {"SIGUSR1", SIGUSR1, 0},
-        {"SIGPIPE", SIGPIPE, 0}, {"SIGHUP", SIGHUP, 0},
+        {"X server gone", 0, 1},
+        {"SIGQUIT", SIGQUIT, 0},
+        {"SIGUSR1", SIGUSR1, 0},
+        {"SIGHUP", SIGHUP, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,6 +190,24 @@ TEST_F(EngineE2E, RunTimeCountsOnEveryEndShortOfAKill) {
                 << engine.errors();
         }
     }
+}
+
+// Started by a launcher whose log has gone away: writing what it tells the user
+// to standard error, a pipe without a reader, does not end it.
+TEST_F(EngineE2E, StandardErrorWithoutAReaderDoesNotEndIt) {
+    box.makePictures({"64x64:xc:red:png", "64x64:xc:lime:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    Process shell({"sh", "-c", "\"$0\" 2>&1 >/dev/null | true", box.engine()}, box.root + "/sh");
+    ASSERT_TRUE(box.waitForEngine(20s));
+    // Every balloon is written to standard error as well.
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL).status,
+              platform::SendStatus::Answered);
+    usleep(300000);
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_UPTIME).status, platform::SendStatus::Answered)
+        << "the engine ended";
+    EXPECT_EQ(box.integer("Index"), 1);
+    box.send(protocol::WM_CLOSE);
+    EXPECT_EQ(shell.wait(10s), 0);
 }
 
 TEST_F(EngineE2E, CloseAfterChangeWithNext) {
