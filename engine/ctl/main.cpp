@@ -111,12 +111,18 @@ int StartForRequest(const ctl::Invocation& invocation) {
     for (;;) {
         result = platform::SendCommand(platform::kEngineInstanceName, uptime, Left(deadline));
         if (result.status == platform::SendStatus::Answered) return ctl::kExitDone;
-        if (result.status != platform::SendStatus::NotRunning) return Report(invocation, result);
         int status = 0;
         if (waitpid(engine, &status, WNOHANG) == engine) {
+            // Ended by itself once its start was over ("CloseAfterChange"): it
+            // made the change first.
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ctl::kExitDone;
             std::fprintf(stderr, "kestrinectl: Kestrine ended before it could take the request\n");
             return ctl::kExitNoEngine;
         }
+        // Refused unanswered: it may be on its way out after its change.
+        const bool mayAnswerLater = result.status == platform::SendStatus::NotRunning ||
+                                    result.status == platform::SendStatus::NoAnswer;
+        if (!mayAnswerLater) return Report(invocation, result);
         if (Clock::now() >= deadline) {
             std::fprintf(stderr, "kestrinectl: Kestrine did not start in time\n");
             return ctl::kExitNoEngine;

@@ -133,6 +133,18 @@ TEST_F(CtlE2E, TwoStartsAtOnceMakeOneEngineThatTakesBoth) {
     EXPECT_EQ(said.find("already running"), std::string::npos) << said;
 }
 
+// An engine started for one change that then ends ("CloseAfterChange") took it.
+TEST_F(CtlE2E, StartedEngineThatClosesAfterTheChangeTookIt) {
+    auto pictures = box.makePictures({"64x64:xc:red:png", "64x64:xc:lime:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    box.setInteger("CloseAfterChange", 1);
+    Ran started = ctl({"next", "--start"});
+    EXPECT_EQ(started.code, 0) << started.err;
+    EXPECT_TRUE(eventually([&] { return box.string("WorkTime").has_value(); }, 20s));
+    EXPECT_EQ(box.string("Current"), pictures[1]);
+}
+
 TEST_F(CtlE2E, EngineHelpAndVersionPrintAndStartNothing) {
     for (const char* arg : {"--help", "--version"}) {
         Process engine(box.engineCommand({arg}), box.root + "/engine");
