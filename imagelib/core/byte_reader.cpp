@@ -25,7 +25,9 @@ struct Fd {
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for
+    // ever; a regular file reads the same either way.
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (f.fd < 0) throw FileOpenError(path, std::strerror(errno));
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) throw FileOpenError(path, std::strerror(errno));

@@ -1,7 +1,12 @@
 // The library as its callers see it: loaded with dlopen, bound by name.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 struct Library {
     void* handle = nullptr;
@@ -213,6 +219,23 @@ TEST_F(Exports, FileLayerAndArgumentErrors) {
     // A folder named like a picture.
     fs::create_directories(dir / "folder.jpg");
     EXPECT_EQ(lib->loadImage((dir / "folder.jpg").c_str(), &bmp), 0);
+    EXPECT_EQ(lib->errorClass(), "EFOpenError");
+    // A named pipe in a wallpaper folder is refused at once, not waited on for
+    // a writer. Should the load wait, a writer comes after a while to free it.
+    const fs::path pipe = dir / "pipe.png";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> loaded{false}, freed{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 50 && !loaded; ++i) std::this_thread::sleep_for(100ms);
+        if (loaded) return;
+        freed = true;
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    });
+    EXPECT_EQ(lib->loadImage(pipe.c_str(), &bmp), 0);
+    loaded = true;
+    rescue.join();
+    EXPECT_FALSE(freed) << "the load waited for a writer on the pipe";
     EXPECT_EQ(lib->errorClass(), "EFOpenError");
     EXPECT_EQ(lib->loadImage(nullptr, &bmp), 0);
     EXPECT_EQ(lib->errorClass(), "EInvalidArgument");
