@@ -1,6 +1,7 @@
 #include "convert/bmp_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -92,6 +93,12 @@ std::string FolderOf(const std::string& path) {
 // files get a fresh name beside the target, in `temp`.
 int CreateTemp(const std::string& path, std::string& temp) {
     temp.clear();
+    // The rename would put a file where a named pipe or a device was (and as
+    // root in /dev, in place of the device); such targets are refused.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        throw Error("EFCreateError", "Cannot create file \"" + path + "\". Not a regular file");
+    }
     int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,6 +237,34 @@ TEST(WriteBmpFile, UnwritablePlaceIsACreateErrorAndLeavesNothing) {
         EXPECT_EQ(e.className(), "EFCreateError");
         EXPECT_NE(std::string(e.what()).find("out.bmp"), std::string::npos) << e.what();
     }
+}
+
+// A target that is there but is no regular file (a named pipe, a device) is
+// refused and left as it is; renaming over it would put a file in its place.
+TEST(WriteBmpFile, TargetThatIsNoRegularFileIsLeftAlone) {
+    const std::string pipe = ::testing::TempDir() + "rastrel_writer_pipe.bmp";
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Bitmap canvas = NewCanvas(2, 2);
+    for (const bool rows : {false, true}) {
+        try {
+            if (rows) {
+                BmpFileWriter writer(canvas, pipe);
+                writer.WriteRows(0, 2);
+                writer.Commit();
+            } else {
+                WriteBmpFile(canvas, pipe);
+            }
+            ADD_FAILURE() << "no error, rows " << rows;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.className(), "EFCreateError");
+            EXPECT_NE(std::string(e.what()).find(pipe), std::string::npos) << e.what();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "rows " << rows;
+    }
+    ::unlink(pipe.c_str());
 }
 
 }  // namespace
