@@ -110,7 +110,10 @@ std::optional<FilterIndex> CheckedFilter(const Placement& placement, std::int32_
         throw Error("EInvalidArgument",
                     "Unknown resampling filter " + std::to_string(filter & 0xFF));
     }
-    if (placement.copyW > kMaxDimension || placement.copyH > kMaxDimension) ThrowTooLarge("bitmap");
+    if (placement.copyW > kMaxDimension || placement.copyH > kMaxDimension) {
+        ThrowTooLarge("bitmap", static_cast<std::uint64_t>(placement.copyW),
+                      static_cast<std::uint64_t>(placement.copyH));
+    }
     return f;
 }
 

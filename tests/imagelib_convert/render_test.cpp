@@ -191,6 +191,21 @@ TEST(RenderWallpaper, RefusedArguments) {
     EXPECT_NO_THROW(RenderWallpaper(Solid(8, 8, kRed), {0, 0, 200, 0, false}, Screen(16, 16)));
 }
 
+// A copy scaled past the largest bitmap side (a long, thin banner scaled to
+// the screen's height) says so, with the size, instead of calling the picture
+// damaged.
+TEST(RenderWallpaper, CopyScaledPastTheSizeLimitSaysItsSize) {
+    try {
+        RenderWallpaper(Solid(20000, 1, kRed), Mode(5, 5), Screen(64, 48));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.className(), "EInvalidGraphic");
+        EXPECT_NE(std::string(e.what()).find("picture too large: 960000 \u00d7 48"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(ResolveColor, PlainAndSystemColours) {
     struct Case {
         std::uint32_t value;
