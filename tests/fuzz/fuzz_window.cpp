@@ -20,6 +20,7 @@
 #include "convert/paint.h"
 #include "convert/placement_rows.h"
 #include "core/errors.h"
+#include "jpeg_size.h"
 #include "place/placement.h"
 #include "readers/readers.h"
 
@@ -96,19 +97,10 @@ std::uint64_t Big32(const std::uint8_t* p) {
     return (std::uint64_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
-// A PNG's header, or any JPEG frame header (SOF0-SOF15 but DHT, JPG and DAC),
-// declaring a large picture.
+// A PNG's header or a JPEG frame header declaring a large picture.
 bool TooLarge(const Choice& c, std::span<const std::uint8_t> file) {
     if (c.png) return file.size() >= 24 && Big32(&file[16]) * Big32(&file[20]) > kFuzzMaxPixels;
-    for (std::size_t i = 0; i + 9 <= file.size(); ++i) {
-        if (file[i] != 0xFF) continue;
-        const std::uint8_t m = file[i + 1];
-        if (m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC) continue;
-        const std::uint64_t h = (file[i + 5] << 8) | file[i + 6];
-        const std::uint64_t w = (file[i + 7] << 8) | file[i + 8];
-        if (w * h > kFuzzMaxPixels) return true;
-    }
-    return false;
+    return fuzzing::JpegTooLarge(file.data(), file.size(), kFuzzMaxPixels);
 }
 
 Bitmap Read(const Choice& c, std::span<const std::uint8_t> file, RowConsumer* consumer) {
