@@ -310,6 +310,11 @@ EngineSettings EngineSettings::AtKey(std::string keyPath, KeyCreation creation) 
     return EngineSettings(state_, std::move(keyPath), creation);
 }
 
+RegistryStore::ConnectionHold EngineSettings::HoldConnection() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->store.HoldConnection();
+}
+
 const RegistryStore& EngineSettings::store() const {
     return state_->store;
 }

@@ -1,6 +1,6 @@
-// The engine's view of the settings store: one key, opened for every call, never
-// created. Nothing here throws: a missing or broken store reads as defaults and
-// swallows writes, so the engine keeps working.
+// The engine's view of the settings store: one key, opened for every call (or once
+// for all the calls of an operation), never created. Nothing here throws: a missing
+// or broken store reads as defaults and swallows writes, so the engine keeps working.
 //
 // Another program may hold the store for seconds (a backup, an sqlite3 session).
 // A busy store is never taken for an absent value: a read then gives the value
@@ -83,6 +83,11 @@ class EngineSettings {
     // Called once, when SQLite first reports the store damaged, with the reason; at
     // once when that happened before.
     void OnDamage(std::function<void(const std::string& reason)> report);
+
+    // One store connection for the calls of one operation (a wallpaper change makes
+    // a dozen), shared by this object's copies, instead of one for each call; it
+    // closes when the last hold ends. Every call still reads the store afresh.
+    RegistryStore::ConnectionHold HoldConnection() const;
 
     const RegistryStore& store() const;
     const std::string& keyPath() const { return keyPath_; }

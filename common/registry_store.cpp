@@ -438,11 +438,20 @@ namespace detail {
 
 struct KeptConnection {
     std::mutex mutex;
+    // Open holds; while there are none, every call has a connection of its own.
+    int holds = 0;
+    bool forLife = false;  // one of them is never released
     std::optional<Connection> connection;
     dev_t device = 0;
     ino_t inode = 0;
     bool schemaReady = false;
     bool walChecked = false;
+
+    void Drop() {
+        connection.reset();
+        schemaReady = false;
+        walChecked = false;
+    }
 };
 
 }  // namespace detail
@@ -458,63 +467,65 @@ struct Use {
     bool writes;  // a successful call switches the file to WAL
 };
 
-// Runs `work` on a connection of the mode asked for: a fresh one, or the kept one
-// while it still belongs to the file at the path. A kept connection that failed is
-// dropped, so the next call starts afresh.
+// Runs `work` on a connection of its own, closed again before it returns.
+template <typename Work>
+auto WithFreshConnection(const std::filesystem::path& file, Use use, Work work) {
+    Connection connection(file, use.mode, use.busyTimeout);
+    if (use.mode == Mode::Create) connection.EnsureSchema();
+    if constexpr (std::is_void_v<decltype(work(connection))>) {
+        work(connection);
+        if (use.writes) connection.SwitchToWal();
+    } else {
+        auto result = work(connection);
+        if (use.writes) connection.SwitchToWal();
+        return result;
+    }
+}
+
+// Runs `work` on a connection of the mode asked for: a fresh one, or while the
+// connection is held the kept one, as long as it still belongs to the file at the
+// path. A kept connection that failed is dropped, so the next call starts afresh.
 template <typename Work>
 auto WithConnection(const std::filesystem::path& file, detail::KeptConnection* kept, Use use,
                     Work work) {
     if (use.mode == Mode::Create) EnsureStoreFolder(file);
-    if (!kept) {
-        Connection connection(file, use.mode, use.busyTimeout);
-        if (use.mode == Mode::Create) connection.EnsureSchema();
+    if (!kept) return WithFreshConnection(file, use, work);
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (kept->holds == 0) return WithFreshConnection(file, use, work);
+    struct stat info {};
+    bool current = kept->connection && ::stat(file.c_str(), &info) == 0 &&
+                   info.st_dev == kept->device && info.st_ino == kept->inode;
+    if (!current) {
+        kept->Drop();
+        kept->connection.emplace(file, use.mode, use.busyTimeout);
+        if (::stat(file.c_str(), &info) == 0) {
+            kept->device = info.st_dev;
+            kept->inode = info.st_ino;
+        }
+    }
+    try {
+        Connection& connection = *kept->connection;
+        connection.SetBusyTimeout(use.busyTimeout);
+        if (use.mode == Mode::Create && !kept->schemaReady) {
+            connection.EnsureSchema();
+            kept->schemaReady = true;
+        }
+        auto switchOnce = [&] {
+            if (!use.writes || kept->walChecked) return;
+            connection.SwitchToWal();
+            kept->walChecked = true;
+        };
         if constexpr (std::is_void_v<decltype(work(connection))>) {
             work(connection);
-            if (use.writes) connection.SwitchToWal();
+            switchOnce();
         } else {
             auto result = work(connection);
-            if (use.writes) connection.SwitchToWal();
+            switchOnce();
             return result;
         }
-    } else {
-        std::lock_guard<std::mutex> lock(kept->mutex);
-        struct stat info {};
-        bool current = kept->connection && ::stat(file.c_str(), &info) == 0 &&
-                       info.st_dev == kept->device && info.st_ino == kept->inode;
-        if (!current) {
-            kept->connection.reset();
-            kept->schemaReady = false;
-            kept->walChecked = false;
-            kept->connection.emplace(file, use.mode, use.busyTimeout);
-            if (::stat(file.c_str(), &info) == 0) {
-                kept->device = info.st_dev;
-                kept->inode = info.st_ino;
-            }
-        }
-        try {
-            Connection& connection = *kept->connection;
-            connection.SetBusyTimeout(use.busyTimeout);
-            if (use.mode == Mode::Create && !kept->schemaReady) {
-                connection.EnsureSchema();
-                kept->schemaReady = true;
-            }
-            auto switchOnce = [&] {
-                if (!use.writes || kept->walChecked) return;
-                connection.SwitchToWal();
-                kept->walChecked = true;
-            };
-            if constexpr (std::is_void_v<decltype(work(connection))>) {
-                work(connection);
-                switchOnce();
-            } else {
-                auto result = work(connection);
-                switchOnce();
-                return result;
-            }
-        } catch (...) {
-            kept->connection.reset();
-            throw;
-        }
+    } catch (...) {
+        kept->Drop();
+        throw;
     }
 }
 
@@ -543,6 +554,23 @@ RegistryStore::RegistryStore(std::filesystem::path file) : file_(std::move(file)
 
 void RegistryStore::KeepConnectionOpen() {
     if (!kept_) kept_ = std::make_shared<detail::KeptConnection>();
+    std::lock_guard<std::mutex> lock(kept_->mutex);
+    if (kept_->forLife) return;
+    kept_->forLife = true;
+    ++kept_->holds;
+}
+
+RegistryStore::ConnectionHold RegistryStore::HoldConnection() {
+    if (!kept_) kept_ = std::make_shared<detail::KeptConnection>();
+    std::lock_guard<std::mutex> lock(kept_->mutex);
+    ++kept_->holds;
+    return ConnectionHold(kept_);
+}
+
+RegistryStore::ConnectionHold::~ConnectionHold() {
+    if (!kept_) return;
+    std::lock_guard<std::mutex> lock(kept_->mutex);
+    if (--kept_->holds == 0) kept_->Drop();
 }
 
 std::string RegistryTypeName(int type) {

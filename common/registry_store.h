@@ -1,5 +1,5 @@
 // The per-user settings store: registry-style keys and typed named values kept in
-// one SQLite database that both programs open for every single operation.
+// one SQLite database that both programs open for every operation.
 #pragma once
 
 #include <chrono>
@@ -74,6 +74,26 @@ class RegistryStore {
     // for a program that makes many calls; copies of this store share it. Without
     // it every call opens and closes its own connection.
     void KeepConnectionOpen();
+
+    // The same for one operation of many calls: while a hold lives, the calls of this
+    // store and of copies made after the first hold share one connection; it closes
+    // with the last hold, so between operations the store is not held open. Holds
+    // nest and may end on any thread.
+    class ConnectionHold {
+      public:
+        ConnectionHold(ConnectionHold&& other) noexcept = default;
+        ConnectionHold& operator=(ConnectionHold&&) = delete;
+        ConnectionHold(const ConnectionHold&) = delete;
+        ConnectionHold& operator=(const ConnectionHold&) = delete;
+        ~ConnectionHold();
+
+      private:
+        friend class RegistryStore;
+        explicit ConnectionHold(std::shared_ptr<detail::KeptConnection> kept)
+            : kept_(std::move(kept)) {}
+        std::shared_ptr<detail::KeptConnection> kept_;
+    };
+    ConnectionHold HoldConnection();
 
     const std::filesystem::path& file() const { return file_; }
 

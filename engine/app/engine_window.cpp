@@ -215,6 +215,7 @@ void EngineWindow::endWithoutClose() {
 }
 
 void EngineWindow::start(StartupRequest request) {
+    StoreOperation operation(store_);
     removeStaleTemporaries(platform::DataFolder() + "Kestrine.bmp");
     platform::SetProcessPriorityLevel(store_.read(schema::kCorePriority));
     engine_->countStart();

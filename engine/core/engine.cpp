@@ -41,12 +41,14 @@ void Engine::countStart() {
 }
 
 void Engine::reloadSettings(bool restart) {
+    StoreOperation operation(services_.settings);
     if (hooks_.applyPriority) hooks_.applyPriority(services_.settings.read(schema::kCorePriority));
     if (hooks_.registerHotKeys) hooks_.registerHotKeys();
     if (restart) scheduler_.restartSchedule();
 }
 
 void Engine::changeWallpaper(ChangeDirection direction) {
+    StoreOperation operation(services_.settings);
     scheduler_.holdForChange();
     uint64_t unanswered = services_.settings.unansweredReads();
     std::optional<int32_t> index = services_.list.stepIndex(direction);
@@ -157,6 +159,7 @@ Engine::Painted Engine::paint(const std::string& path) {
 
 void Engine::monitorsChanged() {
     if (!hooks_.monitorLayout) return;
+    StoreOperation operation(services_.settings);
     std::optional<platform::MonitorLayout> layout = hooks_.monitorLayout();
     const bool first = !knownLayout_;
     if (!first && *knownLayout_ == layout) return;
@@ -179,6 +182,7 @@ void Engine::notifyUser(const std::string& title, const std::string& text, IconK
 }
 
 int64_t Engine::handleRequest(const protocol::CommandRequest& request) {
+    StoreOperation operation(services_.settings);
     switch (protocol::ClassifyEngineRequest(request)) {
         case protocol::EngineRequest::ChangePrevious:
             changeWallpaper(ChangeDirection::Previous);
@@ -218,12 +222,14 @@ void Engine::endSession() {
 }
 
 std::string Engine::statisticsText() {
+    StoreOperation operation(services_.settings);
     LocalDateTime when = localDateTimeNow();
     StatisticsMoment m{services_.clock.nowMs(), startTick_, lastChangeTick_, when.date, when.time};
     return kestrine::engine::statisticsText(services_.settings, services_.texts, m);
 }
 
 std::string Engine::remainingTimeText(int64_t now) {
+    StoreOperation operation(services_.settings);
     return kestrine::engine::remainingTimeText(services_.settings, services_.texts, lastChangeTick_,
                                                now);
 }

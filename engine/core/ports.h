@@ -33,11 +33,27 @@ class SettingsStore {
     // Reads so far that found the store held by another program and had nothing
     // to give but their default; a step taken on them would be taken blind.
     virtual uint64_t unansweredReads() { return 0; }
+    // The calls between these two share one connection to the store instead of
+    // opening it for each; they nest. Every call still reads the store afresh.
+    virtual void beginOperation() {}
+    virtual void endOperation() {}
 
     // A value of the schema, read with the engine's default.
     int32_t read(const schema::IntegerValue& v) { return readInteger(v.name, v.engineDefault); }
     bool read(const schema::BoolValue& v) { return readBool(v.name, v.engineDefault); }
     std::string read(const schema::StringValue& v) { return readString(v.name, v.engineDefault); }
+};
+
+// One operation's calls of the store, such as a whole change, share its connection.
+class StoreOperation {
+  public:
+    explicit StoreOperation(SettingsStore& store) : store_(store) { store_.beginOperation(); }
+    ~StoreOperation() { store_.endOperation(); }
+    StoreOperation(const StoreOperation&) = delete;
+    StoreOperation& operator=(const StoreOperation&) = delete;
+
+  private:
+    SettingsStore& store_;
 };
 
 // Translated texts of the current language file.

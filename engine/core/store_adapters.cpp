@@ -9,6 +9,14 @@ StoreSettings::StoreSettings(std::filesystem::path storeFile)
       desktop_(settings_.AtKey(std::string(schema::kDesktopKey),
                                EngineSettings::KeyCreation::OnWrite)) {}
 
+void StoreSettings::beginOperation() {
+    if (operations_++ == 0) connection_.emplace(settings_.HoldConnection());
+}
+
+void StoreSettings::endOperation() {
+    if (operations_ > 0 && --operations_ == 0) connection_.reset();
+}
+
 void StoreSettings::noteKept() {
     if (onKept_ && settings_.HasKeptValues()) onKept_();
 }

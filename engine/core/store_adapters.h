@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/engine_settings.h"
@@ -31,6 +32,8 @@ class StoreSettings final : public SettingsStore {
     void addToInteger(std::string_view name, int32_t delta) override;
     void addToNumberText(std::string_view name, int64_t delta) override;
     uint64_t unansweredReads() override { return settings_.UnansweredReads(); }
+    void beginOperation() override;
+    void endOperation() override;
 
     // How long the event loop may wait for a store another program holds.
     void setWaitBound(std::chrono::milliseconds bound) { settings_.SetWaitBound(bound); }
@@ -53,6 +56,8 @@ class StoreSettings final : public SettingsStore {
     EngineSettings settings_;
     EngineSettings desktop_;
     std::function<void()> onKept_;
+    int operations_ = 0;
+    std::optional<RegistryStore::ConnectionHold> connection_;
 };
 
 // The list files in `listFolder`, reporting through `notify`

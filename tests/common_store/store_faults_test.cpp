@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "common/engine_settings.h"
@@ -73,13 +74,17 @@ TEST(StoreFaults, StoreMadeByHandIsSwitchedToWalByTheFirstWrite) {
 
 // A WAL store whose writer another process holds: reads go on, writes are kept
 // and written once it lets go, on top of what it wrote meanwhile.
-TEST(StoreFaults, HeldWriterLosesNoCountAndNoPosition) {
+// Each call on a connection of its own, or all of them as one operation.
+void HeldWriterLosesNoCountAndNoPosition(bool oneOperation) {
+    SCOPED_TRACE(oneOperation ? "one operation" : "call by call");
     TempFolder folder;
     std::filesystem::path file =
         StoreMadeByHand(folder, Value("Index") + "4, 3);" + Value("ChangesCount") + "4, 10);" +
                                     Value("WorkTime") + "1, '500');");
     EngineSettings engine(file);
     engine.SetWaitBound(250ms);
+    std::optional<RegistryStore::ConnectionHold> operation;
+    if (oneOperation) operation.emplace(engine.HoldConnection());
     engine.WriteInteger("Index", 3);  // switches the store to WAL
     ASSERT_EQ(Sqlite(file, "PRAGMA journal_mode"), "wal\n");
 
@@ -109,6 +114,11 @@ TEST(StoreFaults, HeldWriterLosesNoCountAndNoPosition) {
     EXPECT_FALSE(engine.HasKeptValues());
     EXPECT_EQ(Sqlite(file, "SELECT name, data FROM vals ORDER BY name"),
               "ChangesCount|112\nCurrent|/pictures/b.jpg\nIndex|4\nWorkTime|2500\n");
+}
+
+TEST(StoreFaults, HeldWriterLosesNoCountAndNoPosition) {
+    HeldWriterLosesNoCountAndNoPosition(false);
+    HeldWriterLosesNoCountAndNoPosition(true);
 }
 
 // A rollback-journal store under an exclusive transaction cannot even be read:
@@ -173,10 +183,13 @@ std::filesystem::path DamagedStore(const TempFolder& folder) {
     return file;
 }
 
-TEST(StoreFaults, DamagedStoreIsNoLongerWrittenAndSaysSoOnce) {
+void DamagedStoreIsNoLongerWrittenAndSaysSoOnce(bool oneOperation) {
+    SCOPED_TRACE(oneOperation ? "one operation" : "call by call");
     TempFolder folder;
     std::filesystem::path file = DamagedStore(folder);
     EngineSettings engine(file);
+    std::optional<RegistryStore::ConnectionHold> operation;
+    if (oneOperation) operation.emplace(engine.HoldConnection());
     std::vector<std::string> told;
     engine.OnDamage([&](const std::string& reason) {
         told.push_back(reason);
@@ -206,6 +219,11 @@ TEST(StoreFaults, DamagedStoreIsNoLongerWrittenAndSaysSoOnce) {
     EXPECT_EQ(told.size(), 1u);
 }
 
+TEST(StoreFaults, DamagedStoreIsNoLongerWrittenAndSaysSoOnce) {
+    DamagedStoreIsNoLongerWrittenAndSaysSoOnce(false);
+    DamagedStoreIsNoLongerWrittenAndSaysSoOnce(true);
+}
+
 TEST(StoreFaults, UnreadableStoreGivesDefaultsWithOneLineWhy) {
     TempFolder folder;
     std::filesystem::path file = folder.Write("registry.sqlite3", std::string(8192, 'x'));
@@ -218,6 +236,45 @@ TEST(StoreFaults, UnreadableStoreGivesDefaultsWithOneLineWhy) {
     EXPECT_NE(said.find("not a database"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
     EXPECT_EQ(ReadBytes(file), std::string(8192, 'x'));
+}
+
+// The calls of one operation (the engine's change makes a dozen) share one
+// connection: what other programs write meanwhile is read at the next call, and
+// once the operation ends no connection is left open.
+TEST(StoreFaults, OneConnectionForAnOperationSeesOtherWritersAndEndsWithIt) {
+    TempFolder folder;
+    std::filesystem::path file =
+        StoreMadeByHand(folder, Value("Index") + "4, 3);" + Value("Count") + "4, 5);");
+    const std::string wal = file.string() + "-wal";
+    EngineSettings engine(file);
+    {
+        RegistryStore::ConnectionHold operation = engine.HoldConnection();
+        engine.WriteInteger("Index", 4);  // switches the store to WAL
+        ASSERT_EQ(Sqlite(file, "PRAGMA journal_mode"), "wal\n");
+
+        Sqlite(file, "UPDATE vals SET data = 7 WHERE name = 'Count'");  // another process
+        EXPECT_EQ(engine.Read(schema::kCount), 7);
+        EXPECT_TRUE(std::filesystem::exists(wal)) << "the operation's connection is open";
+        {
+            SettingAccess settingsProgram(file);
+            settingsProgram.WriteSettingInteger("", "Filter", 2);
+            settingsProgram.WriteSettingString("", "Language", "English.lng");
+        }
+        EXPECT_EQ(engine.Read(schema::kFilter), 2);
+        EXPECT_EQ(engine.Read(schema::kLanguage), "English.lng");
+        {
+            RegistryStore::ConnectionHold nested = engine.HoldConnection();
+            engine.AddToInteger("ChangesCount", 1);
+        }
+        EXPECT_TRUE(std::filesystem::exists(wal)) << "closed by the end of a nested hold";
+        engine.AtKey(std::string(schema::kDesktopKey), EngineSettings::KeyCreation::OnWrite)
+            .WriteString("Wallpaper", "/k.bmp");
+    }
+    EXPECT_FALSE(std::filesystem::exists(wal)) << "still open after the operation";
+    EXPECT_EQ(
+        Sqlite(file, "SELECT name, data FROM vals WHERE path = '" + kRoot + "' ORDER BY name"),
+        "ChangesCount|1\nCount|7\nFilter|2\nIndex|4\nLanguage|English.lng\n");
+    EXPECT_EQ(Sqlite(file, "SELECT data FROM vals WHERE name = 'Wallpaper'"), "/k.bmp\n");
 }
 
 TEST(StoreFaults, TextsThatAreNotUtf8AreBlobsOfTheSameBytes) {
