@@ -3,12 +3,16 @@
 // announced in _XROOTPMAP_ID and ESETROOT_PMAP_ID so that pseudo-transparent
 // clients find it. The connection that made it is kept as RetainPermanent so
 // the pixmap outlives it; the pixmap of the previous setter is released.
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,20 +28,28 @@ struct ConnectionCloser {
 };
 using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* c, const char* name) {
+    return xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
+}
+
+xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t asked) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, asked, nullptr);
     xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
 }
 
-xcb_pixmap_t pixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t prop) {
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, prop, XCB_ATOM_PIXMAP, 0, 1), nullptr);
+xcb_get_property_cookie_t askPixmap(xcb_connection_t* c, xcb_window_t root, xcb_atom_t prop) {
+    return xcb_get_property(c, 0, root, prop, XCB_ATOM_PIXMAP, 0, 1);
+}
+
+xcb_pixmap_t pixmapOf(xcb_connection_t* c, xcb_get_property_cookie_t asked) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, asked, nullptr);
     xcb_pixmap_t p = XCB_NONE;
-    if (r && r->type == XCB_ATOM_PIXMAP && r->format == 32 && xcb_get_property_value_length(r) == 4)
+    if (r && r->type == XCB_ATOM_PIXMAP && r->format == 32 &&
+        xcb_get_property_value_length(r) == 4) {
         p = *static_cast<xcb_pixmap_t*>(xcb_get_property_value(r));
+    }
     std::free(r);
     return p;
 }
@@ -60,26 +72,102 @@ uint8_t bitsPerPixel(const xcb_setup_t* setup, uint8_t depth) {
     return 0;
 }
 
+// The root window's picture, row by row from the top, each row 32-bit pixels
+// in the server's byte order.
+struct RootPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::function<const uint8_t*(uint32_t y)> row;
+};
+
+// What the server's screen takes.
+struct ScreenFormat {
+    uint8_t depth = 0;
+    bool lsbFirst = true;
+};
+
+// Decoded pixels, put in the server's byte order.
+RootPicture rowsOf(BmpPixels& pixels, ScreenFormat format) {
+    if (!format.lsbFirst) {
+        for (uint32_t& p : pixels.rows) p = __builtin_bswap32(p);
+    }
+    return {pixels.width, pixels.height, [&pixels](uint32_t y) {
+                return reinterpret_cast<const uint8_t*>(pixels.rows.data() +
+                                                        std::size_t(y) * pixels.width);
+            }};
+}
+
+// PutImage requests of at most the server's length; the rows go out from where
+// they lie, nothing is copied on this side.
+void putRows(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, uint8_t depth,
+             const RootPicture& picture) {
+    constexpr uint32_t kRowsPerRequest = 256;  // one iovec a row, well below IOV_MAX
+    const uint32_t rowBytes = picture.width * 4;
+    const uint64_t maxBytes = uint64_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const auto band =
+        uint32_t(std::clamp<uint64_t>(maxBytes / rowBytes, 1, uint64_t(kRowsPerRequest)));
+    // xcb_send_request uses the two entries before the request's own.
+    std::vector<iovec> parts(2 + 1 + band);
+    for (uint32_t y = 0; y < picture.height; y += band) {
+        const uint32_t rows = std::min(band, picture.height - y);
+        xcb_put_image_request_t request{};
+        request.format = XCB_IMAGE_FORMAT_Z_PIXMAP;
+        request.drawable = pixmap;
+        request.gc = gc;
+        request.width = uint16_t(picture.width);
+        request.height = uint16_t(rows);
+        request.dst_y = int16_t(y);
+        request.depth = depth;
+        parts[2] = {&request, sizeof request};
+        for (uint32_t r = 0; r < rows; ++r) {
+            parts[3 + r] = {const_cast<uint8_t*>(picture.row(y + r)), rowBytes};
+        }
+        xcb_protocol_request_t protocol{};
+        protocol.count = 1 + rows;
+        protocol.opcode = XCB_PUT_IMAGE;
+        protocol.isvoid = 1;
+        xcb_send_request(c, 0, parts.data() + 2, &protocol);
+    }
+}
+
 class X11RootSetter final : public WallpaperSetter {
   public:
     const char* name() const override { return "x11"; }
 
     bool apply(const std::string& bitmapPath) override {
-        std::string error;
-        std::optional<BmpPixels> picture = readBmpFile(bitmapPath, error);
-        if (!picture) return false;
-        return show([&](const xcb_screen_t*) { return std::move(picture); });
+        std::optional<MappedBmp> mapped;
+        std::optional<BmpPixels> decoded;
+        return show([&](const xcb_screen_t*, ScreenFormat format) -> std::optional<RootPicture> {
+            std::string error;
+            // A 32-bit file's rows are what a screen of depth 24 takes: its
+            // fourth byte is padding there.
+            if (format.depth == 24 && format.lsbFirst) {
+                mapped = MappedBmp::open(bitmapPath, error);
+                if (mapped) {
+                    const MappedBmp& file = *mapped;
+                    return RootPicture{file.width(), file.height(),
+                                       [&file](uint32_t y) { return file.row(y); }};
+                }
+            }
+            decoded = readBmpFile(bitmapPath, error);
+            if (!decoded) return std::nullopt;
+            return rowsOf(*decoded, format);
+        });
     }
 
     // One pixmap of the root window's size, each monitor's picture where the
     // monitor lies; what no monitor shows is black.
     bool applyMonitors(const DesktopPictures& pictures) override {
-        return show([&](const xcb_screen_t* screen) {
-            std::string error;
-            CanvasFiles canvases;
-            return composeMonitors(pictures, screen->width_in_pixels, screen->height_in_pixels, 0,
-                                   0, canvases, error);
-        });
+        std::optional<BmpPixels> composed;
+        return show(
+            [&](const xcb_screen_t* screen, ScreenFormat format) -> std::optional<RootPicture> {
+                std::string error;
+                CanvasFiles canvases;
+                composed = composeMonitors(pictures, screen->width_in_pixels,
+                                           screen->height_in_pixels, 0, 0, canvases, error);
+                if (!composed) return std::nullopt;
+                return rowsOf(*composed, format);
+            });
     }
 
   private:
@@ -98,36 +186,30 @@ class X11RootSetter final : public WallpaperSetter {
         if ((screen->root_depth != 24 && screen->root_depth != 32) || !trueColour24(screen) ||
             bitsPerPixel(setup, screen->root_depth) != 32)
             return false;
-        std::optional<BmpPixels> picture = make(screen);
+        // Asked first, so that their answers do not wait behind the picture.
+        xcb_intern_atom_cookie_t rootIdAsked = askAtom(c, "_XROOTPMAP_ID");
+        xcb_intern_atom_cookie_t esetrootIdAsked = askAtom(c, "ESETROOT_PMAP_ID");
+        std::optional<RootPicture> picture = make(
+            screen,
+            ScreenFormat{screen->root_depth, setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST});
+        xcb_atom_t rootId = atomOf(c, rootIdAsked);
+        xcb_atom_t esetrootId = atomOf(c, esetrootIdAsked);
         if (!picture) return false;
         if (picture->width > 32767 || picture->height > 32767) return false;
-        uint16_t w = uint16_t(picture->width), h = uint16_t(picture->height);
-        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-            for (uint32_t& p : picture->rows) p = __builtin_bswap32(p);
+        if (rootId == XCB_ATOM_NONE || esetrootId == XCB_ATOM_NONE) return false;
+        xcb_get_property_cookie_t oldRootAsked = askPixmap(c, screen->root, rootId);
+        xcb_get_property_cookie_t oldEsetrootAsked = askPixmap(c, screen->root, esetrootId);
 
         xcb_pixmap_t pixmap = xcb_generate_id(c);
-        xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, w, h);
+        xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, uint16_t(picture->width),
+                          uint16_t(picture->height));
         xcb_gcontext_t gc = xcb_generate_id(c);
         xcb_create_gc(c, gc, pixmap, 0, nullptr);
-        // A request carries at most the server's maximum length; send rows in bands.
-        uint64_t maxBytes = uint64_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-        uint32_t rowBytes = uint32_t(w) * 4;
-        uint32_t band = uint32_t(std::max<uint64_t>(1, maxBytes / rowBytes));
-        for (uint32_t y = 0; y < h; y += band) {
-            uint32_t rows = std::min<uint32_t>(band, h - y);
-            xcb_put_image(
-                c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, w, uint16_t(rows), 0, int16_t(y), 0,
-                screen->root_depth, rows * rowBytes,
-                reinterpret_cast<const uint8_t*>(picture->rows.data() + std::size_t(y) * w));
-        }
+        putRows(c, pixmap, gc, screen->root_depth, *picture);
         xcb_free_gc(c, gc);
 
-        xcb_atom_t rootId = atom(c, "_XROOTPMAP_ID");
-        xcb_atom_t esetrootId = atom(c, "ESETROOT_PMAP_ID");
-        if (rootId == XCB_ATOM_NONE || esetrootId == XCB_ATOM_NONE) return false;
-        xcb_pixmap_t oldRoot = pixmapProperty(c, screen->root, rootId);
-        xcb_pixmap_t oldEsetroot = pixmapProperty(c, screen->root, esetrootId);
-
+        xcb_pixmap_t oldRoot = pixmapOf(c, oldRootAsked);
+        xcb_pixmap_t oldEsetroot = pixmapOf(c, oldEsetrootAsked);
         uint32_t background = pixmap;
         xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &background);
         xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);

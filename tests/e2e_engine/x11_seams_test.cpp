@@ -9,6 +9,7 @@
 
 #include "platform/foreground_app.h"
 #include "platform/wallpaper/backends.h"
+#include "tests/common_store/test_support.h"
 #include "tests/e2e_engine/harness.h"
 
 namespace kestrine::e2e {
@@ -53,22 +54,56 @@ bool pixmapExists(uint32_t pixmap) {
     return exists;
 }
 
+// A bottom-up 32-bit file rewritten with a negative height and its rows reversed.
+void storeRowsFromTheTop(const std::string& path) {
+    std::string bytes = testing::ReadBytes(path);
+    ASSERT_GE(bytes.size(), 54u);
+    auto le32 = [&](std::size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const uint32_t offset = le32(10), width = le32(18), height = le32(22);
+    const std::size_t stride = std::size_t(width) * 4;
+    ASSERT_EQ(bytes.size(), offset + stride * height);
+    std::string flipped = bytes.substr(0, offset);
+    for (uint32_t y = height; y-- > 0;) flipped += bytes.substr(offset + y * stride, stride);
+    const int32_t negative = -int32_t(height);
+    std::memcpy(flipped.data() + 22, &negative, 4);
+    testing::WriteBytes(path, flipped);
+}
+
 TEST(X11Seams, RootWindowShowsTheBitmapAndReleasesThePreviousOne) {
     testing::XvfbSession x("320x240x24");
     Sandbox box;
     struct Case {
         const char* generator;
-        const char* format;  // BMP3 is the plain 24-bit kind, BMP the 32-bit one with masks
+        // BMP3 is the plain 24-bit kind, BMP the 32-bit one with masks; "library" the
+        // image library's own plain 32-bit file, "top-down" the same with its rows
+        // stored from the top.
+        std::string format;
     };
-    const Case cases[] = {
-        {"gradient:red-blue", "BMP3"}, {"plasma:fractal", "BMP3"}, {"pattern:checkerboard", "BMP"}};
+    const Case cases[] = {{"gradient:red-blue", "BMP3"},
+                          {"plasma:fractal", "BMP3"},
+                          {"pattern:checkerboard", "BMP"},
+                          {"plasma:fractal", "library"},
+                          {"gradient:yellow-navy", "top-down"}};
     auto setter = platform::makeX11RootSetter();
     uint32_t previous = 0;
     for (const Case& c : cases) {
         std::string bmp = box.root + "/wall.bmp";
-        ASSERT_EQ(runToEnd({"convert", "-size", "320x240", c.generator, "-alpha", "off",
-                            std::string(c.format) + ":" + bmp}),
-                  0);
+        if (c.format == "library" || c.format == "top-down") {
+            std::string png = box.root + "/wall.png";
+            ASSERT_EQ(runToEnd({"convert", "-size", "320x240", c.generator, png}), 0);
+            ASSERT_EQ(runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert", png, bmp,
+                                "--screen", "320x240"}),
+                      0);
+            if (c.format == "top-down") storeRowsFromTheTop(bmp);
+        } else {
+            ASSERT_EQ(runToEnd({"convert", "-size", "320x240", c.generator, "-alpha", "off",
+                                c.format + ":" + bmp}),
+                      0);
+        }
         std::string error;
         auto want = platform::readBmpFile(bmp, error);
         ASSERT_TRUE(want) << c.generator << ": " << error;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -244,6 +245,40 @@ TEST(BmpPixels, DecodesWhatTheLibraryWritesAndRefusesTheRest) {
         std::vector<uint8_t> prefix(full.begin(), full.begin() + long(n));
         EXPECT_FALSE(decodeBmp(prefix, error)) << "prefix of " << n << " bytes";
     }
+
+    // Mapped, the same file gives the same rows where they lie, top row first
+    // whichever way it is stored, and is refused for the same reasons.
+    engine::test::TempDir dir;
+    auto onDisk = [&](const std::vector<uint8_t>& bytes) {
+        std::string path = dir.path + "/file.bmp";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    auto topDown = file(-2, 32, 0, 0);
+    std::rotate(topDown.begin() + 54, topDown.begin() + 62, topDown.end());  // top row first
+    for (const auto& bytes : {full, topDown}) {
+        auto mapped = MappedBmp::open(onDisk(bytes), error);
+        ASSERT_TRUE(mapped) << error;
+        ASSERT_EQ(mapped->width(), 2u);
+        ASSERT_EQ(mapped->height(), 2u);
+        std::vector<uint32_t> rows;
+        for (uint32_t y = 0; y < 2; ++y) {
+            for (uint32_t x = 0; x < 2; ++x) {
+                const uint8_t* p = mapped->row(y) + std::size_t(4) * x;
+                rows.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+            }
+        }
+        EXPECT_EQ(rows, ok->rows);
+    }
+    for (const Bad& b : bad) {
+        error.clear();
+        EXPECT_FALSE(MappedBmp::open(onDisk(file(b.height, b.bpp, b.compression, b.cut)), error));
+        EXPECT_EQ(error, b.want);
+    }
+    EXPECT_FALSE(MappedBmp::open(onDisk(file(2, 24, 0, 0)), error)) << "24 bits are decoded";
+    EXPECT_FALSE(MappedBmp::open(onDisk({}), error));
+    EXPECT_FALSE(MappedBmp::open(dir.path + "/missing.bmp", error));
 }
 
 }  // namespace
