@@ -9,9 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/monitors.h"
+#include "platform/x11/display_connection.h"
 
 namespace kestrine::platform {
 namespace {
@@ -195,22 +197,25 @@ class X11MonitorWatcher final : public MonitorWatcher {
 }  // namespace
 
 std::optional<MonitorReport> QueryMonitorReport() {
-    int number = 0;
-    Connection conn(xcb_connect(nullptr, &number));
-    xcb_connection_t* c = conn.get();
-    if (xcb_connection_has_error(c)) return std::nullopt;
-    const xcb_screen_t* screen = screenOf(c, number);
-    if (!screen) return std::nullopt;
-    MonitorReport report;
-    report.rootWidth = screen->width_in_pixels;
-    report.rootHeight = screen->height_in_pixels;
-    if (randrAtLeast(c, 3)) {
-        const bool haveMonitors = randrAtLeast(c, 5);
-        if (haveMonitors) readMonitors(c, screen->root, report);
-        readOutputs(c, screen->root, !haveMonitors, report);
-    }
-    readWorkAreas(c, screen->root, report);
-    return report;
+    std::optional<MonitorReport> result;
+    x11::withDisplay([&](const x11::Display& display) {
+        xcb_connection_t* c = display.connection;
+        MonitorReport report;
+        // The connection's setup data keeps the size the root had when it was made.
+        Reply<xcb_get_geometry_reply_t> root(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, display.screen->root), nullptr));
+        if (!root) return;
+        report.rootWidth = root->width;
+        report.rootHeight = root->height;
+        if (randrAtLeast(c, 3)) {
+            const bool haveMonitors = randrAtLeast(c, 5);
+            if (haveMonitors) readMonitors(c, display.screen->root, report);
+            readOutputs(c, display.screen->root, !haveMonitors, report);
+        }
+        readWorkAreas(c, display.screen->root, report);
+        result = std::move(report);
+    });
+    return result;
 }
 
 std::optional<MonitorLayout> QueryMonitorLayout() {

@@ -9,17 +9,17 @@
 #include <string>
 
 #include "platform/foreground_app.h"
+#include "platform/x11/display_connection.h"
 
 namespace kestrine::platform {
 namespace {
 
-struct ConnectionCloser {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* c, const char* name) {
+    return xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name);
+}
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
+xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t asked) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, asked, nullptr);
     xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
@@ -40,19 +40,18 @@ uint32_t cardinalProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, 
 class X11ForegroundApplication final : public ForegroundApplication {
   public:
     std::string path() override {
-        int screenNumber = 0;
-        std::unique_ptr<xcb_connection_t, ConnectionCloser> conn(
-            xcb_connect(nullptr, &screenNumber));
-        xcb_connection_t* c = conn.get();
-        if (xcb_connection_has_error(c)) return {};
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-        if (!it.rem) return {};
-
-        xcb_window_t active =
-            cardinalProperty(c, it.data->root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-        if (active == XCB_NONE) return {};
-        uint32_t pid = cardinalProperty(c, active, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        uint32_t pid = 0;
+        x11::withDisplay([&](const x11::Display& display) {
+            xcb_connection_t* c = display.connection;
+            pid = 0;
+            xcb_intern_atom_cookie_t activeAsked = askAtom(c, "_NET_ACTIVE_WINDOW");
+            xcb_intern_atom_cookie_t pidAsked = askAtom(c, "_NET_WM_PID");
+            xcb_atom_t activeAtom = atomOf(c, activeAsked);
+            xcb_atom_t pidAtom = atomOf(c, pidAsked);
+            xcb_window_t active =
+                cardinalProperty(c, display.screen->root, activeAtom, XCB_ATOM_WINDOW);
+            if (active != XCB_NONE) pid = cardinalProperty(c, active, pidAtom, XCB_ATOM_CARDINAL);
+        });
         if (pid == 0) return {};
 
         std::string link = "/proc/" + std::to_string(pid) + "/exe";
