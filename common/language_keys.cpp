@@ -352,7 +352,8 @@ const Message kMessages[] = {
 std::vector<LanguageKey> BuildKeys() {
     std::vector<LanguageKey> keys;
     for (std::string_view header : {"EnglishName", "SelfName", "TranslateBy", "FeedBack"}) {
-        keys.push_back({std::string(header), KeyKind::Header, kSettingsKey, -1});
+        keys.push_back(
+            {std::string(header), KeyKind::Header, kSettingsKey, -1, header == "FeedBack"});
     }
     for (const auto& message : kMessages) {
         keys.push_back(

@@ -37,6 +37,8 @@ struct LanguageKey {
     KeyKind kind;
     unsigned users;
     int arguments;  // "%s" placeholders of a pattern; -1 for a plain text
+    // A line the file must hold but whose value may be empty (a translator's address).
+    bool mayBeEmpty = false;
 };
 
 const std::vector<LanguageKey>& LanguageKeys();

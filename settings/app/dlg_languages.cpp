@@ -73,6 +73,8 @@ void TLinkLabel::SetAddress(const QString& address) {
     adjustSize();
     visited_ = false;
     Style(kLinkBlue, false);
+    // A file without the translator's address has no link to show.
+    setVisible(!address.isEmpty());
 }
 
 void TLinkLabel::enterEvent(QEnterEvent* event) {
@@ -86,7 +88,10 @@ void TLinkLabel::leaveEvent(QEvent* event) {
 }
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) ||
+        text().isEmpty()) {
+        return;
+    }
     visited_ = true;
     Style(kLinkPurple, true);
     OpenMailAddress("mailto:" + EncodeRecipient(text().toStdString()));
@@ -122,6 +127,7 @@ TDlgLanguages::TDlgLanguages(QWidget* owner) : QDialog(owner) {
     FeedBack = new TLinkLabel(this);
     FeedBack->setObjectName(QStringLiteral("FeedBack"));
     FeedBack->move(185, 308);
+    FeedBack->hide();
 
     OK = new QPushButton(QStringLiteral("OK"), this);
     OK->setObjectName(QStringLiteral("OK"));

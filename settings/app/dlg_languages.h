@@ -14,7 +14,7 @@
 namespace kestrine::settings {
 
 // The translator's address: blue, red and underlined under the pointer, purple once
-// visited; a click opens a mail to it.
+// visited; a click opens a mail to it. Hidden while there is no address.
 class TLinkLabel : public QLabel {
   public:
     explicit TLinkLabel(QWidget* parent = nullptr);

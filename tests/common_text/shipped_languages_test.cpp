@@ -95,6 +95,10 @@ TEST_P(ShippedLanguage, DefinesEveryKeyOfTheList) {
             EXPECT_EQ(Raw(key.name).find('='), std::string::npos);
             continue;
         }
+        if (key.mayBeEmpty) {
+            EXPECT_TRUE(raw_.contains(UpperCase1251(key.name)));
+            continue;
+        }
         if (key.users & kSettingsKey) {
             EXPECT_FALSE(settings_.LanguageText(key.name).empty());
         }

@@ -151,6 +151,13 @@ TEST(ErrorDialog, TextsAndTheReport) {
     TDlgException russian(nullptr, {"E", "m"});
     EXPECT_EQ(russian.Feedback->text(), QString::fromUtf8("Отчёт"));
     EXPECT_EQ(russian.Title->text(), QString::fromUtf8("Kestrine UI - произошла ошибка"));
+    // Without the setting the shipped files give no recipient: the mail program asks.
+    rig.access.store().DeleteValue(SettingAccess::SettingKeyPath(""), "FeedbackAddress");
+    WhenShown([&](QWidget*) { russian.Feedback->click(); });
+    EXPECT_EQ(russian.exec(), QMessageBox::Yes);
+    ASSERT_EQ(mail.sent.size(), 2u);
+    EXPECT_TRUE(mail.sent[1].toEncoded().startsWith("mailto:?subject=Error%20Message&Body====="))
+        << mail.sent[1].toEncoded().toStdString();
 }
 
 TEST(ReportDialog, TopicsAndTheirSubjects) {
@@ -355,6 +362,14 @@ TEST(LanguageDialog, RowsSelectionLinkAndChoice) {
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0]->text(0), QString());
     EXPECT_EQ(selected[0]->text(4), QStringLiteral("Bare.lng"));
+    // No address, no link: nothing to see and nothing a click could open.
+    EXPECT_TRUE(dialog.FeedBack->isHidden());
+    QTest::mouseClick(dialog.FeedBack, Qt::LeftButton);
+    EXPECT_EQ(mail.sent.size(), 1u);
+    dialog.SelectLanguage("Russian.lng");
+    EXPECT_TRUE(dialog.FeedBack->isHidden());  // the shipped files name no address
+    dialog.SelectLanguage("English.lng");
+    EXPECT_FALSE(dialog.FeedBack->isHidden());
     // The stored file is gone: nothing selected, and OK stores an empty name.
     dialog.SelectLanguage("Klingon.lng");
     EXPECT_EQ(dialog.SelectedLanguage(), "");
