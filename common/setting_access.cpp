@@ -1,7 +1,5 @@
 #include "common/setting_access.h"
 
-#include <optional>
-
 namespace kestrine {
 namespace {
 
@@ -34,6 +32,20 @@ WrongTypeError::WrongTypeError(std::string_view keyPath, std::string_view name, 
       storedType_(storedType),
       wantedType_(wantedType) {}
 
+void SettingAccess::RefuseWrites(std::string reason) const {
+    if (!refusal_) refusal_ = std::move(reason);
+}
+
+std::optional<StoredValue> SettingAccess::Query(std::string_view keyPath,
+                                                std::string_view name) const {
+    // Once writes are refused, a read creates no key either.
+    return refusal_ ? store_.QueryValue(keyPath, name) : store_.CreateKeyAndQuery(keyPath, name);
+}
+
+void SettingAccess::CheckWritable() const {
+    if (refusal_) throw StoreError(*refusal_);
+}
+
 std::string SettingAccess::SettingKeyPath(std::string_view subkey) {
     std::string path(schema::kRootKey);
     if (!subkey.empty()) {
@@ -45,7 +57,7 @@ std::string SettingAccess::SettingKeyPath(std::string_view subkey) {
 
 std::string SettingAccess::ReadRegString(std::string_view keyPath, std::string_view name,
                                          std::string_view defaultValue) const {
-    std::optional<StoredValue> value = store_.CreateKeyAndQuery(keyPath, name);
+    std::optional<StoredValue> value = Query(keyPath, name);
     if (!value) return std::string(defaultValue);
     if (value->type != kRegSz) throw WrongTypeError(keyPath, name, value->type, kRegSz);
     return value->text;
@@ -53,30 +65,33 @@ std::string SettingAccess::ReadRegString(std::string_view keyPath, std::string_v
 
 std::int32_t SettingAccess::ReadRegInteger(std::string_view keyPath, std::string_view name,
                                            std::int32_t defaultValue) const {
-    std::optional<StoredValue> value = store_.CreateKeyAndQuery(keyPath, name);
+    std::optional<StoredValue> value = Query(keyPath, name);
     if (!value) return defaultValue;
     return DwordOf(keyPath, name, *value);
 }
 
 bool SettingAccess::ReadRegBool(std::string_view keyPath, std::string_view name,
                                 bool defaultValue) const {
-    std::optional<StoredValue> value = store_.CreateKeyAndQuery(keyPath, name);
+    std::optional<StoredValue> value = Query(keyPath, name);
     if (!value) return defaultValue;
     return DwordOf(keyPath, name, *value) != 0;
 }
 
 void SettingAccess::WriteRegString(std::string_view keyPath, std::string_view name,
                                    std::string_view value) const {
+    CheckWritable();
     store_.CreateKeyAndSet(keyPath, name, RegistryStore::String(value));
 }
 
 void SettingAccess::WriteRegInteger(std::string_view keyPath, std::string_view name,
                                     std::int32_t value) const {
+    CheckWritable();
     store_.CreateKeyAndSet(keyPath, name, RegistryStore::Dword(value));
 }
 
 void SettingAccess::WriteRegBool(std::string_view keyPath, std::string_view name,
                                  bool value) const {
+    CheckWritable();
     store_.CreateKeyAndSet(keyPath, name, RegistryStore::Dword(value ? 1 : 0));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,11 +74,21 @@ class SettingAccess {
 
     const RegistryStore& store() const { return store_; }
 
+    // From now on every write fails with a StoreError saying `reason`, and the store
+    // file is left as it is: a program that could not read the store must not replace
+    // what it holds with what it shows instead. The first reason stays.
+    void RefuseWrites(std::string reason) const;
+    bool WritesRefused() const { return refusal_.has_value(); }
+
     // "Software\Tolvik soft\Kestrine\" + subkey, without the trailing backslash.
     static std::string SettingKeyPath(std::string_view subkey);
 
   private:
+    std::optional<StoredValue> Query(std::string_view keyPath, std::string_view name) const;
+    void CheckWritable() const;
+
     RegistryStore store_;
+    mutable std::optional<std::string> refusal_;
 };
 
 }  // namespace kestrine

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "common/text1251.h"
+#include "settings/app/error_dialog.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/app/translate_form.h"
 
@@ -141,7 +142,8 @@ std::string TDlgSearchWalls::Flags() const {
 bool TDlgSearchWalls::Execute() {
     result_.clear();
     if (exec() != QDialog::Accepted) return false;
-    WriteSearchOptions(access_, Options());
+    // Options that cannot be stored still hold for this search.
+    Guarded([this] { WriteSearchOptions(access_, Options()); });
     Search();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "settings/services/exception_info.h"
@@ -17,6 +18,10 @@ void ShowExceptionDialog(QWidget* owner, const TExceptionInfo& info);
 // The application-wide handler (ApplicationException): shows the dialog over the active
 // window, or the main window when none is active.
 void ApplicationException(const std::exception_ptr& error);
+
+// While a sink is set, ApplicationException hands each error to it instead of showing
+// it: the start-up shows only its first error, once its window is up. Null ends it.
+void CollectErrors(std::function<void(const std::exception_ptr&)> sink);
 
 // Runs a handler; whatever it throws goes to ApplicationException.
 template <typename F>

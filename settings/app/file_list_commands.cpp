@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "settings/app/error_dialog.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/services/settings_store.h"
 
@@ -48,7 +49,10 @@ std::vector<std::string> ChooseFiles(QWidget* owner, const QString& objectName,
     std::vector<std::string> names;
     for (const QString& file : dialog.selectedFiles()) names.push_back(ToFileBytes(file));
     if (!names.empty()) {
-        WriteHistoryFolder(access, historyName, TFileInfo::FromFullName(names.front()).Path);
+        // A folder that cannot be remembered is no reason to drop what was chosen.
+        Guarded([&] {
+            WriteHistoryFolder(access, historyName, TFileInfo::FromFullName(names.front()).Path);
+        });
     }
     return names;
 }

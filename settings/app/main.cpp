@@ -23,7 +23,6 @@
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "settings/app/application.h"
-#include "settings/app/error_dialog.h"
 #include "settings/app/main_window.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/services/language_service.h"
@@ -139,11 +138,11 @@ int main(int argc, char** argv) {
     // RunStartupGuard. 1, 2: the texts of the chosen language.
     SettingAccess access(RegistryStorePath());
     SetProgramSettings(&access);
-    std::exception_ptr storeError;
+    TStartupErrors startupErrors(access);
     try {
         LoadLanguageFile(access.Read(schema::kLanguage));
     } catch (...) {
-        storeError = std::current_exception();
+        startupErrors.Record(std::current_exception());
     }
 
     // 3. One settings program per user: a second start raises the first.
@@ -185,13 +184,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrine-ui: %s\n", e.what());
     }
 
-    if (storeError) ApplicationException(storeError);
-    TMain window(TMainEnvironment::ForProgram(programFolder));
-    QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
-    const auto signalNotifier = CloseOnSignals(window);
+    const std::unique_ptr<TMain> window =
+        OpenMainWindow(TMainEnvironment::ForProgram(programFolder), startupErrors);
+    QObject::connect(window.get(), &QDialog::finished, &app, &QCoreApplication::quit);
+    const auto signalNotifier = CloseOnSignals(*window);
     if (const char* trace = std::getenv("KESTRINE_STARTUP_TRACE"); trace && *trace) {
-        new FirstPaintTrace(window);
+        new FirstPaintTrace(*window);
     }
-    window.show();
     return app.exec();
 }

@@ -513,4 +513,24 @@ void TMain::closeEvent(QCloseEvent* event) {
     TCommonForm::closeEvent(event);
 }
 
+std::unique_ptr<TMain> OpenMainWindow(TMainEnvironment environment, TStartupErrors& errors) {
+    struct Collecting {
+        explicit Collecting(TStartupErrors& errors) {
+            CollectErrors([&errors](const std::exception_ptr& e) { errors.Record(e); });
+        }
+        ~Collecting() { CollectErrors(nullptr); }
+        Collecting(const Collecting&) = delete;
+        Collecting& operator=(const Collecting&) = delete;
+    };
+    std::unique_ptr<TMain> window;
+    {
+        Collecting collecting(errors);
+        window = std::make_unique<TMain>(std::move(environment));
+        // Placed from the store as it is shown.
+        window->show();
+    }
+    if (errors.First()) ApplicationException(errors.First());
+    return window;
+}
+
 }  // namespace kestrine::settings

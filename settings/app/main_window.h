@@ -16,6 +16,7 @@
 #include "settings/app/common_form.h"
 #include "settings/app/page.h"
 #include "settings/services/settings_store.h"
+#include "settings/services/startup_errors.h"
 
 namespace kestrine::settings {
 
@@ -125,5 +126,10 @@ class TMain final : public TCommonForm, public TPageHost {
     std::array<TPage*, kPageCount> pageList_{};
     bool destroyed_ = false;
 };
+
+// The window as the program starts it: built, then shown, and only then the first of
+// the errors met on the way (kept by `errors`, which also learns of a store that
+// could not be read), once.
+std::unique_ptr<TMain> OpenMainWindow(TMainEnvironment environment, TStartupErrors& errors);
 
 }  // namespace kestrine::settings

@@ -206,8 +206,8 @@ void TPageWallSettings::BrowseSoundFileClick() {
         QFileDialog::getOpenFileName(host_.Window(), QText("Main.BrowseSoundFile.Hint"), start,
                                      QtFileFilter(QText("MusicFilter")));
     if (file.isEmpty()) return;
-    WriteHistoryFolder(access, kBrowseSoundFile, ToFileBytes(QFileInfo(file).absolutePath()));
     SoundFile->setText(file);
+    WriteHistoryFolder(access, kBrowseSoundFile, ToFileBytes(QFileInfo(file).absolutePath()));
 }
 
 }  // namespace kestrine::settings

@@ -324,7 +324,7 @@ void TPageWallpapers::AddFolder() {
                          ReadHistoryFolder(host_.Access(), kBrowseForWallsDir), folder)) {
         return;
     }
-    WriteHistoryFolder(host_.Access(), kBrowseForWallsDir, folder);
+    Guarded([&] { WriteHistoryFolder(host_.Access(), kBrowseForWallsDir, folder); });
     TDlgSearchWalls dialog(host_.Window(), host_.Access());
     dialog.SetFolder(folder);
     if (dialog.Execute()) AddRows(dialog.Result());

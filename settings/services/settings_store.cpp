@@ -6,6 +6,7 @@
 
 #include "common/settings_schema.h"
 #include "common/text1251.h"
+#include "settings/services/startup_errors.h"
 
 namespace kestrine::settings {
 namespace {
@@ -18,14 +19,18 @@ constexpr std::string_view kStatistic = "Statistic";
 constexpr std::string_view kMainClass = "TMain";
 constexpr std::string_view kPreviewPanel = "PanelPreview";
 
-// Runs each step of the load on its own, keeping the first failure for the end.
+// Runs each step of the load on its own, keeping the first failure for the end. A
+// store that could not be read is written no more, so the save cannot put defaults
+// in place of what it holds.
 class Steps {
   public:
+    explicit Steps(const SettingAccess& access) : access_(access) {}
     template <typename F>
     void operator()(F&& step) {
         try {
             step();
         } catch (...) {
+            StopWritesAfter(access_, std::current_exception());
             if (!first_) first_ = std::current_exception();
         }
     }
@@ -34,6 +39,7 @@ class Steps {
     }
 
   private:
+    const SettingAccess& access_;
     std::exception_ptr first_;
 };
 
@@ -183,7 +189,7 @@ std::string ApplicationsText(const std::vector<TFileInfo>& rows) {
 }
 
 void LoadSettings(const SettingAccess& a, const TSettingsPlaces& places, TSettingsState& st) {
-    Steps step;
+    Steps step(a);
     // 1. The page and the two window toggles.
     step([&] { st.activePage = a.Read(s::kActivePage); });
     step([&] { st.stayOnTop = a.Read(s::kStayOnTop); });

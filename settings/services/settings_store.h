@@ -55,7 +55,8 @@ void SavePanelPlacement(const SettingAccess& access, std::string_view formClass,
 // Reads every value into `state` in the load order. A value that cannot be read (a
 // wrong type, an unreadable list file) keeps its default and the rest is still read,
 // so that the save at close cannot wipe what was never loaded; the first such error is
-// rethrown at the end for the error dialog.
+// rethrown at the end for the error dialog. When the store itself could not be read
+// (damaged, busy, not a database), `access` refuses every write from then on.
 void LoadSettings(const SettingAccess& access, const TSettingsPlaces& places,
                   TSettingsState& state);
 

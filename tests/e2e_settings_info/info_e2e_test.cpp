@@ -357,15 +357,15 @@ TEST_F(InfoDesktop, AnErrorShowsTheErrorDialogAndTheProgramGoesOn) {
         ASSERT_FALSE(error.empty()) << lang;
         std::this_thread::sleep_for(300ms);
         Screenshot(error, std::string("dialog-exception-") + lang);
-        // The value is read again while the settings load: each error gets its dialog.
-        std::string window;
-        ASSERT_TRUE(eventually([&] {
-            for (const std::string& id : visibleWindows(caption)) Keys(id, {"Return"});
-            const auto found = visibleWindows(kCaption);
-            if (!found.empty()) window = found.front();
-            return !window.empty();
-        }));
-        CloseUi(window);
+        // The value is read again while the settings load, and the start shows only its
+        // first error, over the window already open.
+        const auto windows = visibleWindows(kCaption);
+        ASSERT_EQ(windows.size(), 1u) << lang;
+        Keys(error, {"Return"});
+        std::this_thread::sleep_for(700ms);
+        EXPECT_TRUE(visibleWindows(caption).empty()) << lang << ": a second error dialog";
+        for (const std::string& id : visibleWindows(caption)) Keys(id, {"Return"});
+        CloseUi(windows.front());
     }
 }
 

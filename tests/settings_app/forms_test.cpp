@@ -136,6 +136,46 @@ TEST(MainWindow, AWrongTypeOnLoadIsShownAndTheRestLoaded) {
     EXPECT_EQ(w.CurrentPage(), 0);
 }
 
+TEST(MainWindow, StartUpShowsItsFirstErrorOnceOverTheShownWindow) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    // A value of the wrong type in every group the start reads, in its order: the
+    // priority, the theme, the load, the placement.
+    rig.access.WriteSettingString("", "UIPriority", "3");
+    rig.access.WriteSettingString("View", "FlatMenuStyles", "1");
+    rig.access.WriteSettingString("", "ChangeType", "0");
+    rig.access.WriteSettingInteger("", "Filter", 2);
+    rig.access.WriteSettingString("Positions", "TMain - Left", "10");
+    QStringList shown;
+    bool overTheWindow = false;
+    QTimer dismiss;
+    dismiss.setInterval(5);
+    QObject::connect(&dismiss, &QTimer::timeout, &App(), [&] {
+        auto* dialog = dynamic_cast<TDlgException*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown << dialog->Text->text();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("TMain") && top->isVisible()) {
+                overTheWindow = true;
+            }
+        }
+        dialog->accept();
+    });
+    dismiss.start();
+    TStartupErrors errors(rig.access);
+    rig.window = OpenMainWindow(rig.Environment(), errors);
+    QTest::qWait(50);
+    dismiss.stop();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("UIPriority"))) << shown[0].toStdString();
+    EXPECT_TRUE(overTheWindow);
+    EXPECT_EQ(rig.window->pageWallSettings()->Filter->currentIndex(), 2);
+    // Values of the wrong type are no damaged store: the window's values are saved.
+    rig.window->close();
+    EXPECT_EQ(rig.access.ReadSettingInteger("", "ChangeType", -5), 2);
+    EXPECT_EQ(rig.access.ReadSettingInteger("", "Filter", -5), 2);
+}
+
 TEST(MainWindow, HelpHomePageAndStayOnTop) {
     UseLanguage("English.lng");
     WindowRig rig;

@@ -35,6 +35,11 @@ WindowRig::~WindowRig() {
 }
 
 TMain& WindowRig::Open() {
+    window = std::make_unique<TMain>(Environment());
+    return *window;
+}
+
+TMainEnvironment WindowRig::Environment() {
     TMainEnvironment env;
     env.programFolder = (folder.path() / "program").string() + "/";
     env.places.listFolder = folder / "lists";
@@ -50,8 +55,7 @@ TMain& WindowRig::Open() {
         opened.push_back(url);
         return true;
     };
-    window = std::make_unique<TMain>(std::move(env));
-    return *window;
+    return env;
 }
 
 }  // namespace kestrine::settings::test

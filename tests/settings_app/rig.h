@@ -38,6 +38,8 @@ struct WindowRig {
 
     // Creates the window (after the test prepared the store).
     TMain& Open();
+    // What Open gives the window: this rig's folders, engine link and opener.
+    TMainEnvironment Environment();
 
     kestrine::testing::TempFolder folder;
     SettingAccess access;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "common/list_files.h"
 #include "rastrel.h"
 #include "settings/app/dlg_search_walls.h"
+#include "settings/app/file_list_commands.h"
 #include "settings/app/page_applications.h"
 #include "settings/app/page_shortcuts.h"
 #include "settings/app/page_wallpapers.h"
@@ -378,6 +380,40 @@ TEST(ListPages, FolderSearchDialogStoresItsChoicesAndFindsTheFiles) {
     r.Walls().AddRows({r.pictures + "grey8.png"});
     EXPECT_EQ(w.CurrentPage(), 1);
     EXPECT_EQ(r.Names(), std::vector<std::string>{r.pictures + "grey8.png"});
+}
+
+TEST(ListPages, AStoreThatTakesNoWritesLosesNoChoice) {
+    PagesRig r;
+    TMain& w = r.Open(1);
+    r.rig.access.RefuseWrites("the store takes no writes");
+    std::vector<std::string> errors;
+    auto dismissError = [&errors] {
+        OnNextModal([&errors](QWidget* modal) {
+            errors.push_back(modal->objectName().toStdString());
+            qobject_cast<QDialog*>(modal)->accept();
+        });
+    };
+    // The chosen files come back though their folder cannot be remembered.
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(r.pictures + "grey8.png"));
+        dismissError();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(ChooseFiles(&w, QStringLiteral("AddFilesDialog"), QStringLiteral("*"), r.rig.access,
+                          kBrowseAddWalls),
+              std::vector<std::string>{r.pictures + "grey8.png"});
+    // The search runs with options that could not be stored.
+    TDlgSearchWalls dialog(&w, r.rig.access);
+    dialog.SetFolder(r.pictures);
+    OnNextModal([&](QWidget* modal) {
+        dismissError();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Result().size(), 3u);  // colour.jpg, broken.jpg, grey8.png
+    EXPECT_EQ(errors, (std::vector<std::string>{"TDlgException", "TDlgException"}));
 }
 
 }  // namespace

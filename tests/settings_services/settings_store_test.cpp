@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "common/list_files.h"
@@ -244,6 +245,81 @@ TEST(SettingsLoad, AWrongTypeIsReportedAfterEverythingElseWasRead) {
     EXPECT_EQ(s.corePriority, 1);
     ASSERT_EQ(s.wallpapers.size(), 1u);
     EXPECT_EQ(s.wallpapers[0].FullName(), "/pictures/a.jpg");
+    // The save writes what the window showed: the default, as a number both programs
+    // can read, in place of a text neither could; every other value as it was.
+    SaveSettings(rig.access, rig.places, s);
+    EXPECT_EQ(rig.Value("", "Filter")->type, kRegDword);
+    EXPECT_EQ(rig.Value("", "Filter")->dword, 5);
+    EXPECT_EQ(rig.Value("", "ChangeType")->dword, 0);
+    EXPECT_EQ(rig.Value("", "CorePriority")->dword, 1);
+    EXPECT_EQ(ReadBytes(rig.List(false)), "/pictures/a.jpg\r\n");
+}
+
+// A store in which the page holding "Filter" is broken, while "ChangeType" on another
+// page reads; in WAL mode, as the programs keep their stores.
+void BreakPageOfFilter(const std::filesystem::path& store) {
+    const std::string root(schema::kRootKey);
+    auto value = [&](const std::string& name, const std::string& rest) {
+        return "INSERT INTO vals VALUES('" + root + "', '" + name + "', " + rest + ");";
+    };
+    auto fillers = [&](const std::string& prefix) {
+        return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+               "INSERT INTO vals SELECT '" +
+               root + "', '" + prefix + "' || i, 1, printf('%.300c', 'f') FROM n;";
+    };
+    testing::Sqlite(store,
+                    "PRAGMA journal_mode=WAL;"
+                    "CREATE TABLE keys(path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE);"
+                    "CREATE TABLE vals(path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL "
+                    "COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY(path, name));"
+                    "INSERT INTO keys VALUES('Software'),('Software\\Tolvik soft'),('" +
+                        root + "');" + value("ChangeType", "4, 0") + fillers("Before") +
+                        value("IntervalValue", "4, 7") + value("Marker", "1, 'MARKER'") +
+                        value("Filter", "4, 2") + fillers("After"));
+    std::string bytes = ReadBytes(store);
+    const std::size_t page = std::stoul(testing::Sqlite(store, "PRAGMA page_size"));
+    const std::size_t at = bytes.find("MARKER");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GT(at / page, 0u);
+    bytes[at / page * page] = '\x42';  // no b-tree page type
+    WriteBytes(store, bytes);
+}
+
+TEST(SettingsLoad, AStoreThatCannotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        int changeType;  // what the load still finds
+    };
+    const Case cases[] = {
+        {"damaged page", BreakPageOfFilter, 0},
+        {"not a database",
+         [](const std::filesystem::path& store) { WriteBytes(store, std::string(8192, 'x')); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        c.make(rig.store);
+        WriteBytes(rig.List(false), "/p/a.jpg\r\n/p/b.jpg\r\n");
+        const std::string store = ReadBytes(rig.store);
+        TSettingsState s;
+        EXPECT_THROW(LoadSettings(rig.access, rig.places, s), StoreError);
+        EXPECT_EQ(s.changeType, c.changeType);
+        EXPECT_EQ(s.wallpapers.size(), 2u);  // the list is a file of its own
+        // The defaults shown for what could not be read replace nothing, and the list
+        // stays with the "Count" the store holds.
+        s.wallpapers.pop_back();
+        try {
+            SaveSettings(rig.access, rig.places, s);
+            ADD_FAILURE() << "the save went through";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("nothing was saved"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(ReadBytes(rig.store) == store) << "the store was written";
+        EXPECT_EQ(ReadBytes(rig.List(false)), "/p/a.jpg\r\n/p/b.jpg\r\n");
+        EXPECT_FALSE(std::filesystem::exists(rig.List(true)));
+    }
 }
 
 TEST(SettingsLoad, ListRowsFromTheLinesAsTheyAre) {
