@@ -94,6 +94,11 @@ QVariant TShortCutsModel::headerData(int section, Qt::Orientation orientation, i
     return section < titles_.size() ? titles_[section] : QString();
 }
 
+Qt::ItemFlags TShortCutsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return IsCategory(index) ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
 void TShortCutsModel::SetTitles(const QStringList& titles) {
     titles_ = titles;
     emit headerDataChanged(Qt::Horizontal, 0, 2);

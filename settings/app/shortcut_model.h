@@ -30,6 +30,8 @@ class TShortCutsModel : public QAbstractItemModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A category row can be the current row but is never selected.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void SetTitles(const QStringList& titles);
 

@@ -280,6 +280,14 @@ TEST(ListPages, ShortCutsEditorTakesKeysOrNamesTheirOwner) {
               QStringLiteral("01 - Window"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("First shortcut"));
+    // The page starts on the first row, a category: it never shows as selected, so the
+    // cell its band leaves free is the list's white, not the selection's colour.
+    const QModelIndex category = model.index(0, 2);
+    EXPECT_EQ(page.ShortCuts->currentIndex().row(), 0);
+    EXPECT_FALSE(page.ShortCuts->selectionModel()->isSelected(category));
+    const QRect free = page.ShortCuts->visualRect(category);
+    const QImage shot = page.ShortCuts->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(free.center() + QPoint(free.width() / 4, 0)), QColor(Qt::white));
     auto click = [&](int action, int column) {
         const QModelIndex cell = model.IndexOfAction(action, column);
         page.ShortCuts->setCurrentIndex(cell);
