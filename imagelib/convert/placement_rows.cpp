@@ -53,6 +53,9 @@ bool PlacementRows::Begin(const RowLayout& layout) {
         const PaletteEntry c = p.fill ? ResolveColor(backColor_) : PaletteEntry{255, 255, 255};
         background_ = std::uint32_t{c.blue} | (std::uint32_t{c.green} << 8) |
                       (std::uint32_t{c.red} << 16) | (0xFFu << 24);
+        // Before the resampler: its workers make the rows whose windows hold
+        // no source rows (every weight 0) as soon as they start.
+        if (observer_) observer_->Started(canvas_);
     }
     if (p.resample) {
         RowSink sink;
@@ -89,7 +92,6 @@ bool PlacementRows::Begin(const RowLayout& layout) {
         if (y < top || y >= bottom) FillSpan(y, 0, canvas_.width());
     }
     if (observer_) {
-        observer_->Started(canvas_);
         observer_->Final(0, top);
         observer_->Final(bottom, static_cast<std::uint32_t>(h - bottom));
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "api/load.h"
@@ -146,6 +147,36 @@ TEST(ConvertToWallpaper, PaintingWhileLoadingChangesNothing) {
                 }
             }
         }
+    }
+    std::remove(out.c_str());
+}
+
+// Squeezed more than 512 times, a window of the resampler holds no rows at all
+// (every weight rounds to 0), and the worker threads make those target rows
+// at once: before the file to write them to was there, which crashed. A strip
+// 1 x 20000 (netpbm: pgmramp -tb 1 20000 | pnmtopng) stretched to 30 and 9 rows.
+TEST(ConvertToWallpaper, RowsReadyBeforeAnySourceRowGoIntoTheFile) {
+    const std::string file = "tests/imagelib_convert/fixtures/strip_1x20000.png";
+    const std::string out =
+        ::testing::TempDir() + "/ready_rows_" + std::to_string(::getpid()) + ".bmp";
+    const char* threads = std::getenv("RASTREL_THREADS");
+    const std::string saved = threads ? threads : "";
+    ::setenv("RASTREL_THREADS", "4", 1);  // workers even on a small machine
+    for (const ScreenGeometry& screen : {Screen(320, 30), Screen(64, 9, {0, 0, 64, 8})}) {
+        const WallpaperOptions options{1, 1, 5, kBlueArg, true};
+        std::optional<Bitmap> picture = LoadPicture(file);
+        ASSERT_TRUE(picture);
+        WriteBmpFile(RenderWallpaper(std::move(*picture), options, screen), out);
+        const std::vector<std::uint8_t> whole = ReadWholeFile(out);
+        for (int run = 0; run < 20; ++run) {
+            ASSERT_TRUE(ConvertToWallpaperFile(file, out, options, &screen));
+            ASSERT_EQ(ReadWholeFile(out), whole) << "screen " << screen.width << " run " << run;
+        }
+    }
+    if (threads) {
+        ::setenv("RASTREL_THREADS", saved.c_str(), 1);
+    } else {
+        ::unsetenv("RASTREL_THREADS");
     }
     std::remove(out.c_str());
 }
