@@ -65,7 +65,10 @@ class TPCXGraphic : public TGraphicExGraphic {
         p.BitsPerSample = bits_;
         p.SamplesPerPixel = planes_;
         p.BitsPerPixel = std::uint32_t{bits_} * planes_;
-        p.Scheme = planes_ == 3 ? ColorScheme::RGB : ColorScheme::Indexed;
+        p.Scheme = bits_ == 8 && planes_ == 3   ? ColorScheme::RGB
+                   : bits_ == 8 && planes_ == 4 ? ColorScheme::RGBA
+                                                : ColorScheme::Indexed;
+        p.HasAlpha = bits_ == 8 && planes_ == 4;
         p.Compression = rle_ ? CompressionType::RLE : CompressionType::None;
         p.XResolution = xDpi;
         p.YResolution = yDpi;
@@ -96,9 +99,12 @@ class TPCXGraphic : public TGraphicExGraphic {
         RequireData(in_, rle_ ? total / 63 * 2 : total, 1);
 
         AllocateImage(width_, height_, format);
-        if (planes_ == 3) {
+        if (bits_ == 8 && planes_ == 3) {
             FColorManager.SetSource(ColorScheme::RGB, 8, 3);
             FColorManager.SetTarget(ColorScheme::BGR);
+        } else if (bits_ == 8 && planes_ == 4) {
+            FColorManager.SetSource(ColorScheme::RGBA, 8, 4);
+            FColorManager.SetTarget(ColorScheme::BGRA);
         }
         std::vector<std::uint8_t> scan(scanBytes);
         for (std::uint32_t y = 0; y < height_; ++y) {
@@ -113,8 +119,13 @@ class TPCXGraphic : public TGraphicExGraphic {
         if (planes_ == 1 && bits_ == 1) return PixelFormat::Indexed1;
         if (planes_ == 1 && (bits_ == 2 || bits_ == 4)) return PixelFormat::Indexed4;
         if (planes_ == 1 && bits_ == 8) return PixelFormat::Indexed8;
-        if (planes_ == 4 && bits_ == 1) return PixelFormat::Indexed4;
+        // Two to four planes of one bit make up 4-bit pixels: netpbm writes
+        // two or three for 3 to 8 colours, four for 16.
+        if (planes_ >= 2 && planes_ <= 4 && bits_ == 1) return PixelFormat::Indexed4;
         if (planes_ == 3 && bits_ == 8) return PixelFormat::Bgr24;
+        // Red, green, blue and alpha planes, as ImageMagick writes pictures
+        // with alpha.
+        if (planes_ == 4 && bits_ == 8) return PixelFormat::Bgra32;
         throw GraphicError(GraphicErrorKind::InvalidColorFormat, kFormat);
     }
 
@@ -144,14 +155,14 @@ class TPCXGraphic : public TGraphicExGraphic {
 
     void StoreRow(const std::vector<std::uint8_t>& scan, std::uint8_t* row) {
         const std::size_t line = bytesPerLine_;
-        if (planes_ == 3) {
-            const std::uint8_t* planes[3] = {scan.data(), scan.data() + line,
-                                             scan.data() + 2 * line};
-            FColorManager.ConvertPlanar(planes, row, width_);
-        } else if (planes_ == 4) {
+        if (bits_ == 8 && planes_ > 1) {
+            const std::uint8_t* planes[4] = {scan.data(), scan.data() + line,
+                                             scan.data() + 2 * line, scan.data() + 3 * line};
+            FColorManager.ConvertPlanar({planes, planes_}, row, width_);
+        } else if (planes_ > 1) {
             for (std::size_t x = 0; x < width_; ++x) {
                 unsigned index = 0;
-                for (unsigned p = 0; p < 4; ++p) {
+                for (unsigned p = 0; p < planes_; ++p) {
                     index |= ((scan[p * line + x / 8] >> (7 - x % 8)) & 1u) << p;
                 }
                 row[x / 2] |= static_cast<std::uint8_t>((x & 1) ? index : index << 4);
