@@ -1,6 +1,9 @@
 #include "engine/ctl/ctl_commands.h"
 
-#include "common/format.h"
+#include "common/engine_settings.h"
+#include "common/engine_text.h"
+#include "common/settings_schema.h"
+#include "common/text1251.h"
 
 namespace kestrine::ctl {
 namespace {
@@ -89,8 +92,26 @@ std::string VersionText() {
     return std::string("kestrinectl ") + KESTRINE_VERSION_TEXT + "\n";
 }
 
-std::string UptimeText(std::int64_t ms) {
-    const DurationLabels labels{"months", "days", "hours", "minutes", "seconds"};
+DurationLabels UserDurationLabels(const std::filesystem::path& storeFile,
+                                  const std::filesystem::path& languageFolder) {
+    DurationLabels labels{"months", "days", "hours", "minutes", "seconds"};
+    const EngineSettings settings(storeFile);
+    const std::string name = settings.Read(schema::kLanguage);
+    // "Language" names a file in the language folder, never a path elsewhere.
+    if (name.empty() || name.find('/') != std::string::npos) return labels;
+    EngineTextTable table;
+    if (!table.Load(languageFolder / name)) return labels;
+    std::string* words[] = {&labels.months, &labels.days, &labels.hours, &labels.minutes,
+                            &labels.seconds};
+    const char* keys[] = {"Months", "Days", "Hours", "Minutes", "Seconds"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        std::string word = table.EngineText(keys[i]);
+        if (!word.empty()) *words[i] = Cp1251ToUtf8(word);
+    }
+    return labels;
+}
+
+std::string UptimeText(std::int64_t ms, const DurationLabels& labels) {
     std::string text = FormatDuration(ms, labels);
     return text + "(" + std::to_string(ms) + " ms)";
 }

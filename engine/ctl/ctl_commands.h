@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/command_protocol.h"
+#include "common/format.h"
 
 namespace kestrine::ctl {
 
@@ -31,7 +33,13 @@ Invocation ParseArguments(const std::vector<std::string>& args);
 
 std::string UsageText();
 std::string VersionText();
-// The engine's run time as "01 hours 30 minutes (5400000 ms)".
-std::string UptimeText(std::int64_t ms);
+// The duration words of the language the user chose for the engine (the
+// "Language" value in the store, a file of the program folder's "Languages/"),
+// as the information window shows them; English words where that file gives none.
+DurationLabels UserDurationLabels(const std::filesystem::path& storeFile,
+                                  const std::filesystem::path& languageFolder);
+// The engine's run time as "01 hours 30 min (5400000 ms)": the duration text,
+// then the milliseconds, which scripts can read whatever the language.
+std::string UptimeText(std::int64_t ms, const DurationLabels& labels);
 
 }  // namespace kestrine::ctl

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/registry_store.h"
 #include "engine/ctl/ctl_commands.h"
 #include "platform/command_endpoint.h"
 #include "platform/paths.h"
@@ -56,7 +57,9 @@ int Report(const ctl::Invocation& invocation, const platform::SendResult& result
     switch (result.status) {
         case platform::SendStatus::Answered:
             if (invocation.request.message == protocol::WM_ENGINE_UPTIME) {
-                std::printf("%s\n", ctl::UptimeText(result.answer).c_str());
+                const DurationLabels labels = ctl::UserDurationLabels(
+                    RegistryStorePath(), platform::ProgramFolder() + "Languages/");
+                std::printf("%s\n", ctl::UptimeText(result.answer, labels).c_str());
             }
             return ctl::kExitDone;
         case platform::SendStatus::NotRunning:
