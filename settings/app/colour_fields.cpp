@@ -85,7 +85,8 @@ void TColorPicker::mouseMoveEvent(QMouseEvent* event) {
     const QString& pattern = InBar(point) ? barHint_ : fieldHint_;
     if (!pattern.isEmpty()) {
         const std::string hint = PickerHint(pattern.toStdString(), RgbOfColor(under));
-        QToolTip::showText(event->globalPosition().toPoint(), QString::fromStdString(hint), this);
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           PlainToolTip(QString::fromStdString(hint)), this);
     }
 }
 
@@ -266,6 +267,7 @@ THexaPicker::THexaPicker(QWidget* parent) : TColorPicker(parent) {
     }
     intensityText_ = new QLabel(this);
     intensityText_->setObjectName(QStringLiteral("IntensityText"));
+    ShowPlainText(intensityText_);
     Intensity = new QSlider(Qt::Horizontal, this);
     Intensity->setObjectName(QStringLiteral("Intensity"));
     Intensity->setRange(0, 100);

@@ -164,11 +164,11 @@ TDlgColor::TDlgColor(QWidget* owner)
     HexaPicker->SetHints(QText("ColorHexaHint"), QText("ColorHexaHint"));
     HexaPicker->SetIntensityText(QText("ColorHexaIntensity"));
     if (ScreenReadable()) {
-        ScreenColor->setToolTip(QText("ColorScreenHint"));
+        ScreenColor->setToolTip(PlainToolTip(QText("ColorScreenHint")));
         QObject::connect(ScreenColor, &QPushButton::clicked, this, [this] { StartScreenPick(); });
     } else {
         ScreenColor->setEnabled(false);
-        ScreenColor->setToolTip(QText("ColorScreenUnavailable"));
+        ScreenColor->setToolTip(PlainToolTip(QText("ColorScreenUnavailable")));
     }
 
     for (TColorPicker* picker :

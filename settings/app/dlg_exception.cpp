@@ -27,6 +27,7 @@ TDlgException::TDlgException(QWidget* owner, TExceptionInfo error)
 
     Title = new QLabel(this);
     Title->setObjectName(QStringLiteral("Title"));
+    ShowPlainText(Title);
     Title->setGeometry(150, 8, 340, 26);
     Title->setAlignment(Qt::AlignCenter);
     QFont font(QStringLiteral("Verdana"));
@@ -36,6 +37,7 @@ TDlgException::TDlgException(QWidget* owner, TExceptionInfo error)
 
     Text = new QLabel(this);
     Text->setObjectName(QStringLiteral("Text"));
+    ShowPlainText(Text);
     Text->setGeometry(150, 38, 340, 70);
     Text->setWordWrap(true);
     Text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

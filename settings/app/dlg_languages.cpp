@@ -51,6 +51,7 @@ class GridDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent) {
+    ShowPlainText(this);
     setCursor(Qt::PointingHandCursor);
     Style(kLinkBlue, false);
 }
@@ -120,6 +121,7 @@ TDlgLanguages::TDlgLanguages(QWidget* owner) : QDialog(owner) {
     TxtInterpreter = BoldLabel(this, QStringLiteral("TxtInterpreter"), {10, 270, 170, 20});
     Interpreter = new QLabel(this);
     Interpreter->setObjectName(QStringLiteral("Interpreter"));
+    ShowPlainText(Interpreter);
     Interpreter->setGeometry(185, 270, 275, 34);
     Interpreter->setWordWrap(true);
     Interpreter->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -162,6 +162,10 @@ void TDlgSearchWalls::Search() {
 
     QProgressDialog progress(parentWidget() != nullptr ? parentWidget() : this);
     progress.setObjectName(QStringLiteral("SearchProgress"));
+    // It names the folders it reads.
+    auto* label = new QLabel(&progress);
+    ShowPlainText(label);
+    progress.setLabel(label);
     progress.setWindowTitle(windowTitle());
     progress.setCancelButtonText(Cancel->text());
     progress.setRange(0, 0);

@@ -94,7 +94,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ToolTipRole:
             if (column != kColumnName && column != kColumnPath) return {};
-            return FromBytes(rows_[row].FullName());
+            return PlainToolTip(FromBytes(rows_[row].FullName()));
         default:
             return {};
     }

@@ -79,6 +79,14 @@ std::string ToFileBytes(const QString& text) {
     return QFile::encodeName(text).toStdString();
 }
 
+QString PlainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
+}
+
+void ShowPlainText(QLabel* label) {
+    label->setTextFormat(Qt::PlainText);
+}
+
 QString QText(std::string_view key, std::string_view defaultText) {
     return FromCp1251(LanguageText(key, defaultText));
 }
@@ -96,6 +104,7 @@ QMessageBox::StandardButton ShowMessageBox(const QString& text, QMessageBox::Ico
     const QString caption =
         text.isEmpty() ? QStringLiteral("Kestrine UI") : QStringLiteral("Kestrine UI - ") + title;
     QMessageBox box(icon, caption, text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

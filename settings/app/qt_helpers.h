@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QModelIndex>
 #include <QPainter>
@@ -23,6 +24,12 @@ std::string ToCp1251(const QString& text);
 // The file system's bytes (paths, file names) to a display string and back.
 QString FromFileBytes(std::string_view bytes);
 std::string ToFileBytes(const QString& text);
+
+// Texts from files (names, paths, language files) are never markup, which Qt would read
+// in a label or a tool tip that merely looks like some, loading the pictures it names
+// (/dev/zero, a FIFO): labels show them as plain text, tool tips get them escaped.
+QString PlainToolTip(const QString& text);
+void ShowPlainText(QLabel* label);
 
 // LanguageText as a display string.
 QString QText(std::string_view key, std::string_view defaultText = {});

@@ -103,7 +103,9 @@ int TStatisticsModel::columnCount(const QModelIndex&) const {
 
 QVariant TStatisticsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    // Values name paths, environments and processes: the tool tip shows them escaped.
+    if (role == Qt::ToolTipRole) return PlainToolTip(data(index, Qt::DisplayRole).toString());
+    if (role == Qt::DisplayRole) {
         if (index.internalId() == 0) {
             if (index.column() != 0) return QString();
             return QString::fromStdString(table_[static_cast<std::size_t>(index.row())].Name);

@@ -10,13 +10,19 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
+#include "languages/default_language.h"
 #include "settings/app/dlg_about.h"
 #include "settings/app/dlg_exception.h"
+#include "settings/app/dlg_languages.h"
+#include "settings/app/file_list_model.h"
 #include "settings/app/page_wall_settings.h"
 #include "settings/app/qt_helpers.h"
+#include "settings/app/statistics_model.h"
 #include "settings/app/translate_form.h"
+#include "settings/services/language_service.h"
 #include "tests/settings_app/rig.h"
 
 namespace kestrine::settings::test {
@@ -174,6 +180,63 @@ TEST(MainWindow, StartUpShowsItsFirstErrorOnceOverTheShownWindow) {
     rig.window->close();
     EXPECT_EQ(rig.access.ReadSettingInteger("", "ChangeType", -5), 2);
     EXPECT_EQ(rig.access.ReadSettingInteger("", "Filter", -5), 2);
+}
+
+// What a tool tip shows of a text: Qt reads it as markup when it looks like some.
+QString ShownToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+TEST(Forms, MarkupInTextsFromOutsideIsShownAsItStands) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    // Markup naming a picture 300 pixels tall: shown as it stands, the picture unread.
+    QImage(10, 300, QImage::Format_RGB32).save(QString::fromStdString(rig.folder / "tall.png"));
+    const std::string markup = "<img src=\"" + (rig.folder / "tall.png").string() + "\">";
+    const QString shown = QString::fromStdString(markup);
+    auto plain = [&](QLabel* label) {
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_LT(label->sizeHint().height(), 100) << label->objectName().toStdString();
+    };
+
+    // A file's path in the list's tool tip.
+    std::vector<TFileInfo> rows = {TFileInfo::FromFullName(markup)};
+    DiskProbe probe;
+    TFileListModel files(TFileListModel::Kind::Applications, rows, nullptr, probe, {});
+    EXPECT_EQ(ShownToolTip(files.index(0, 1).data(Qt::ToolTipRole).toString()), shown);
+
+    // A process's path on the statistics page.
+    StatisticsTable table(kStatSectionCount);
+    table[kStatProcesses].Items.push_back({"x", markup});
+    TStatisticsModel statistics;
+    statistics.SetTable(table);
+    const QModelIndex value = statistics.index(0, 1, statistics.index(kStatProcesses, 0));
+    EXPECT_EQ(ShownToolTip(value.data(Qt::ToolTipRole).toString()), shown);
+
+    // The error dialog's class and message, and a message box's text.
+    TDlgException error(nullptr, {markup, markup});
+    EXPECT_LT(error.Text->sizeHint().height(), 100);
+    QTimer::singleShot(0, &App(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        plain(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
+        box->accept();
+    });
+    ShowMessageBox(shown, QMessageBox::Information, QMessageBox::Ok, QStringLiteral("t"), nullptr);
+
+    // The header lines of a language file that is merely in the folder.
+    const std::filesystem::path program = rig.folder / "program";
+    std::filesystem::create_directories(program / "Languages");
+    ASSERT_TRUE(InitLanguageService(program.string() + "/", DefaultLanguageBytes()));
+    rig.folder.Write("program/Languages/Odd.lng",
+                     "TranslateBy=" + markup + "\r\nFeedBack=" + markup + "\r\n");
+    TDlgLanguages languages(nullptr);
+    languages.SelectLanguage("Odd.lng");
+    plain(languages.Interpreter);
+    plain(languages.FeedBack);
 }
 
 TEST(MainWindow, HelpHomePageAndStayOnTop) {
