@@ -121,7 +121,7 @@ void TPageWallpapers::FillPreviewMenu() {
     auto* caption = new QLabel(MenuPreviewScale->text(), item);
     scaleSpin_ = new QSpinBox(item);
     scaleSpin_->setObjectName(QStringLiteral("MenuPreviewScaleEdit"));
-    scaleSpin_->setRange(5, 500);
+    scaleSpin_->setRange(kPreviewScaleMin, kPreviewScaleMax);
     scaleSpin_->setSuffix(QStringLiteral(" %"));
     scaleSpin_->setMinimumWidth(60);
     row->addWidget(caption);

@@ -26,6 +26,9 @@ inline constexpr int kMonitorModeItems = 3;
 // Both up-downs of the window run from 1 to 60.
 inline constexpr int kUpDownMin = 1;
 inline constexpr int kUpDownMax = 60;
+// The preview scale in percent, as the preview popup's spin item offers it.
+inline constexpr int kPreviewScaleMin = 5;
+inline constexpr int kPreviewScaleMax = 500;
 
 struct TActionShortCuts {
     std::uint16_t primary = 0;

@@ -262,7 +262,13 @@ void LoadSettings(const SettingAccess& a, const TSettingsPlaces& places, TSettin
     // 14. Statistics columns.
     step([&] { LoadColumnWidths(a, kStatistic, st.statisticColumns); });
     // 15. The preview's modes, whatever page is shown.
-    step([&] { st.previewScale = a.Read(s::kPreviewScale) / 100.0; });
+    // A scale the popup does not offer leaves the built-in one.
+    step([&] {
+        const std::int32_t percent = a.Read(s::kPreviewScale);
+        if (percent >= kPreviewScaleMin && percent <= kPreviewScaleMax) {
+            st.previewScale = percent / 100.0;
+        }
+    });
     step([&] { st.scaleMode = KnownCode(a.Read(s::kScaleMode), 4, st.scaleMode); });
     step([&] { st.bitmapAlign = KnownCode(a.Read(s::kBitmapAlign), 3, st.bitmapAlign); });
     step([&] { st.stretchFilter = KnownCode(a.Read(s::kStretchFilter), 7, st.stretchFilter); });

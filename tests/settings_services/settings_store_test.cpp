@@ -440,6 +440,17 @@ TEST(SettingsLoad, SoundFileAutoStartApplicationsAndPreview) {
     TSettingsState t;
     LoadSettings(rig.access, rig.places, t);
     EXPECT_EQ(t.soundFile, "");
+
+    // The scale the popup's spin item can set, 5 to 500 %; any other keeps the built-in
+    // 100 % (a huge one would size the drawn picture past what an int holds).
+    for (const auto& [stored, scale] :
+         {std::pair{5, 0.05}, std::pair{500, 5.0}, std::pair{4, 1.0}, std::pair{501, 1.0},
+          std::pair{0, 1.0}, std::pair{-50, 1.0}, std::pair{2147483647, 1.0}}) {
+        rig.access.WriteSettingInteger("", "PreviewScale", stored);
+        TSettingsState u;
+        LoadSettings(rig.access, rig.places, u);
+        EXPECT_DOUBLE_EQ(u.previewScale, scale) << stored;
+    }
 }
 
 TEST(SettingsLoad, ShortCutsStoredZeroRemoveTheBuiltInOne) {
