@@ -8,8 +8,9 @@ namespace {
 
 class EndpointLink final : public TEngineLink {
   public:
-    platform::SendResult Send(const protocol::CommandRequest& request) override {
-        return platform::SendCommand(platform::kEngineInstanceName, request);
+    platform::SendResult Send(const protocol::CommandRequest& request,
+                              std::chrono::milliseconds timeout) override {
+        return platform::SendCommand(platform::kEngineInstanceName, request, timeout);
     }
     bool Start(const std::vector<std::string>& argv, const std::string& folder) override {
         return platform::StartDetached(argv, folder);
@@ -24,7 +25,8 @@ std::unique_ptr<TEngineLink> MakeEngineLink() {
 
 EngineStep ChangeWallpaper(TEngineLink& link, const std::string& programFolder, bool next) {
     const platform::SendResult sent = link.Send(
-        {protocol::WM_ENGINE_COMMAND, next ? protocol::CMD_NEXT_WALL : protocol::CMD_PREV_WALL, 0});
+        {protocol::WM_ENGINE_COMMAND, next ? protocol::CMD_NEXT_WALL : protocol::CMD_PREV_WALL, 0},
+        platform::kDefaultSendTimeout);
     if (sent.status == platform::SendStatus::Answered) return EngineStep::Sent;
     if (sent.status != platform::SendStatus::NotRunning) return EngineStep::NotDelivered;
     const bool started =
@@ -33,11 +35,13 @@ EngineStep ChangeWallpaper(TEngineLink& link, const std::string& programFolder, 
 }
 
 bool ReloadEngine(TEngineLink& link) {
-    return link.Send({protocol::WM_ENGINE_RELOAD, 0, 0}).status == platform::SendStatus::Answered;
+    return link.Send({protocol::WM_ENGINE_RELOAD, 0, 0}, platform::kDefaultSendTimeout).status ==
+           platform::SendStatus::Answered;
 }
 
 std::optional<std::int32_t> EngineUptime(TEngineLink& link) {
-    const platform::SendResult sent = link.Send({protocol::WM_ENGINE_UPTIME, 0, 0});
+    const platform::SendResult sent =
+        link.Send({protocol::WM_ENGINE_UPTIME, 0, 0}, platform::kDefaultSendTimeout);
     if (sent.status != platform::SendStatus::Answered) return std::nullopt;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(sent.answer));
 }

@@ -2,6 +2,7 @@
 // or, when no engine runs, a start of the engine program with "-next" or "-prev".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,8 +17,10 @@ namespace kestrine::settings {
 class TEngineLink {
   public:
     virtual ~TEngineLink() = default;
-    // One request to the endpoint "Kestrine", answered when the engine has handled it.
-    virtual platform::SendResult Send(const protocol::CommandRequest& request) = 0;
+    // One request to the endpoint "Kestrine", answered when the engine has handled it,
+    // or TimedOut after `timeout`.
+    virtual platform::SendResult Send(const protocol::CommandRequest& request,
+                                      std::chrono::milliseconds timeout) = 0;
     // Starts a program from its argument vector in `folder`, detached; false when it
     // could not be started.
     virtual bool Start(const std::vector<std::string>& argv, const std::string& folder) = 0;

@@ -62,7 +62,10 @@ StaticFacts CollectStaticFacts(const ScreenFacts& screen) {
 }
 
 EngineAnswer AskEngineUptime(TEngineLink& link) {
-    const platform::SendResult sent = link.Send({protocol::WM_ENGINE_UPTIME, 0, 0});
+    // Asked on the window's thread twice a second: an engine busy with a change, or one
+    // that hangs, costs the refresh its figures, never the window its events.
+    constexpr std::chrono::milliseconds kWait{250};
+    const platform::SendResult sent = link.Send({protocol::WM_ENGINE_UPTIME, 0, 0}, kWait);
     EngineAnswer uptime;
     switch (sent.status) {
         case platform::SendStatus::Answered:

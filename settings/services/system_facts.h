@@ -28,8 +28,8 @@ struct EngineAnswer {
     enum class State { NotRunning, Answered, Silent } state = State::NotRunning;
     std::int64_t runMs = 0;  // the engine's 32-bit tick difference, read unsigned
 };
-// A busy engine answers when its change is done; one that stays silent past the
-// link's deadline counts as silent, not as stopped.
+// An engine that does not answer within a quarter of a second (busy with a change, or
+// hanging) counts as silent, not as stopped; the page keeps its last figures.
 EngineAnswer AskEngineUptime(TEngineLink& link);
 
 // Section 1's facts; nullopt when the engine runs but stayed silent. Values that

@@ -22,7 +22,8 @@ class RecordingEngine final : public TEngineLink {
     platform::SendStatus status = platform::SendStatus::NotRunning;
     std::vector<protocol::CommandRequest> sent;
     std::vector<std::vector<std::string>> started;
-    platform::SendResult Send(const protocol::CommandRequest& request) override {
+    platform::SendResult Send(const protocol::CommandRequest& request,
+                              std::chrono::milliseconds) override {
         sent.push_back(request);
         return {status, 1, {}};
     }

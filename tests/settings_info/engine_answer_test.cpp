@@ -15,14 +15,19 @@
 namespace kestrine::settings {
 namespace {
 
-// An endpoint named like the engine's, answering WM_ENGINE_UPTIME with `answer`.
+// An endpoint named like the engine's, answering WM_ENGINE_UPTIME with `answer`, or
+// never answering at all, as an engine that hangs.
 class StandInEngine {
   public:
-    explicit StandInEngine(std::int64_t answer)
+    explicit StandInEngine(std::int64_t answer, bool hangs = false)
         : lock_(platform::InstanceLock::Acquire(platform::kEngineInstanceName)),
           server_(platform::EndpointServer::Listen(lock_)) {
-        thread_ = std::thread([this, answer] {
+        thread_ = std::thread([this, answer, hangs] {
             while (!stop_) {
+                if (hangs) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
                 pollfd fd{server_.ListeningFd(), POLLIN, 0};
                 if (poll(&fd, 1, 20) <= 0) continue;
                 server_.ServePending([answer](const protocol::CommandRequest& request) {
@@ -71,6 +76,13 @@ TEST(EngineAnswer, RunTimeReadUnsignedAndTheStoppedEngine) {
         EXPECT_EQ(CollectEngineFigures(store, 0, answer)->currentRunMs, 0xF0000000);
     }
     EXPECT_FALSE(CollectEngineFigures(store, 0, {EngineAnswer::State::Silent, 0}));
+    {
+        // Asked twice a second on the window's thread: a hanging engine is silent at once.
+        StandInEngine engine(1, true);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(AskEngineUptime(*link).state, EngineAnswer::State::Silent);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
     if (old) {
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     } else {
