@@ -1,5 +1,6 @@
 #include "settings/app/qt_helpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -105,6 +106,14 @@ QMessageBox::StandardButton ShowMessageBox(const QString& text, QMessageBox::Ico
         text.isEmpty() ? QStringLiteral("Kestrine UI") : QStringLiteral("Kestrine UI - ") + title;
     QMessageBox box(icon, caption, text, buttons, owner);
     box.setTextFormat(Qt::PlainText);
+    // The answers in the program's language (the unit words), where it has them.
+    for (const auto& [button, key] :
+         {std::pair{QMessageBox::Yes, "Yes"}, std::pair{QMessageBox::No, "No"}}) {
+        const QString answer = QText(key);
+        if (QAbstractButton* shown = box.button(button); shown && !answer.isEmpty()) {
+            shown->setText(answer);
+        }
+    }
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

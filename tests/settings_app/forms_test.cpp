@@ -293,6 +293,19 @@ TEST(QtHelpers, GradientColoursAndFilters) {
         EXPECT_EQ(caption, text.isEmpty() ? QStringLiteral("Kestrine UI")
                                           : QStringLiteral("Kestrine UI - Clear"));
     }
+    // The question's answers in the program's language, not Qt's.
+    UseLanguage("Russian.lng");
+    QStringList answers;
+    QTimer::singleShot(0, &App(), [&answers] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answers << box->button(QMessageBox::Yes)->text()
+                    << box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    ShowMessageBox(QStringLiteral("?"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                   QStringLiteral("Clear"), nullptr, QMessageBox::No);
+    EXPECT_EQ(answers, (QStringList{QString::fromUtf8("Да"), QString::fromUtf8("Нет")}));
 }
 
 }  // namespace
