@@ -102,6 +102,8 @@ InfoWindow::InfoWindow(const InfoSources& sources, StartLoad startLoad,
     if (PreviewPageShown(sources_.settings.read(schema::kCount))) {
         preview_ = new QWidget;
         pathText_ = new QLabel(preview_);
+        // Paths are never markup, which would load the pictures it names.
+        pathText_->setTextFormat(Qt::PlainText);
         pathText_->setGeometry(5, 5, 410, 90);
         pathText_->setWordWrap(true);
         pathText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -121,6 +123,7 @@ InfoWindow::InfoWindow(const InfoSources& sources, StartLoad startLoad,
     }
     auto* statsPage = new QWidget;
     statistics_ = new QLabel(statsPage);
+    statistics_->setTextFormat(Qt::PlainText);
     statistics_->setGeometry(5, 5, 410, 270);
     statistics_->setWordWrap(true);
     statistics_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -201,6 +201,20 @@ TEST(InfoWindowWidget, PagesByCountAndLayout) {
     EXPECT_FALSE(three.host.infoWindowOpen());
 }
 
+TEST(InfoWindowWidget, PathsAreShownAsTheyStand) {
+    // A folder named like markup that names a picture 300 pixels tall: the path is shown
+    // as it is, and the picture (or /dev/zero, read for ever) is not loaded.
+    InfoRig rig;
+    const std::string tall = rig.rig.picture("tall.png");
+    std::system(("convert -size 10x300 xc:red " + tall).c_str());
+    const std::string odd = "<img src=\"" + tall + "\">";
+    rig.rig.texts.table["CurrentWall"] = "Current wallpaper";
+    rig.rig.store.writeString("Current", odd);
+    InfoWindow& w = rig.open();
+    EXPECT_NE(Utf8(w.pathText().text()).find(odd), std::string::npos);
+    EXPECT_LT(w.pathText().sizeHint().height(), 150);
+}
+
 TEST(InfoWindowWidget, NeighboursPathsAndThumbnails) {
     InfoRig rig;
     rig.rig.store.writeString("Current", rig.rig.picture("a.png"));
