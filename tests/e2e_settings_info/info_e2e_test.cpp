@@ -307,7 +307,12 @@ TEST_F(InfoDesktop, EveryThemeOnTheWindowAndItsMenu) {
         Store().WriteSettingString("View", "CurrentTheme", theme);
         const std::string window = StartUi(theme);
         ASSERT_FALSE(window.empty()) << theme;
-        const Picture before = WindowPicture(window);
+        // Mapped is not yet painted: until then the window shows the desktop's colour.
+        Picture before;
+        EXPECT_TRUE(eventually([&] {
+            before = WindowPicture(window);
+            return before.At(300, 5) != 0x3C6E5Au;
+        })) << theme;
         Click(before.x + 98, before.y + 10);  // the "View" menu
         std::this_thread::sleep_for(500ms);
         const std::string dir = ScreenshotFolder();
