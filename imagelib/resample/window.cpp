@@ -87,9 +87,8 @@ struct WindowResampler::State {
         // Whole parts only while rows still come: a part of one row costs
         // more in waking threads than it saves.
         if (acrossNext < committed && (committed - acrossNext >= kSourceChunk || committed == sh)) {
-            const std::int64_t room = keepFrom[downDone] + workSlots;
             const auto end = static_cast<std::uint32_t>(std::min<std::int64_t>(
-                {std::int64_t{committed}, std::int64_t{acrossNext} + kSourceChunk, room}));
+                {std::int64_t{committed}, std::int64_t{acrossNext} + kSourceChunk, Room()}));
             if (end > acrossNext) {
                 const Task t{Task::Kind::Across, acrossNext, end};
                 acrossNext = end;
@@ -99,20 +98,27 @@ struct WindowResampler::State {
         return {};
     }
 
+    // The first source row whose work slot is not free yet: a slot comes round
+    // again once no target row still to make needs its row, and once that
+    // row's own horizontal pass is over (rows no window uses at all, as in
+    // strong reductions, would otherwise let the ring run past a pass still
+    // writing the slot).
+    std::int64_t Room() const {
+        return std::min<std::int64_t>(keepFrom[downDone], acrossDone) + workSlots;
+    }
+
     // Marks a task done and wakes the others when it lets something new
     // happen: a target row, a part held back by the ring, or a waiting reader.
     void Done(const Task& t) {
-        bool news = lending;
+        bool news = lending || (acrossNext < committed && acrossNext >= Room());
         if (t.kind == Task::Kind::Across) {
             std::fill(acrossFinished.begin() + t.begin, acrossFinished.begin() + t.end, 1);
             while (acrossDone < sh && acrossFinished[acrossDone]) ++acrossDone;
             news = news || (downNext < th && hi[downNext] < acrossDone) || acrossDone == sh;
         } else {
-            const bool heldBack =
-                acrossNext < committed && acrossNext >= keepFrom[downDone] + workSlots;
             std::fill(downFinished.begin() + t.begin, downFinished.begin() + t.end, 1);
             while (downDone < th && downFinished[downDone]) ++downDone;
-            news = news || heldBack || downDone == th;
+            news = news || downDone == th;
         }
         if (news) wake.notify_all();
     }

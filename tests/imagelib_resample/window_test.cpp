@@ -60,6 +60,11 @@ TEST(WindowResampler, RowsFedAsDecodedGiveTheScalarBytes) {
         {61, 1000, 61, 9, FilterBox, PixelFormat::Indexed1, 1},
         {1200, 20, 7, 600, FilterHermite, PixelFormat::Rgb565, 2},
         {2000, 1500, 3, 2, FilterTriangle, PixelFormat::Bgr24, 4},  // all weights 0
+        // 400:1, where only the middle of each window keeps a weight: rows
+        // between the windows are never used, and their slots come round again.
+        {40, 12000, 40, 30, FilterTriangle, PixelFormat::Bgr24, 8},
+        // No source row used at all, and wide target rows: many workers.
+        {1, 60000, 300, 20, FilterTriangle, PixelFormat::Bgr24, 8},
         {33, 17, 33, 17, FilterLanczos, PixelFormat::Bgr24, 1},
     };
     unsigned seed = 3;
