@@ -88,6 +88,7 @@ DesktopEnvironment DesktopEnvironment::fromProcess() {
     env.forcedBackend = envOr("KESTRINE_WALLPAPER_BACKEND");
     env.haveSwaySocket = !envOr("SWAYSOCK").empty();
     env.haveDisplay = !envOr("DISPLAY").empty();
+    env.haveWayland = !envOr("WAYLAND_DISPLAY").empty();
     return env;
 }
 
@@ -123,7 +124,9 @@ std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& e
         case Backend::X11:
             return makeX11RootSetter();
     }
-    if (!env.haveDisplay) return chosen;
+    // A Wayland compositor draws its own background: XWayland's root window
+    // taking the picture would count as shown while nobody sees it.
+    if (!env.haveDisplay || env.haveWayland || b == Backend::Sway) return chosen;
     return makeFallbackSetter(std::move(chosen), makeX11RootSetter());
 }
 

@@ -121,6 +121,37 @@ TEST(X11Seams, RootWindowShowsTheBitmapAndReleasesThePreviousOne) {
     EXPECT_FALSE(setter->apply(box.root + "/missing.bmp"));
 }
 
+// A desktop whose helper refuses the picture (its shell not running): on X the
+// root window shows it instead; under Wayland that root window is XWayland's,
+// which nobody sees, so the refusal must stay a refusal.
+TEST(X11Seams, RefusedPictureFallsBackToTheRootWindowOnlyOnX) {
+    testing::XvfbSession x("320x240x24");
+    Sandbox box;
+    const std::string bmp = box.root + "/wall.bmp";
+    ASSERT_EQ(runToEnd({"convert", "-size", "320x240", "plasma:fractal", "BMP3:" + bmp}), 0);
+    class RefusingRunner final : public platform::ProgramRunner {
+      public:
+        platform::ProgramResult run(const std::vector<std::string>&) override {
+            return {true, 1, ""};
+        }
+        bool available(const std::string&) override { return true; }
+    } refusing;
+    struct Case {
+        platform::DesktopEnvironment env;
+        bool wantShown;
+    };
+    const Case cases[] = {{{"KDE", "", false, true, false}, true},
+                          {{"KDE", "", false, true, true}, false},
+                          {{"sway", "", true, true, false}, false},
+                          {{"", "sway", false, true, false}, false}};
+    for (const Case& c : cases) {
+        const uint32_t before = rootProperties().rootPixmap;
+        auto setter = platform::makeWallpaperSetter(c.env, refusing);
+        EXPECT_EQ(setter->apply(bmp), c.wantShown) << c.env.currentDesktop << c.env.haveWayland;
+        EXPECT_EQ(rootProperties().rootPixmap != before, c.wantShown) << c.env.currentDesktop;
+    }
+}
+
 TEST(X11Seams, ApplicationInFront) {
     testing::XvfbSession x("320x240x24");
     Sandbox box;

@@ -73,6 +73,7 @@ struct DesktopEnvironment {
     std::string forcedBackend;    // KESTRINE_WALLPAPER_BACKEND, empty when not set
     bool haveSwaySocket = false;  // SWAYSOCK
     bool haveDisplay = false;     // DISPLAY
+    bool haveWayland = false;     // WAYLAND_DISPLAY: an X root window there is XWayland's, unseen
     static DesktopEnvironment fromProcess();
 };
 
@@ -80,7 +81,8 @@ std::unique_ptr<ProgramRunner> makeProcessRunner();
 
 // Picks the backend for the running desktop; the X11 root window when no
 // desktop is recognised or its helper program is missing, and, with a display,
-// also whenever the chosen desktop refuses a bitmap (its shell not running).
+// also whenever the chosen desktop refuses a bitmap (its shell not running);
+// never under Wayland, where nobody sees that root window.
 std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& env,
                                                      ProgramRunner& runner);
 
