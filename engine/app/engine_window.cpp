@@ -16,6 +16,7 @@
 #include "engine/core/image_library.h"
 #include "engine/core/leftovers.h"
 #include "engine/core/system_clock.h"
+#include "platform/broken_pipe.h"
 #include "platform/monitors.h"
 #include "platform/paths.h"
 #include "platform/priority.h"
@@ -44,10 +45,6 @@ void onSignal(int signo) {
     unsigned char b = static_cast<unsigned char>(signo);
     [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
 }
-
-// Caught rather than ignored, so that the programs the engine starts get the
-// default back.
-void onBrokenPipe(int) {}
 
 class NoForegroundApplication final : public platform::ForegroundApplication {
   public:
@@ -173,8 +170,7 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
-        sa.sa_handler = onBrokenPipe;
-        sigaction(SIGPIPE, &sa, nullptr);
+        platform::SurviveBrokenPipes();
     }
     // Qt ends the process with exit() when the X server goes away; the run time
     // still counts, once.

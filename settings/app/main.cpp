@@ -19,6 +19,7 @@
 #include "common/settings_schema.h"
 #include "common/text1251.h"
 #include "languages/default_language.h"
+#include "platform/broken_pipe.h"
 #include "platform/command_endpoint.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
@@ -123,6 +124,8 @@ class FirstPaintTrace final : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Standard error may be a launcher's log that went away.
+    platform::SurviveBrokenPipes();
     TApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrine-ui"));
 

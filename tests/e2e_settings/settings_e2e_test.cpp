@@ -372,6 +372,23 @@ TEST_F(SettingsDesktop, EndOfSessionSavesLikeClosing) {
     EXPECT_EQ(box.integer("Filter"), 4);
 }
 
+// Started by a launcher whose log has gone away: what it writes to standard error
+// (here the start-up trace after the first paint) goes to a pipe without a reader.
+TEST_F(SettingsDesktop, StandardErrorWithoutAReaderDoesNotEndIt) {
+    box.setInteger("Filter", 3);
+    Process shell(
+        {"bash", "-c", "set -o pipefail; KESTRINE_STARTUP_TRACE=1 \"$0\" 2>&1 >/dev/null | true",
+         ui_path()},
+        box.root + "/sh");
+    const std::string window = WaitForWindow();
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(500ms);  // the trace is written once the paint is done
+    ASSERT_EQ(visibleWindows(kCaption).size(), 1u) << "the program ended";
+    Keys(window, {"Tab", "Tab", "Tab", "Down", "alt+x"});
+    EXPECT_EQ(shell.wait(20s), 0);
+    EXPECT_EQ(box.integer("Filter"), 4);
+}
+
 TEST_F(SettingsDesktop, InstalledWithItsDesktopEntryAndLauncher) {
     const std::string prefix = box.root + "/prefix";
     ASSERT_EQ(runToEnd({"cmake", "--install", KESTRINE_BINARY_DIR, "--prefix", prefix}), 0);
