@@ -119,6 +119,22 @@ void EngineTextTable::LoadBytes(std::string_view bytes) {
     lines_ = KeepLanguageLines(SplitLines(bytes, LineEnds::CrLfOrCr));
 }
 
+std::string ReplaceEveryLineBreak(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 2) == "\r\n") {
+            out += '\n';
+            i += 1;
+        } else if (text.substr(i, kLineBreakMarker.size()) == kLineBreakMarker) {
+            out += '\n';
+            i += kLineBreakMarker.size() - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string EngineTextTable::RawText(std::string_view key) const {
     for (const auto& line : lines_) {
         if (line.size() > key.size() && line[key.size()] == '=' &&

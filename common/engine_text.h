@@ -43,5 +43,8 @@ class EngineTextTable {
 
 // "%Br%" written exactly, first occurrence only.
 std::string ReplaceFirstLineBreak(std::string text);
+// For the command-line texts, where a whole help text is one line of the file:
+// every "%Br%" written exactly, and the CR LF the first one became, is a "\n".
+std::string ReplaceEveryLineBreak(std::string_view text);
 
 }  // namespace kestrine

@@ -30,6 +30,8 @@ enum KeyUser : unsigned {
     kEngineKey = 1,
     kSettingsKey = 2,
     kBothKey = kEngineKey | kSettingsKey,
+    // Command-line texts: the engine's lookup, but every "%Br%" is a line break.
+    kCtlKey = 4,
 };
 
 struct LanguageKey {

@@ -61,9 +61,14 @@ std::string languageFileName(StoreSettings& store) {
 
 int main(int argc, char** argv) {
     switch (parseInformationRequest(argc, argv)) {
-        case InformationRequest::Help:
-            std::fputs(helpText().c_str(), stdout);
+        case InformationRequest::Help: {
+            StoreSettings store(RegistryStorePath());
+            EngineTextTable table;
+            if (std::string name = languageFileName(store); !name.empty())
+                table.Load(std::filesystem::path(platform::ProgramFolder() + "Languages/") / name);
+            std::fputs(helpText(LanguageTexts(table)).c_str(), stdout);
             return 0;
+        }
         case InformationRequest::Version:
             std::fputs(versionText().c_str(), stdout);
             return 0;

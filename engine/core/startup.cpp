@@ -1,5 +1,7 @@
 #include "engine/core/startup.h"
 
+#include "common/engine_text.h"
+
 namespace kestrine::engine {
 namespace {
 
@@ -47,7 +49,9 @@ InformationRequest parseInformationRequest(int argc, const char* const* argv) {
     return InformationRequest::None;
 }
 
-std::string helpText() {
+std::string helpText(const Texts& texts) {
+    const std::string translated = texts.text("Engine.Help");
+    if (!translated.empty()) return ReplaceEveryLineBreak(translated) + "\n";
     return "Usage: kestrine [-next | -prev]\n"
            "Starts the Kestrine wallpaper changer in the tray. With -next or -prev it also\n"
            "changes the wallpaper once, after its start-up change. A second start while it\n"

@@ -29,7 +29,8 @@ StartupRequest parseStartupRequest(int argc, const char* const* argv);
 enum class InformationRequest { None, Help, Version };
 InformationRequest parseInformationRequest(int argc, const char* const* argv);
 // What they print on standard output.
-std::string helpText();
+// The help in the user's language ("Engine.Help"), English without one.
+std::string helpText(const Texts& texts);
 std::string versionText();
 
 struct MessageText {

@@ -5,6 +5,9 @@
 #include "common/settings_schema.h"
 #include "common/text1251.h"
 
+#include <utility>
+#include <vector>
+
 namespace kestrine::ctl {
 namespace {
 
@@ -23,9 +26,10 @@ const Command kCommands[] = {
     {"quit", {protocol::WM_CLOSE, 0, 0}, nullptr},
 };
 
-Invocation Usage(std::string error) {
+Invocation Usage(UsageError error, std::string argument = {}) {
     Invocation invocation;
-    invocation.error = std::move(error);
+    invocation.error = error;
+    invocation.argument = std::move(argument);
     return invocation;
 }
 
@@ -48,18 +52,15 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
             start = true;
             continue;
         }
-        if (!arg.empty() && arg[0] == '-') return Usage("unknown option \"" + arg + "\"");
-        if (command) return Usage("one command at a time, not \"" + arg + "\" as well");
+        if (!arg.empty() && arg[0] == '-') return Usage(UsageError::UnknownOption, arg);
+        if (command) return Usage(UsageError::TwoCommands, arg);
         for (const Command& c : kCommands) {
             if (arg == c.name) command = &c;
         }
-        if (!command) return Usage("unknown command \"" + arg + "\"");
+        if (!command) return Usage(UsageError::UnknownCommand, arg);
     }
-    if (!command) return Usage("no command given");
-    if (start && !command->startSwitch) {
-        return Usage(std::string("--start goes with next and previous only, not with ") +
-                     command->name);
-    }
+    if (!command) return Usage(UsageError::NoCommand);
+    if (start && !command->startSwitch) return Usage(UsageError::StartNotHere, command->name);
     invocation.action = Action::Send;
     invocation.command = command->name;
     invocation.request = command->request;
@@ -68,47 +69,58 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
     return invocation;
 }
 
-std::string UsageText() {
-    return "Usage: kestrinectl COMMAND [--start]\n"
-           "Drives the running Kestrine engine, for desktop shortcuts and scripts.\n"
-           "\n"
-           "Commands:\n"
-           "  next       change to the next wallpaper\n"
-           "  previous   change to the previous wallpaper\n"
-           "  settings   show the settings program\n"
-           "  reload     make the engine read its settings again\n"
-           "  uptime     print how long the engine has been running\n"
-           "  quit       end the engine\n"
-           "\n"
-           "Options:\n"
-           "  --start    with next or previous: start the engine for that change when none runs\n"
-           "  --help     show this text\n"
-           "  --version  show the version\n"
-           "\n"
-           "Exit status: 0 done, 1 no engine runs (or it did not answer), 2 bad arguments.\n";
-}
-
 std::string VersionText() {
     return std::string("kestrinectl ") + KESTRINE_VERSION_TEXT + "\n";
 }
 
-DurationLabels UserDurationLabels(const std::filesystem::path& storeFile,
-                                  const std::filesystem::path& languageFolder) {
-    DurationLabels labels{"months", "days", "hours", "minutes", "seconds"};
+CtlTexts UserTexts(const std::filesystem::path& storeFile,
+                   const std::filesystem::path& languageFolder) {
+    CtlTexts texts;
     const EngineSettings settings(storeFile);
     const std::string name = settings.Read(schema::kLanguage);
     // "Language" names a file in the language folder, never a path elsewhere.
-    if (name.empty() || name.find('/') != std::string::npos) return labels;
+    if (name.empty() || name.find('/') != std::string::npos) return texts;
     EngineTextTable table;
-    if (!table.Load(languageFolder / name)) return labels;
-    std::string* words[] = {&labels.months, &labels.days, &labels.hours, &labels.minutes,
-                            &labels.seconds};
-    const char* keys[] = {"Months", "Days", "Hours", "Minutes", "Seconds"};
-    for (std::size_t i = 0; i < std::size(keys); ++i) {
-        std::string word = table.EngineText(keys[i]);
-        if (!word.empty()) *words[i] = Cp1251ToUtf8(word);
+    if (!table.Load(languageFolder / name)) return texts;
+    const std::pair<const char*, std::string*> entries[] = {
+        {"Months", &texts.duration.months},      {"Days", &texts.duration.days},
+        {"Hours", &texts.duration.hours},        {"Minutes", &texts.duration.minutes},
+        {"Seconds", &texts.duration.seconds},    {"Ctl.Usage", &texts.usage},
+        {"Ctl.TryHelp", &texts.tryHelp},         {"Ctl.UnknownOption", &texts.unknownOption},
+        {"Ctl.TwoCommands", &texts.twoCommands}, {"Ctl.UnknownCommand", &texts.unknownCommand},
+        {"Ctl.NoCommand", &texts.noCommand},     {"Ctl.StartNotHere", &texts.startNotHere},
+        {"Ctl.NotRunning", &texts.notRunning},   {"Ctl.NoAnswer", &texts.noAnswer},
+        {"Ctl.TimedOut", &texts.timedOut},       {"Ctl.NotStarted", &texts.notStarted},
+        {"Ctl.EndedEarly", &texts.endedEarly},   {"Ctl.CannotStart", &texts.cannotStart},
+    };
+    for (const auto& [key, text] : entries) {
+        std::string found = table.EngineText(key);
+        if (!found.empty()) *text = ReplaceEveryLineBreak(Cp1251ToUtf8(found));
     }
-    return labels;
+    return texts;
+}
+
+std::string Fill(const std::string& pattern, std::initializer_list<std::string> args) {
+    const std::vector<std::string> values(args);
+    return FillTemplate(pattern, values);
+}
+
+std::string UsageErrorText(const Invocation& invocation, const CtlTexts& texts) {
+    switch (invocation.error) {
+        case UsageError::UnknownOption:
+            return Fill(texts.unknownOption, {invocation.argument});
+        case UsageError::TwoCommands:
+            return Fill(texts.twoCommands, {invocation.argument});
+        case UsageError::UnknownCommand:
+            return Fill(texts.unknownCommand, {invocation.argument});
+        case UsageError::NoCommand:
+            return texts.noCommand;
+        case UsageError::StartNotHere:
+            return Fill(texts.startNotHere, {invocation.argument});
+        case UsageError::None:
+            break;
+    }
+    return {};
 }
 
 std::string UptimeText(std::int64_t ms, const DurationLabels& labels) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,25 +20,67 @@ inline constexpr int kExitUsage = 2;
 
 enum class Action { Help, Version, Send, Usage };
 
+// What is wrong with a command line; `Invocation::argument` names the word.
+enum class UsageError { None, UnknownOption, TwoCommands, UnknownCommand, NoCommand, StartNotHere };
+
 struct Invocation {
     Action action = Action::Usage;
     std::string command;  // "next", "previous", "settings", "reload", "uptime", "quit"
     protocol::CommandRequest request;
-    bool start = false;            // --start: start the engine when none runs
-    const char* startSwitch = "";  // the engine's switch for that start
-    std::string error;             // what is wrong, for Action::Usage
+    bool start = false;                   // --start: start the engine when none runs
+    const char* startSwitch = "";         // the engine's switch for that start
+    UsageError error = UsageError::None;  // for Action::Usage
+    std::string argument;                 // the word the error is about
+};
+
+// Everything kestrinectl says, in the language the user chose for the engine
+// (the "Language" value in the store, a file of the program folder's
+// "Languages/"); English where that file gives no text. Every "%Br%" is a line
+// break, so a whole help text fits one line of the file.
+struct CtlTexts {
+    DurationLabels duration{"months", "days", "hours", "minutes", "seconds"};
+    std::string usage =
+        "Usage: kestrinectl COMMAND [--start]\n"
+        "Drives the running Kestrine engine, for desktop shortcuts and scripts.\n"
+        "\n"
+        "Commands:\n"
+        "  next       change to the next wallpaper\n"
+        "  previous   change to the previous wallpaper\n"
+        "  settings   show the settings program\n"
+        "  reload     make the engine read its settings again\n"
+        "  uptime     print how long the engine has been running\n"
+        "  quit       end the engine\n"
+        "\n"
+        "Options:\n"
+        "  --start    with next or previous: start the engine for that change when none runs\n"
+        "  --help     show this text\n"
+        "  --version  show the version\n"
+        "\n"
+        "Exit status: 0 done, 1 no engine runs (or it did not answer), 2 bad arguments.";
+    std::string tryHelp = "Try 'kestrinectl --help' for more.";
+    std::string unknownOption = "unknown option \"%s\"";
+    std::string twoCommands = "one command at a time, not \"%s\" as well";
+    std::string unknownCommand = "unknown command \"%s\"";
+    std::string noCommand = "no command given";
+    std::string startNotHere = "--start goes with next and previous only, not with %s";
+    std::string notRunning = "Kestrine is not running";
+    std::string noAnswer = "Kestrine closed the connection without an answer";
+    std::string timedOut = "Kestrine did not answer in time";
+    std::string notStarted = "Kestrine did not start in time";
+    std::string endedEarly = "Kestrine ended before it could take the request";
+    std::string cannotStart = "cannot start %s: %s";
 };
 
 // `args` without the program name.
 Invocation ParseArguments(const std::vector<std::string>& args);
 
-std::string UsageText();
 std::string VersionText();
-// The duration words of the language the user chose for the engine (the
-// "Language" value in the store, a file of the program folder's "Languages/"),
-// as the information window shows them; English words where that file gives none.
-DurationLabels UserDurationLabels(const std::filesystem::path& storeFile,
-                                  const std::filesystem::path& languageFolder);
+CtlTexts UserTexts(const std::filesystem::path& storeFile,
+                   const std::filesystem::path& languageFolder);
+// The text of a usage error, its word filled in.
+std::string UsageErrorText(const Invocation& invocation, const CtlTexts& texts);
+// A text with its "%s" filled in as the language files' texts are.
+std::string Fill(const std::string& pattern, std::initializer_list<std::string> args);
 // The engine's run time as "01 hours 30 min (5400000 ms)": the duration text,
 // then the milliseconds, which scripts can read whatever the language.
 std::string UptimeText(std::int64_t ms, const DurationLabels& labels);

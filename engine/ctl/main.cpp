@@ -30,6 +30,18 @@ using namespace kestrine;
 constexpr const char* kStartTurnName = "kestrinectl start";
 constexpr std::chrono::milliseconds kStartPoll{20};
 
+// Read only when there is something to say: a change that went well prints
+// nothing and does not open the store.
+const ctl::CtlTexts& Texts() {
+    static const ctl::CtlTexts texts =
+        ctl::UserTexts(RegistryStorePath(), platform::ProgramFolder() + "Languages/");
+    return texts;
+}
+
+void Say(const std::string& text) {
+    std::fprintf(stderr, "kestrinectl: %s\n", text.c_str());
+}
+
 // The engine from the program folder, in a session of its own so that it
 // outlives the terminal it was asked from.
 bool StartEngine(const char* startSwitch, pid_t& pid) {
@@ -46,8 +58,7 @@ bool StartEngine(const char* startSwitch, pid_t& pid) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
-        std::fprintf(stderr, "kestrinectl: cannot start %s: %s\n", engine.c_str(),
-                     std::strerror(rc));
+        Say(ctl::Fill(Texts().cannotStart, {engine, std::strerror(rc)}));
         return false;
     }
     return true;
@@ -57,24 +68,22 @@ int Report(const ctl::Invocation& invocation, const platform::SendResult& result
     switch (result.status) {
         case platform::SendStatus::Answered:
             if (invocation.request.message == protocol::WM_ENGINE_UPTIME) {
-                const DurationLabels labels = ctl::UserDurationLabels(
-                    RegistryStorePath(), platform::ProgramFolder() + "Languages/");
-                std::printf("%s\n", ctl::UptimeText(result.answer, labels).c_str());
+                std::printf("%s\n", ctl::UptimeText(result.answer, Texts().duration).c_str());
             }
             return ctl::kExitDone;
         case platform::SendStatus::NotRunning:
-            std::fprintf(stderr, "kestrinectl: Kestrine is not running\n");
+            Say(Texts().notRunning);
             return ctl::kExitNoEngine;
         case platform::SendStatus::NoAnswer:
-            std::fprintf(stderr, "kestrinectl: Kestrine closed the connection without an answer\n");
+            Say(Texts().noAnswer);
             return ctl::kExitNoEngine;
         case platform::SendStatus::TimedOut:
-            std::fprintf(stderr, "kestrinectl: Kestrine did not answer in time\n");
+            Say(Texts().timedOut);
             return ctl::kExitNoEngine;
         case platform::SendStatus::Failed:
             break;
     }
-    std::fprintf(stderr, "kestrinectl: %s\n", result.error.c_str());
+    Say(result.error);
     return ctl::kExitNoEngine;
 }
 
@@ -98,9 +107,7 @@ int StartForRequest(const ctl::Invocation& invocation) {
         turn = platform::InstanceLock::Acquire(kStartTurnName);
     }
     if (!turn.Held()) {
-        std::fprintf(
-            stderr, "kestrinectl: %s\n",
-            turn.Error().empty() ? "Kestrine did not start in time" : turn.Error().c_str());
+        Say(turn.Error().empty() ? Texts().notStarted : turn.Error());
         return ctl::kExitNoEngine;
     }
     // An engine that came up while this one waited takes the request as it is.
@@ -119,7 +126,7 @@ int StartForRequest(const ctl::Invocation& invocation) {
             // Ended by itself once its start was over ("CloseAfterChange"): it
             // made the change first.
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ctl::kExitDone;
-            std::fprintf(stderr, "kestrinectl: Kestrine ended before it could take the request\n");
+            Say(Texts().endedEarly);
             return ctl::kExitNoEngine;
         }
         // Refused unanswered: it may be on its way out after its change.
@@ -127,7 +134,7 @@ int StartForRequest(const ctl::Invocation& invocation) {
                                     result.status == platform::SendStatus::NoAnswer;
         if (!mayAnswerLater) return Report(invocation, result);
         if (Clock::now() >= deadline) {
-            std::fprintf(stderr, "kestrinectl: Kestrine did not start in time\n");
+            Say(Texts().notStarted);
             return ctl::kExitNoEngine;
         }
         std::this_thread::sleep_for(kStartPoll);
@@ -150,14 +157,14 @@ int main(int argc, char** argv) {
         ctl::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     switch (invocation.action) {
         case ctl::Action::Help:
-            std::fputs(ctl::UsageText().c_str(), stdout);
+            std::printf("%s\n", Texts().usage.c_str());
             return ctl::kExitDone;
         case ctl::Action::Version:
             std::fputs(ctl::VersionText().c_str(), stdout);
             return ctl::kExitDone;
         case ctl::Action::Usage:
-            std::fprintf(stderr, "kestrinectl: %s\n", invocation.error.c_str());
-            std::fputs("Try 'kestrinectl --help' for more.\n", stderr);
+            Say(ctl::UsageErrorText(invocation, Texts()));
+            std::fprintf(stderr, "%s\n", Texts().tryHelp.c_str());
             return ctl::kExitUsage;
         case ctl::Action::Send:
             break;

@@ -102,7 +102,7 @@ TEST_P(ShippedLanguage, DefinesEveryKeyOfTheList) {
         if (key.users & kSettingsKey) {
             EXPECT_FALSE(settings_.LanguageText(key.name).empty());
         }
-        if (key.users & kEngineKey) {
+        if (key.users & (kEngineKey | kCtlKey)) {
             EXPECT_FALSE(engine_.EngineText(key.name).empty());
         }
     }
@@ -117,12 +117,15 @@ TEST_P(ShippedLanguage, PatternsHoldThePlaceholdersTheirCallersFill) {
             if (key.users & kEngineKey) {
                 EXPECT_EQ(Placeholders(raw), key.arguments);
             }
-            if (key.users & kSettingsKey) {
+            if (key.users & (kSettingsKey | kCtlKey)) {
                 EXPECT_EQ(Placeholders(ReplaceLineBreaks(raw)), key.arguments);
             }
-        } else if (key.users & kEngineKey) {
-            // The engine replaces only the first marker, written exactly.
-            EXPECT_LE(Count(raw, "%Br%"), 1);
+        } else if (key.users & (kEngineKey | kCtlKey)) {
+            // The engine replaces only the first marker, kestrinectl every one;
+            // both only as written exactly.
+            if (key.users & kEngineKey) {
+                EXPECT_LE(Count(raw, "%Br%"), 1);
+            }
             EXPECT_EQ(Count(UpperCase1251(raw), "%BR%"), Count(raw, "%Br%"));
         }
     }

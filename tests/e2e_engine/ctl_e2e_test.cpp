@@ -64,6 +64,16 @@ TEST_F(CtlE2E, UsageVersionAndNoEngine) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
     }
     EXPECT_FALSE(box.integer("ExecCount").has_value()) << "nothing started an engine";
+
+    // In the engine's language: the Russian file's words, for kestrinectl and the engine.
+    box.setString("Language", "Russian.lng");
+    Ran russian = ctl({"uptime"});
+    EXPECT_EQ(russian.err,
+              "kestrinectl: Kestrine \xd0\xbd\xd0\xb5 \xd0\xb7\xd0\xb0\xd0\xbf\xd1\x83"
+              "\xd1\x89\xd0\xb5\xd0\xbd\n");  // "не запущен"
+    Process help(box.engineCommand({"--help"}), box.root + "/engine");
+    EXPECT_EQ(help.wait(10s), 0);
+    EXPECT_EQ(help.output().rfind("\xd0\x98\xd1\x81\xd0\xbf", 0), 0u) << help.output();  // "Исп"
 }
 
 TEST_F(CtlE2E, EveryCommandReachesTheEngine) {

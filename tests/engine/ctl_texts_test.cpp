@@ -1,5 +1,7 @@
-// kestrinectl's uptime text: the duration in the words of the user's language.
+// What kestrinectl says, in the words of the user's language.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "common/engine_settings.h"
 #include "common_store/test_support.h"
@@ -10,16 +12,20 @@ namespace {
 
 struct Case {
     const char* language;  // stored "Language"; null: no store at all
-    const char* want;
+    const char* uptime;
+    const char* unknownCommand;  // for "sideways"
 };
 
-TEST(CtlTexts, UptimeInTheWordsOfTheChosenLanguage) {
+TEST(CtlTexts, InTheWordsOfTheChosenLanguage) {
     const Case cases[] = {
-        {"English.lng", "01 hours 30 min (5400000 ms)"},
-        {nullptr,
-         "01 \xd1\x87. 30 \xd0\xbc\xd0\xb8\xd0\xbd. (5400000 ms)"},  // Russian.lng, the default
-        {"Missing.lng", "01 hours 30 minutes (5400000 ms)"},
-        {"../languages/English.lng", "01 hours 30 minutes (5400000 ms)"},
+        {"English.lng", "01 hours 30 min (5400000 ms)", "unknown command \"sideways\""},
+        // Russian.lng, the default.
+        {nullptr, "01 \xd1\x87. 30 \xd0\xbc\xd0\xb8\xd0\xbd. (5400000 ms)",
+         "\xd0\xbd\xd0\xb5\xd0\xb8\xd0\xb7\xd0\xb2\xd0\xb5\xd1\x81\xd1\x82\xd0\xbd\xd0\xb0\xd1\x8f "
+         "\xd0\xba\xd0\xbe\xd0\xbc\xd0\xb0\xd0\xbd\xd0\xb4\xd0\xb0 \"sideways\""},
+        {"Missing.lng", "01 hours 30 minutes (5400000 ms)", "unknown command \"sideways\""},
+        {"../languages/English.lng", "01 hours 30 minutes (5400000 ms)",
+         "unknown command \"sideways\""},
     };
     for (const Case& c : cases) {
         testing::TempFolder home;
@@ -29,8 +35,14 @@ TEST(CtlTexts, UptimeInTheWordsOfTheChosenLanguage) {
                            EngineSettings::KeyCreation::OnWrite)
                 .WriteString("Language", c.language);
         }
-        const DurationLabels labels = UserDurationLabels(store, KESTRINE_LANGUAGES_DIR);
-        EXPECT_EQ(UptimeText(5400000, labels), c.want) << (c.language ? c.language : "(none)");
+        const CtlTexts texts = UserTexts(store, KESTRINE_LANGUAGES_DIR);
+        const char* name = c.language ? c.language : "(none)";
+        EXPECT_EQ(UptimeText(5400000, texts.duration), c.uptime) << name;
+        EXPECT_EQ(UsageErrorText(ParseArguments({"sideways"}), texts), c.unknownCommand) << name;
+        // Every line break of the help text is one, and no marker is left.
+        EXPECT_EQ(texts.usage.find("%Br%"), std::string::npos) << name;
+        EXPECT_EQ(texts.usage.find('\r'), std::string::npos) << name;
+        EXPECT_EQ(std::count(texts.usage.begin(), texts.usage.end(), '\n'), 16) << name;
     }
 }
 

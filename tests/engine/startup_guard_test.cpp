@@ -78,7 +78,12 @@ TEST(Startup, HelpAndVersionOnlyAsTheFirstArgumentExactly) {
         }
     }
     EXPECT_EQ(versionText(), "kestrine v2.0\n");
-    EXPECT_EQ(helpText().rfind("Usage: kestrine [-next | -prev]\n", 0), 0u);
+    // The help in the language file's words, each marker a line break; English without.
+    TableTexts texts;
+    texts.table["Engine.Help"] = "";
+    EXPECT_EQ(helpText(texts).rfind("Usage: kestrine [-next | -prev]\n", 0), 0u);
+    texts.table["Engine.Help"] = "Aide%Br%  --help\r\n  --version%Br%";
+    EXPECT_EQ(helpText(texts), "Aide\n  --help\n  --version\n\n");
 }
 
 TEST(Startup, MessageTexts) {
