@@ -79,10 +79,20 @@ std::vector<std::string> SplitEditorLines(std::string_view content) {
 ListFileContent ReadListFile(const std::filesystem::path& file) {
     ListFileContent result;
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid()) return result;
+    if (!fd.Valid()) {
+        result.error = errno;
+        return result;
+    }
     struct stat info {};
     // A folder or a device at that name cannot be opened as a list.
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
+    if (::fstat(fd.Get(), &info) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return result;
+    }
     result.state = ListFileContent::State::Failed;
     if (static_cast<std::uint64_t>(info.st_size) > kMaxListFileBytes) return result;
     try {
@@ -108,11 +118,17 @@ ListFileContent ReadListFile(const std::filesystem::path& file) {
 
 std::vector<std::string> ReadEditorList(const std::filesystem::path& file) {
     ListFileContent content = ReadListFile(file);
-    if (content.state == ListFileContent::State::Failed) {
-        throw std::system_error(EIO, std::generic_category(),
-                                "cannot read the list file \"" + file.string() + "\"");
+    if (content.state == ListFileContent::State::Read) return SplitEditorLines(content.bytes);
+    int error = EIO;
+    std::string what = "cannot read the list file \"" + file.string() + "\"";
+    if (content.state == ListFileContent::State::Unavailable) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
+        if (content.error != 0) error = content.error;
+        if (S_ISLNK(info.st_mode) && error == ENOENT) what += " (it links to a missing file)";
+        if (error == EINVAL) what += " (it is not a plain file)";
     }
-    return SplitEditorLines(content.bytes);
+    throw std::system_error(error, std::generic_category(), what);
 }
 
 std::int32_t WrapListPosition(std::int64_t position, std::int32_t count) {

@@ -53,12 +53,14 @@ std::vector<std::string> SplitEditorLines(std::string_view content);
 struct ListFileContent {
     enum class State { Read, Unavailable, Failed };
     State state = State::Unavailable;  // Unavailable: absent, not a file, or unopenable
+    int error = 0;                     // why it was unavailable (an errno value)
     std::string bytes;
 };
 ListFileContent ReadListFile(const std::filesystem::path& file);
 // The settings program's load of the plain list: its lines by the settings program's
-// rule; none when the file is absent or cannot be opened. Throws std::system_error
-// when it exists but cannot be read.
+// rule; none when nothing is at that name. Throws std::system_error when something
+// is there but cannot be read as a list (no permission, a folder, a pipe, a link to
+// a drive that is not mounted, too big), so that the save does not replace it.
 std::vector<std::string> ReadEditorList(const std::filesystem::path& file);
 
 // The position after `index` for one change; pure arithmetic of the change order.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -254,10 +255,42 @@ TEST_F(ListTest, UnreadableListFiles) {
 TEST_F(ListTest, SettingsProgramLoadsThePlainList) {
     std::filesystem::path plain = ListFilePath(lists(), "u", false);
     EXPECT_TRUE(ReadEditorList(plain).empty());
+    EXPECT_TRUE(ReadEditorList(lists() / "no folder" / "u.lst").empty());
     WriteBytes(plain, "/a.jpg\r\n/b.jpg\n\r\n/c.jpg");
     EXPECT_EQ(ReadEditorList(plain), (Lines{"/a.jpg", "/b.jpg", "", "/c.jpg"}));
     std::filesystem::resize_file(plain, std::uintmax_t{300} << 20);
     EXPECT_THROW(ReadEditorList(plain), std::system_error);
+}
+
+// Something at the list's name that cannot be read is not an empty list: the
+// settings program would replace it with an empty one at its save.
+TEST_F(ListTest, SettingsProgramTellsAnUnreadableListFromAnAbsentOne) {
+    std::filesystem::path plain = ListFilePath(lists(), "u", false);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(plain); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(plain.c_str(), 0600), 0); }},
+        {"a link to a drive not mounted",
+         [&] { std::filesystem::create_symlink("/media/not-mounted/u.lst", plain); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(plain);
+        make();
+        EXPECT_THROW(ReadEditorList(plain), std::system_error);
+    }
+    std::filesystem::remove_all(plain);
+
+    WriteBytes(plain, "/a.jpg\r\n");
+    ::chmod(plain.c_str(), 0);
+    testing::OpenToEveryone(lists());
+    std::string failure = testing::RunUnprivileged([&]() -> std::string {
+        try {
+            return "read as " + std::to_string(ReadEditorList(plain).size()) + " lines";
+        } catch (const std::system_error& e) {
+            return e.code().value() == EACCES ? "" : e.what();
+        }
+    });
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(ListTest, ThousandsOfLinesAreQuick) {

@@ -489,18 +489,38 @@ TEST(SettingsPanel, DockedFloatingAndUnknownDock) {
 }
 
 TEST(SettingsSave, AListFileThatCouldNotBeReadIsNotReplaced) {
-    Rig rig;
-    // Larger than any list the programs read: sparse, so it takes no room.
-    WriteBytes(rig.List(false), "/p/a.jpg\r\n");
-    std::filesystem::resize_file(rig.List(false), std::uintmax_t(300) << 20);
-    TSettingsState s;
-    EXPECT_THROW(LoadSettings(rig.access, rig.places, s), std::system_error);
-    EXPECT_TRUE(s.wallpaperListUnreadable);
-    EXPECT_TRUE(s.wallpapers.empty());
-    SaveSettings(rig.access, rig.places, s);
-    EXPECT_EQ(std::filesystem::file_size(rig.List(false)), std::uintmax_t(300) << 20);
-    EXPECT_FALSE(rig.Value("", "Count").has_value());
-    EXPECT_TRUE(rig.Value("", "PreviewScale").has_value());  // the rest is saved
+    const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
+        // Larger than any list the programs read: sparse, so it takes no room.
+        {"too big",
+         [](const std::filesystem::path& list) {
+             WriteBytes(list, "/p/a.jpg\r\n");
+             std::filesystem::resize_file(list, std::uintmax_t(300) << 20);
+         }},
+        {"a link to a drive not mounted",
+         [](const std::filesystem::path& list) {
+             std::filesystem::create_symlink("/media/not-mounted/tester.lst", list);
+         }},
+        {"a folder",
+         [](const std::filesystem::path& list) { std::filesystem::create_directory(list); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        Rig rig;
+        make(rig.List(false));
+        const auto before = std::filesystem::symlink_status(rig.List(false)).type();
+        TSettingsState s;
+        EXPECT_THROW(LoadSettings(rig.access, rig.places, s), std::system_error);
+        EXPECT_TRUE(s.wallpaperListUnreadable);
+        EXPECT_TRUE(s.wallpapers.empty());
+        SaveSettings(rig.access, rig.places, s);
+        EXPECT_EQ(std::filesystem::symlink_status(rig.List(false)).type(), before);
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(rig.List(false)), std::uintmax_t(300) << 20);
+        }
+        EXPECT_FALSE(rig.Value("", "Count").has_value());
+        EXPECT_TRUE(rig.Value("", "PreviewScale").has_value());  // the rest is saved
+        EXPECT_TRUE(rig.Value("", "ShowBaloons").has_value());
+    }
 }
 
 }  // namespace
