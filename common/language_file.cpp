@@ -44,12 +44,20 @@ std::vector<std::string> KeepLanguageLines(std::vector<std::string> lines) {
 std::optional<std::string> ReadFileBytes(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > kMaxLanguageFileBytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    try {
+        bytes.reserve(static_cast<std::size_t>(size));
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+            if (bytes.size() > kMaxLanguageFileBytes) return std::nullopt;  // it grew meanwhile
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
     if (in.bad()) return std::nullopt;
     return bytes;

@@ -3,6 +3,7 @@
 // The two programs split lines differently and share everything else here.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -26,7 +27,12 @@ std::vector<std::string> SplitLines(std::string_view text, LineEnds ends);
 // Drops comment lines ("//" at the very start) and lines shorter than two bytes.
 std::vector<std::string> KeepLanguageLines(std::vector<std::string> lines);
 
-// Whole file as bytes; nullopt when it cannot be opened or read.
+// Far above any real language file (a few tens of kilobytes); a bigger one, a sparse
+// or damaged file, is not read into memory.
+inline constexpr std::uintmax_t kMaxLanguageFileBytes = 128u << 20;
+
+// Whole file as bytes; nullopt when it cannot be opened or read, or is bigger than
+// kMaxLanguageFileBytes.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Plain files in folder whose name ends with ".lng" (ASCII case folded), in listing order.

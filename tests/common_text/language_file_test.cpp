@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_text.h"
+#include "common/language_table.h"
 #include "tests/common_store/test_support.h"
 
 namespace kestrine {
@@ -120,6 +122,24 @@ TEST(EnsureLanguageFile, UnpacksOnlyIntoAFolderWithoutLanguageFiles) {
     EXPECT_FALSE(EnsureLanguageFile(folder, {}));  // a build without the built-in file
     EXPECT_TRUE(EnsureLanguageFile(folder, bytes));
     EXPECT_EQ(ReadFileBytes(folder / "Russian.lng"), std::string("A=1"));
+}
+
+// A sparse or damaged file of gigabytes is not read into memory: the programs would
+// end on the allocation. Every reader of language files treats it as unreadable.
+TEST(ReadFileBytes, AFileFarBiggerThanAnyLanguageFileIsNotRead) {
+    TempFolder folder;
+    const auto huge = folder.Write("Huge.lng", "A=1\r\n");
+    std::filesystem::resize_file(huge, std::uintmax_t{8} << 30);
+    EXPECT_EQ(ReadFileBytes(huge), std::nullopt);
+    LanguageTable settings;
+    EXPECT_FALSE(settings.Load(huge));
+    EngineTextTable engine(std::vector<std::string>{"A=2"});
+    EXPECT_FALSE(engine.Load(huge));
+    EXPECT_EQ(engine.EngineText("A"), "");
+    EXPECT_EQ(ReadLanguageHeader(huge), std::nullopt);
+
+    std::filesystem::resize_file(huge, kMaxLanguageFileBytes);  // the largest that is read
+    EXPECT_EQ(ReadFileBytes(huge).value_or("").size(), kMaxLanguageFileBytes);
 }
 
 TEST(ReadLanguageHeader, TakesTheFirstMatchingLineAnywhereInTheFile) {
