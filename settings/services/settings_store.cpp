@@ -182,7 +182,11 @@ std::vector<std::string> WallpaperListEntries(
 std::string ApplicationsText(const std::vector<TFileInfo>& rows) {
     std::string text;
     for (const TFileInfo& row : rows) {
-        text += row.FullName();
+        std::string name = row.FullName();
+        // A stored text ends at its first NUL: such a row (no program's name can hold
+        // one) would cut off every row after it.
+        if (name.find('\0') != std::string::npos) continue;
+        text += name;
         text += "\r\n";
     }
     return text;

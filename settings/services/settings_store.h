@@ -69,7 +69,8 @@ void SaveSettings(const SettingAccess& access, const TSettingsPlaces& places,
 // without the rows examined and found missing or unreadable.
 std::vector<std::string> WallpaperListEntries(
     const std::vector<TFileInfo>& rows, const std::function<bool(std::string_view)>& readable);
-// "Applications": every row's full name, each line ended by CR LF.
+// "Applications": every row's full name, each line ended by CR LF; a row holding a NUL
+// byte (read from a damaged value) is left out, as the stored text would end there.
 std::string ApplicationsText(const std::vector<TFileInfo>& rows);
 std::vector<TFileInfo> RowsOfLines(const std::vector<std::string>& lines);
 

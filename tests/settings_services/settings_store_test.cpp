@@ -433,6 +433,14 @@ TEST(SettingsLoad, SoundFileAutoStartApplicationsAndPreview) {
     EXPECT_EQ(*rig.Value("", "BitmapAlign")->dword, 1);
     EXPECT_EQ(rig.Value("", "Applications")->text, "/usr/bin/a\r\n\r\n/opt/b c/d\r\n");
     EXPECT_EQ(rig.autoStartCalls.back(), platform::AutoStartMode::Write);
+    // A NUL in a damaged value (written by another tool) loses its own row, not the rows after.
+    rig.Sql(
+        "UPDATE vals SET data = X'2F612F620D0A2F6F00700D0A2F632F64' WHERE name = 'Applications'");
+    TSettingsState damaged;
+    LoadSettings(rig.access, rig.places, damaged);
+    ASSERT_EQ(damaged.applications.size(), 3u);
+    SaveSettings(rig.access, rig.places, damaged);
+    EXPECT_EQ(rig.Value("", "Applications")->text, "/a/b\r\n/c/d\r\n");
     EXPECT_EQ(*rig.Value("", "AutoStartup")->dword, 1);
 
     // A sound file that is gone loads as an empty edit and is saved empty.
