@@ -130,6 +130,21 @@ void TColorManager::SetYCbCrCoefficients(double red, double green, double blue) 
     lumaBlue_ = blue;
 }
 
+void TColorManager::SetYCbCrReference(const std::array<double, 6>& blackWhite) {
+    for (std::size_t i = 0; i < 6; i += 2) {
+        if (!std::isfinite(blackWhite[i]) || !std::isfinite(blackWhite[i + 1]) ||
+            !(blackWhite[i + 1] - blackWhite[i] >= 1.0)) {
+            return;
+        }
+    }
+    yBlack_ = blackWhite[0];
+    yScale_ = 255.0 / (blackWhite[1] - blackWhite[0]);
+    cbBlack_ = blackWhite[2];
+    cbScale_ = 127.0 / (blackWhite[3] - blackWhite[2]);
+    crBlack_ = blackWhite[4];
+    crScale_ = 127.0 / (blackWhite[5] - blackWhite[4]);
+}
+
 void TColorManager::SetGamma(double fileGamma, double displayGamma) {
     if (!(fileGamma > 0.0)) fileGamma = 1.0;
     // The exponent is held as a 32-bit float on purpose: the table must match
@@ -281,8 +296,9 @@ void TColorManager::EmitRow(std::uint8_t* target, std::uint32_t width) {
                 break;
             }
             case ColorScheme::YCbCr: {
-                const double y = ToByte(p[0]);
-                const double cb = ToByte(p[1]) - 128.0, cr = ToByte(p[2]) - 128.0;
+                const double y = (ToByte(p[0]) - yBlack_) * yScale_;
+                const double cb = (ToByte(p[1]) - cbBlack_) * cbScale_;
+                const double cr = (ToByte(p[2]) - crBlack_) * crScale_;
                 const double rd = y + cr * (2.0 - 2.0 * lumaRed_);
                 const double bd = y + cb * (2.0 - 2.0 * lumaBlue_);
                 const double gd = (y - lumaBlue_ * bd - lumaRed_ * rd) / lumaGreen_;

@@ -65,6 +65,11 @@ class TColorManager {
     // Weights of red, green and blue used by the YCbCr and PhotoYCC conversions
     // (default 0.299, 0.587, 0.114).
     void SetYCbCrCoefficients(double red, double green, double blue);
+    // Coding range of YCbCr samples as TIFF's ReferenceBlackWhite gives it, in
+    // 8-bit units: black and white of Y, then of Cb, then of Cr (default 0, 255,
+    // 128, 255, 128, 255, full range). Ignored unless every white lies above
+    // its black.
+    void SetYCbCrReference(const std::array<double, 6>& blackWhite);
 
     // Turns the gamma table on for a file gamma (1.0 when not positive) and a
     // display gamma of 2.2.
@@ -113,6 +118,9 @@ class TColorManager {
     ColorScheme targetScheme_ = ColorScheme::BGR;
     int targetBits_ = 8;
     double lumaRed_ = 0.299, lumaGreen_ = 0.587, lumaBlue_ = 0.114;
+    // Y' = (Y - yBlack_) * yScale_, C' = (C - black) * scale.
+    double yBlack_ = 0.0, yScale_ = 1.0;
+    double cbBlack_ = 128.0, cbScale_ = 1.0, crBlack_ = 128.0, crScale_ = 1.0;
     bool gammaOn_ = false;
     std::array<std::uint8_t, 256> gamma_{};
     std::vector<std::uint16_t> samples_;  // one row, raw sample values

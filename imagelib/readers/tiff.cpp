@@ -8,6 +8,7 @@
 // Planar data (configuration 2) are read plane by plane, and horizontal
 // differencing works per sample in the sample's width.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -50,6 +51,7 @@ enum Tag : std::uint16_t {
     kYCbCrCoefficients = 529,
     kYCbCrSubsampling = 530,
     kYCbCrPositioning = 531,
+    kReferenceBlackWhite = 532,
 };
 
 constexpr std::size_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
@@ -146,6 +148,19 @@ std::vector<std::uint32_t> TTIFFGraphic::Values(std::uint16_t tag, std::size_t m
 std::uint32_t TTIFFGraphic::Value(std::uint16_t tag, std::uint32_t fallback) const {
     const auto v = Values(tag, 1);
     return v.empty() ? fallback : v[0];
+}
+
+bool TTIFFGraphic::Rationals(std::uint16_t tag, std::span<double> out) const {
+    const auto it = entries_.find(tag);
+    if (it == entries_.end() || it->second.type != 5 || it->second.count < out.size()) return false;
+    ByteReader r(data_);
+    r.seek(it->second.valueOffset);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint32_t n = bigEndian_ ? r.u32be() : r.u32le();
+        const std::uint32_t d = bigEndian_ ? r.u32be() : r.u32le();
+        out[i] = d ? n / static_cast<double>(d) : 0.0;
+    }
+    return true;
 }
 
 double TTIFFGraphic::Rational(std::uint16_t tag, double fallback) const {
@@ -348,17 +363,15 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
         if ((subH > 1 || subV > 1) && (bps != 8 || spp != 3 || planar)) {
             Fail(GraphicErrorKind::UnsupportedFeature, "subsampled YCbCr of this layout");
         }
-        const auto it = entries_.find(kYCbCrCoefficients);
-        if (it != entries_.end() && it->second.type == 5 && it->second.count >= 3) {
-            ByteReader r(data);
-            r.seek(it->second.valueOffset);
-            double c[3];
-            for (double& v : c) {
-                const std::uint32_t n = bigEndian_ ? r.u32be() : r.u32le();
-                const std::uint32_t d = bigEndian_ ? r.u32be() : r.u32le();
-                v = d ? n / static_cast<double>(d) : 0.0;
-            }
-            FColorManager.SetYCbCrCoefficients(c[0], c[1], c[2]);
+        double c[3];
+        if (Rationals(kYCbCrCoefficients, c)) FColorManager.SetYCbCrCoefficients(c[0], c[1], c[2]);
+        // Writers of video-range data (16..235 luma) say so here; the values are
+        // in sample units, the conversion works on samples taken to 8 bits.
+        std::array<double, 6> blackWhite;
+        if (Rationals(kReferenceBlackWhite, blackWhite)) {
+            const double toByte = 255.0 / static_cast<double>((1u << std::min(bps, 16)) - 1);
+            for (double& v : blackWhite) v *= toByte;
+            FColorManager.SetYCbCrReference(blackWhite);
         }
     }
 

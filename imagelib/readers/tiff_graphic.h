@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <vector>
 
 #include "core/byte_reader.h"
@@ -31,6 +32,9 @@ class TTIFFGraphic : public TGraphicExGraphic {
     std::vector<std::uint32_t> Values(std::uint16_t tag, std::size_t maxCount) const;
     std::uint32_t Value(std::uint16_t tag, std::uint32_t fallback) const;
     double Rational(std::uint16_t tag, double fallback) const;
+    // The first out.size() values of an unsigned rational tag; false when the
+    // tag is missing, of another type or shorter.
+    bool Rationals(std::uint16_t tag, std::span<double> out) const;
     bool Has(std::uint16_t tag) const { return entries_.count(tag) != 0; }
 
     void DecodeStrips(std::span<const std::uint8_t> data, std::uint32_t photometric);

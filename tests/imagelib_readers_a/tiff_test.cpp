@@ -73,6 +73,9 @@ TEST(TiffReader, FixturesMatchIndependentDecoder) {
         {"grey8_lzw_lsb2msb", PixelFormat::Indexed8},
         {"bilevel_packbits_lsb2msb", PixelFormat::Indexed1},
         {"rgb8_jpeg_lsb2msb", PixelFormat::Bgr24, 1},
+        // Video-range YCbCr (ReferenceBlackWhite); the reference truncates its
+        // intermediate values, hence a few steps apart.
+        {"ycbcr420_videorange", PixelFormat::Bgr24, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
