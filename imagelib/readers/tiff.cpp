@@ -340,6 +340,11 @@ void TTIFFGraphic::DecodeStrips(std::span<const std::uint8_t> data, std::uint32_
     tiff::JpegOutput jpegOutput = tiff::JpegOutput::RGB;
     if (jpeg) {
         if (bps != 8) Fail(GraphicErrorKind::UnsupportedFeature, "JPEG of other than 8 bits");
+        // Each plane is a JPEG stream of its own there; read as interleaved
+        // data the last plane's strips would overwrite the others' rows.
+        if (Value(kPlanarConfig, 1) == 2 && spp > 1) {
+            Fail(GraphicErrorKind::UnsupportedFeature, "JPEG in separate planes");
+        }
         if (photometric <= 1) {
             scheme = ColorScheme::Grey;
             jpegOutput = tiff::JpegOutput::Grey;

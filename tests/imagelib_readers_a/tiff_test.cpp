@@ -91,7 +91,7 @@ TEST(TiffReader, FixturesMatchIndependentDecoder) {
 
 TEST(TiffReader, TiledIsEmptyAndRefusedCodingsName) {
     EXPECT_TRUE(ReadTiffFile("tiled.tif").empty());
-    for (const char* name : {"bilevel_g4.tif", "bilevel_g3_2d.tif"}) {
+    for (const char* name : {"bilevel_g4.tif", "bilevel_g3_2d.tif", "rgb8_jpeg_separate.tif"}) {
         try {
             ReadTiffFile(name);
             ADD_FAILURE() << name << " decoded";
