@@ -415,7 +415,8 @@ bool UpsertValue(Connection& connection, const std::string& path, std::string_vi
     return sqlite3_changes(connection.db()) > 0;
 }
 
-// Reading an existing key writes nothing, so a read-only store still answers.
+// Reading an existing key writes nothing, so a read-only store still answers and a
+// store in another journal mode stays in it; only creating the key is a write.
 std::optional<StoredValue> CreateKeyAndSelect(Connection& connection, const std::string& path,
                                               std::string_view name) {
     connection.Begin(false);
@@ -429,6 +430,7 @@ std::optional<StoredValue> CreateKeyAndSelect(Connection& connection, const std:
     InsertKeyAndParents(connection, path);
     std::optional<StoredValue> value = SelectValue(connection, path, name);
     connection.Commit();
+    connection.SwitchToWal();
     return value;
 }
 
@@ -706,7 +708,7 @@ std::optional<StoredValue> RegistryStore::CreateKeyAndQuery(std::string_view key
                                                             std::string_view name) const {
     std::string path = NormalKeyPath(file_, keyPath);
     try {
-        return WithConnection(file_, kept_.get(), Use{Mode::Create, busyTimeout_, true},
+        return WithConnection(file_, kept_.get(), Use{Mode::Create, busyTimeout_, false},
                               [&](Connection& c) { return CreateKeyAndSelect(c, path, name); });
     } catch (const SqliteFailure& failure) {
         if (!failure.LockedOut() || StoreFileMissing(file_)) throw;

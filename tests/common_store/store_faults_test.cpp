@@ -72,6 +72,36 @@ TEST(StoreFaults, StoreMadeByHandIsSwitchedToWalByTheFirstWrite) {
     EXPECT_EQ(Sqlite(second, "PRAGMA journal_mode"), "wal\n");
 }
 
+// The settings program creates the keys it reads, and that is a write; reading what is
+// there changes nothing, and a store file it may not write still answers.
+TEST(StoreFaults, SettingsProgramReadsLeaveAStoreMadeByHandAsItIs) {
+    TempFolder folder;
+    std::filesystem::path file = StoreMadeByHand(folder, Value("Filter") + "4, 3);");
+    const std::string bytes = ReadBytes(file);
+    {
+        SettingAccess settings(file);
+        EXPECT_EQ(settings.ReadSettingInteger("", "Filter", 5), 3);
+        EXPECT_EQ(settings.ReadSettingInteger("", "ChangeType", 2), 2);  // its key is there
+    }
+    EXPECT_EQ(Sqlite(file, "PRAGMA journal_mode"), "delete\n") << "a read changes nothing";
+    EXPECT_TRUE(ReadBytes(file) == bytes) << "the file was changed";
+
+    testing::OpenToEveryone(folder.path());
+    ::chmod(file.c_str(), 0444);
+    EXPECT_EQ(testing::RunUnprivileged([&]() -> std::string {
+                  SettingAccess settings(file);
+                  if (settings.ReadSettingInteger("", "Filter", 5) != 3) return "Filter misread";
+                  if (settings.ReadSettingInteger("", "ChangeType", 2) != 2) return "no default";
+                  return "";
+              }),
+              "");
+    EXPECT_TRUE(ReadBytes(file) == bytes);
+    ::chmod(file.c_str(), 0644);
+
+    EXPECT_EQ(SettingAccess(file).ReadSettingInteger("View", "Flat", 7), 7);  // creates "View"
+    EXPECT_EQ(Sqlite(file, "PRAGMA journal_mode"), "wal\n");
+}
+
 // A WAL store whose writer another process holds: reads go on, writes are kept
 // and written once it lets go, on top of what it wrote meanwhile.
 // Each call on a connection of its own, or all of them as one operation.
