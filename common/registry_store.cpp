@@ -176,11 +176,13 @@ class Connection {
             Fail(file_, "cannot be opened: " + message, rc);
         }
         sqlite3_extended_result_codes(db_, 1);
+        // With WAL the file stays whole through any crash; a power cut may lose only
+        // the latest commits, and each commit skips a flush. Set before the busy
+        // handler: it reads the schema, which a held rollback-journal store refuses,
+        // and waiting for it would double the call's wait.
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         sqlite3_busy_handler(db_, &Connection::WaitWhileBusy, this);
         SetBusyTimeout(busyTimeout_);
-        // With WAL the file stays whole through any crash; a power cut may lose only
-        // the latest commits, and each commit skips a flush.
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     ~Connection() {
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -2,6 +2,7 @@
 // missing parents) when needed, does its one operation and returns; failures raise.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +74,9 @@ class SettingAccess {
     }
 
     const RegistryStore& store() const { return store_; }
+    // How long each call waits while another program holds the store; the store's
+    // own bound unless set.
+    void SetBusyTimeout(std::chrono::milliseconds timeout) const { store_.SetBusyTimeout(timeout); }
 
     // From now on every write fails with a StoreError saying `reason`, and the store
     // file is left as it is: a program that could not read the store must not replace
@@ -87,7 +91,7 @@ class SettingAccess {
     std::optional<StoredValue> Query(std::string_view keyPath, std::string_view name) const;
     void CheckWritable() const;
 
-    RegistryStore store_;
+    mutable RegistryStore store_;  // its wait bound may change; the file never does
     mutable std::optional<std::string> refusal_;
 };
 

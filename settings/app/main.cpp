@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "common/registry_store.h"
 #include "common/settings_schema.h"
@@ -142,8 +143,15 @@ int main(int argc, char** argv) {
     SettingAccess access(RegistryStorePath());
     SetProgramSettings(&access);
     TStartupErrors startupErrors(access);
+    // A store that cannot be read still leaves the default language to speak.
+    std::string language(schema::kLanguage.uiDefault);
     try {
-        LoadLanguageFile(access.Read(schema::kLanguage));
+        language = access.Read(schema::kLanguage);
+    } catch (...) {
+        startupErrors.Record(std::current_exception());
+    }
+    try {
+        LoadLanguageFile(language);
     } catch (...) {
         startupErrors.Record(std::current_exception());
     }

@@ -1,5 +1,7 @@
 #include "settings/services/startup_errors.h"
 
+#include <chrono>
+
 namespace kestrine::settings {
 
 bool IsStoreFailure(const std::exception_ptr& error) {
@@ -19,6 +21,7 @@ void StopWritesAfter(const SettingAccess& access, const std::exception_ptr& erro
     try {
         std::rethrow_exception(error);
     } catch (const StoreError& e) {
+        if (e.kind() == StoreError::Kind::Busy) access.SetBusyTimeout(std::chrono::milliseconds(0));
         access.RefuseWrites(std::string("nothing was saved: the settings store could not be "
                                         "read when the program started (") +
                             e.what() + ")");

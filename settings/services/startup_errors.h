@@ -13,7 +13,9 @@ namespace kestrine::settings {
 bool IsStoreFailure(const std::exception_ptr& error);
 
 // Refuses every further write of `access` when `error` is a store failure: values
-// shown in place of what could not be read must never replace it at the save.
+// shown in place of what could not be read must never replace it at the save. When
+// another program held the store, later calls no longer wait for it: each of the
+// start's many reads would wait as long again, and nothing is saved anyway.
 void StopWritesAfter(const SettingAccess& access, const std::exception_ptr& error);
 
 class TStartupErrors {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/list_files.h"
+#include "tests/common_store/test_support.h"
 #include "tests/e2e_engine/harness.h"
 
 namespace kestrine::e2e {
@@ -351,6 +352,52 @@ TEST_F(SettingsDesktop, FileNameIsCheckedWithoutRegardToCase) {
     const std::string window = WaitForWindow();
     ASSERT_FALSE(window.empty());
     CloseUi(window);
+}
+
+// Another program holds the store as the program starts (an open sqlite3 transaction):
+// a rollback-journal store cannot even be read, a WAL store's keys cannot be created.
+// The start waits once, shows its one error over the window, and the run writes nothing.
+void StartWithTheStoreHeld(SettingsDesktop& t, const std::string& journal) {
+    Sandbox& box = t.box;
+    box.setInteger("Filter", 3);
+    box.setInteger("ActivePage", 2);
+    outputOf({"sqlite3", box.storeFile, "PRAGMA journal_mode=" + journal});
+    const auto before = t.Dump();
+    testing::StoreHolder holder(box.storeFile, "BEGIN EXCLUSIVE");
+    ASSERT_EQ(holder.Error(), "");
+    const auto start = std::chrono::steady_clock::now();
+    t.ui = std::make_unique<Process>(std::vector<std::string>{t.ui_path()}, box.root + "/ui");
+    // Held with its rollback journal, the store does not even give the language: the
+    // default one speaks.
+    const std::string caption = journal == "wal" ? "^Error$" : "^Ошибка$";
+    std::string error;
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto found = visibleWindows(caption);
+            if (!found.empty()) error = found.front();
+            return !error.empty();
+        },
+        15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 9s) << "until the error dialog";
+    EXPECT_TRUE(eventually([&] { return visibleWindows(kCaption).size() == 1; }, 3s));
+    // The close says that nothing was saved.
+    t.Keys(error, {"Return"});
+    if (const auto windows = visibleWindows(kCaption); !windows.empty()) {
+        t.Keys(windows.front(), {"alt+x"});
+    }
+    EXPECT_EQ(AnswerMessageBox(*t.ui, caption), 0) << t.ui->errors();
+    ASSERT_TRUE(holder.Release());
+    EXPECT_EQ(t.Dump(), before);
+    EXPECT_EQ(outputOf({"sqlite3", box.storeFile, "PRAGMA journal_mode"}), journal + "\n");
+    EXPECT_FALSE(fs::exists(ListFilePath(box.dataFolder, LogonName(), false)));
+}
+
+TEST_F(SettingsDesktop, ARollbackStoreHeldAtTheStartIsWaitedForOnceAndNeverWritten) {
+    StartWithTheStoreHeld(*this, "delete");
+}
+
+TEST_F(SettingsDesktop, AWalStoreHeldAtTheStartIsWaitedForOnceAndNeverWritten) {
+    StartWithTheStoreHeld(*this, "wal");
 }
 
 TEST_F(SettingsDesktop, EmptyLanguageFolderGetsTheBuiltInFile) {
