@@ -13,6 +13,8 @@ test=(xvfb xauth xdotool x11-utils x11-apps imagemagick graphicsmagick netpbm li
 # in), and their encoders and decoders for the fixtures and the benchmarks.
 build+=(libwebp-dev libavif-dev libheif-dev libjxl-dev)
 test+=(webp libavif-bin libheif-examples libjxl-tools libimage-exiftool-perl)
+# Qt's own texts (standard buttons, edit menus, file dialogs) in the chosen language.
+build+=(qt6-translations-l10n)
 bench=(libbenchmark-dev libvips-tools python3-pil time)
 
 want=("${build[@]}")

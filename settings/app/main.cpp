@@ -27,6 +27,7 @@
 #include "settings/app/application.h"
 #include "settings/app/main_window.h"
 #include "settings/app/qt_helpers.h"
+#include "settings/app/qt_translation.h"
 #include "settings/services/language_service.h"
 #include "settings/services/program_settings.h"
 
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     } catch (...) {
         startupErrors.Record(std::current_exception());
     }
+    UseQtTranslation(LanguageText("EnglishName"));
 
     // 3. One settings program per user: a second start raises the first.
     platform::InstanceLock lock = platform::InstanceLock::Acquire(platform::kSettingsInstanceName);

@@ -5,8 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +25,7 @@
 #include "settings/app/file_list_model.h"
 #include "settings/app/page_wall_settings.h"
 #include "settings/app/qt_helpers.h"
+#include "settings/app/qt_translation.h"
 #include "settings/app/statistics_model.h"
 #include "settings/app/translate_form.h"
 #include "settings/services/language_service.h"
@@ -71,6 +77,30 @@ TEST(TranslateForm, ComponentLinesOnQtObjects) {
     // The form's own name stands in for an empty prefix.
     TranslateForm(&form, "", Table({"TDlgX.GroupOptions.Caption=Own"}));
     EXPECT_EQ(group->title(), QStringLiteral("Own"));
+}
+
+// Qt's own texts follow the language file's language where Qt has a translation.
+TEST(QtTranslation, StandardButtonsAndEditMenusSpeakTheLanguage) {
+    App();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(folder + QStringLiteral("/qtbase_ru.qm"))) {
+        GTEST_SKIP() << "Qt's Russian translation is not installed";
+    }
+    auto texts = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        return std::pair{
+            box.button(QDialogButtonBox::Cancel)->text().toStdString(),
+            menu->actions().value(0)->text().section(QLatin1Char('\t'), 0, 0).toStdString()};
+    };
+    UseLanguage("Russian.lng");
+    ASSERT_TRUE(UseQtTranslation(LanguageText("EnglishName")));
+    EXPECT_EQ(texts(), (std::pair<std::string, std::string>{"Отмена", "&Отменить действие"}));
+    UseLanguage("English.lng");
+    UseQtTranslation(LanguageText("EnglishName"));
+    EXPECT_EQ(texts(), (std::pair<std::string, std::string>{"Cancel", "&Undo"}));
+    EXPECT_FALSE(UseQtTranslation("Klingon-ish"));
 }
 
 TEST(CommonForm, EscapeClosesFixedDialogsOnly) {
