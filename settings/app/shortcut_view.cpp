@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <algorithm>
 
 #include "settings/app/file_list_view.h"
 #include "settings/app/qt_helpers.h"
@@ -23,9 +24,11 @@ void TShortCutsView::ApplyColumns() {
     h->setStretchLastSection(false);
     h->setMinimumSectionSize(100);
     h->setSectionResizeMode(0, QHeaderView::Stretch);
+    // At least as wide as its title needs in the current font, which in some
+    // languages is more than the built-in 150.
     for (int c : {1, 2}) {
         h->setSectionResizeMode(c, QHeaderView::Fixed);
-        h->resizeSection(c, 150);
+        h->resizeSection(c, std::max(150, h->sectionSizeHint(c)));
     }
 }
 

@@ -10,7 +10,8 @@ class TShortCutsView : public QTreeView {
   public:
     explicit TShortCutsView(QWidget* parent = nullptr);
     // The column rules, once a model is set: 0 takes the width left over (at least 100),
-    // 1 and 2 are 150 wide; none resizes by hand or takes clicks.
+    // 1 and 2 are 150 wide, or as wide as their titles need; none resizes by hand or
+    // takes clicks.
     void ApplyColumns();
 
   protected:

@@ -270,6 +270,25 @@ TEST(ListPages, PreviewPopupScaleAndPanelPlacement) {
               "None");
 }
 
+// The shortcut columns are 150 wide unless their titles need more, as in Russian.
+TEST(ListPages, ShortCutColumnsFitTheirTitles) {
+    for (const char* language : {"English.lng", "Russian.lng"}) {
+        SCOPED_TRACE(language);
+        PagesRig r;
+        UseLanguage(language);
+        TMain& w = r.Open(3);
+        QHeaderView* header = w.pageShortCuts()->ShortCuts->header();
+        for (int c : {1, 2}) {
+            const QString title =
+                header->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(header->sectionSize(c),
+                      header->fontMetrics().horizontalAdvance(title) + 2 * 4);
+            EXPECT_GE(header->sectionSize(c), 150);
+        }
+        EXPECT_GE(header->sectionSize(0), 100);
+    }
+}
+
 TEST(ListPages, ShortCutsEditorTakesKeysOrNamesTheirOwner) {
     PagesRig r;
     TMain& w = r.Open(3);
