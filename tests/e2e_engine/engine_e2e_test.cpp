@@ -44,18 +44,6 @@ std::string screenSize() {
     return ::testing::AssertionSuccess();
 }
 
-// Presses Return in the shown window titled `caption` until its program
-// ends; the exit code, or nullopt when it never did. (xdotool's own exit code
-// is no help: it reports the window vanishing under it.)
-std::optional<int> answerMessageBox(Process& program, const std::string& caption) {
-    for (int attempt = 0; attempt < 20 && program.running(); ++attempt) {
-        runToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--name", caption, "windowfocus",
-                  "--sync", "key", "Return"});
-        if (auto code = program.wait(std::chrono::milliseconds(500))) return code;
-    }
-    return program.wait(std::chrono::milliseconds(0));
-}
-
 bool libraryConverts() {
     void* lib = dlopen(KESTRINE_PROGRAM_DIR "/librastrel.so", RTLD_NOW | RTLD_LOCAL);
     bool ok = lib && dlsym(lib, "ConvertToWallpaperEx");

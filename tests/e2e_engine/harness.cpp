@@ -258,4 +258,16 @@ std::vector<std::string> visibleWindows(const std::string& name) {
     return found;
 }
 
+std::optional<int> answerMessageBox(Process& program, const std::string& caption) {
+    for (int attempt = 0; attempt < 20 && program.running(); ++attempt) {
+        xdotool({"search", "--sync", "--onlyvisible", "--name", caption, "windowfocus", "--sync"});
+        // A key sent to the window itself is lost half-way when the press ends the
+        // program: xdotool fails on the vanished window before the release, and the
+        // key stays down, repeating into whatever this X server shows next.
+        xdotool({"key", "Return"});
+        if (auto code = program.wait(std::chrono::milliseconds(500))) return code;
+    }
+    return program.wait(std::chrono::milliseconds(0));
+}
+
 }  // namespace kestrine::e2e

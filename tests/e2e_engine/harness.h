@@ -101,5 +101,8 @@ std::string outputOf(const std::vector<std::string>& argv);
 void xdotool(const std::vector<std::string>& args);
 // Visible windows whose name matches, as xdotool lists them.
 std::vector<std::string> visibleWindows(const std::string& name);
+// Presses Return in the shown window titled `caption` until `program` ends; the
+// exit code, or nullopt when it never did.
+std::optional<int> answerMessageBox(Process& program, const std::string& caption);
 
 }  // namespace kestrine::e2e

@@ -326,21 +326,10 @@ TEST_F(SettingsDesktop, TheEngineStartsOrRaisesTheSettingsProgram) {
     EXPECT_EQ(engine.wait(10s), 0);
 }
 
-// Presses Return in the shown window titled `caption` until the program ends; its exit
-// code, or nullopt when it never did.
-std::optional<int> AnswerMessageBox(Process& program, const std::string& caption) {
-    for (int attempt = 0; attempt < 20 && program.running(); ++attempt) {
-        runToEnd({"xdotool", "search", "--sync", "--onlyvisible", "--name", caption, "windowfocus",
-                  "--sync", "key", "Return"});
-        if (auto code = program.wait(500ms)) return code;
-    }
-    return program.wait(0ms);
-}
-
 TEST_F(SettingsDesktop, FileNameIsCheckedWithoutRegardToCase) {
     fs::copy_file(ui_path(), box.programFolder + "kestrine-settings");
     Process renamed({box.programFolder + "kestrine-settings"}, box.root + "/renamed");
-    EXPECT_EQ(AnswerMessageBox(renamed, "^Wrong program file name$"), 0);
+    EXPECT_EQ(answerMessageBox(renamed, "^Wrong program file name$"), 0);
     EXPECT_NE(renamed.errors().find("\"kestrine-ui\", but it is named \"kestrine-settings\""),
               std::string::npos)
         << renamed.errors();
@@ -366,7 +355,8 @@ void StartWithTheStoreHeld(SettingsDesktop& t, const std::string& journal) {
     testing::StoreHolder holder(box.storeFile, "BEGIN EXCLUSIVE");
     ASSERT_EQ(holder.Error(), "");
     const auto start = std::chrono::steady_clock::now();
-    t.ui = std::make_unique<Process>(std::vector<std::string>{t.ui_path()}, box.root + "/ui");
+    t.ui = std::make_unique<Process>(std::vector<std::string>{t.ui_path()},
+                                     box.root + "/ui-" + journal);
     // Held with its rollback journal, the store does not even give the language: the
     // default one speaks.
     const std::string caption = journal == "wal" ? "^Error$" : "^Ошибка$";
@@ -385,19 +375,49 @@ void StartWithTheStoreHeld(SettingsDesktop& t, const std::string& journal) {
     if (const auto windows = visibleWindows(kCaption); !windows.empty()) {
         t.Keys(windows.front(), {"alt+x"});
     }
-    EXPECT_EQ(AnswerMessageBox(*t.ui, caption), 0) << t.ui->errors();
+    EXPECT_EQ(answerMessageBox(*t.ui, caption), 0) << t.ui->errors();
     ASSERT_TRUE(holder.Release());
     EXPECT_EQ(t.Dump(), before);
     EXPECT_EQ(outputOf({"sqlite3", box.storeFile, "PRAGMA journal_mode"}), journal + "\n");
     EXPECT_FALSE(fs::exists(ListFilePath(box.dataFolder, LogonName(), false)));
 }
 
-TEST_F(SettingsDesktop, ARollbackStoreHeldAtTheStartIsWaitedForOnceAndNeverWritten) {
-    StartWithTheStoreHeld(*this, "delete");
+// Both journal modes on one X server, one after the other: the second start also shows
+// that the first left nothing behind (a lock, a file beside the store, a key held down).
+TEST_F(SettingsDesktop, AStoreHeldAtTheStartIsWaitedForOnceAndNeverWritten) {
+    for (const std::string journal : {"delete", "wal"}) {
+        SCOPED_TRACE(journal);
+        StartWithTheStoreHeld(*this, journal);
+    }
 }
 
-TEST_F(SettingsDesktop, AWalStoreHeldAtTheStartIsWaitedForOnceAndNeverWritten) {
-    StartWithTheStoreHeld(*this, "wal");
+// Another program takes the store while the window is open: the save at the close waits
+// its bound, then reports the failure in the error dialog, and nothing is written.
+TEST_F(SettingsDesktop, ASaveIntoAStoreHeldByAnotherProgramIsReportedAsFailed) {
+    box.setInteger("ActivePage", 2);
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    Keys(window, {"alt+1"});
+    const auto before = Dump();
+    testing::StoreHolder holder(box.storeFile, "BEGIN EXCLUSIVE");
+    ASSERT_EQ(holder.Error(), "");
+    const auto start = std::chrono::steady_clock::now();
+    Keys(window, {"alt+x"});
+    std::string error;
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto found = visibleWindows("^Error$");
+            if (!found.empty()) error = found.front();
+            return !error.empty();
+        },
+        15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 9s) << "until the error dialog";
+    ASSERT_FALSE(error.empty());
+    Screenshot(error, "settings-save-into-held-store");
+    Keys(error, {"Return"});
+    EXPECT_EQ(ui->wait(20s), 0) << ui->errors();
+    ASSERT_TRUE(holder.Release());
+    EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(SettingsDesktop, EmptyLanguageFolderGetsTheBuiltInFile) {
