@@ -136,7 +136,8 @@ Command ParseCommand(const std::vector<std::string>& args) {
         } else if (placing && a == "--small") {
             cmd.smallView = ParseInt(value(), "mode");
         } else if (placing && a == "--filter") {
-            cmd.filter = ParseInt(value(), "filter");
+            // The library takes the filter as a byte: -1 would reach it as 255.
+            cmd.filter = static_cast<std::int32_t>(ParseNumber(value(), "filter", 0, 255));
         } else if (placing && a == "--back") {
             cmd.backColor = ParseColour(value());
         } else if (convert && a == "--use-workarea") {

@@ -102,6 +102,7 @@ TEST_F(Tool, ExitCodesAndMessages) {
         {{"decode", F("bmp/rgb24.bmp")}, 2, "", "file name"},
         {{"convert", "a.jpg", o, "--large", "x"}, 2, "", "bad mode"},
         {{"convert", "a.jpg", o, "--filter"}, 2, "", "needs a value"},
+        {{"convert", "a.jpg", o, "--filter", "-1"}, 2, "", "bad filter"},
         {{"convert", "a.jpg", o, "--screen", "0x5"}, 2, "", "screen size"},
         {{"convert", "a.jpg", o, "--screen", "64"}, 2, "", "WxH"},
         {{"convert", "a.jpg", o, "--workarea", "1,2,3"}, 2, "", "L,T,R,B"},
