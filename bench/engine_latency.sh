@@ -10,66 +10,29 @@ set -euo pipefail
 build=${1:-build/default}
 changes=${2:-5}
 prog=$(cd "$build/kestrine" && pwd)
-work=$(mktemp -d /tmp/kestrine-bench-XXXXXX)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/desktop.sh"
 
-mkdir -p "$work/home/.config/kestrine" "$work/home/.local/share/kestrine" "$work/run"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run" KESTRINE_WALLPAPER_BACKEND=x11
-unset XDG_CURRENT_DESKTOP DBUS_SESSION_BUS_ADDRESS
-
-Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 1920x1080x24 5>"$work/display" 2>/dev/null &
-pids+=("$!")
-for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+make_home "$work/home"
+use_home "$work/home"
+start_xvfb 1920x1080
+export DISPLAY=$xvfb_display
 
 picture="$work/big.jpg"
 convert -size 6000x4000 -seed 3 plasma:fractal -quality 92 "$picture"
-store="$XDG_CONFIG_HOME/kestrine/registry.sqlite3"
 printf '%s\r\n' "$picture" > "$XDG_DATA_HOME/kestrine/$(id -un).lst"
 cp "$XDG_DATA_HOME/kestrine/$(id -un).lst" "$XDG_DATA_HOME/kestrine/$(id -un).Random.lst"
-key='Software\Tolvik soft\Kestrine'
-sqlite3 "$store" <<SQL
-CREATE TABLE IF NOT EXISTS keys(path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE);
-CREATE TABLE IF NOT EXISTS vals(path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY(path, name));
-INSERT INTO keys VALUES('$key');
-INSERT INTO vals VALUES('$key', 'Count', 4, 1), ('$key', 'ChangeOnStartup', 4, 0), ('$key', 'CorePriority', 4, 3);
-SQL
+make_store "$XDG_CONFIG_HOME/kestrine/registry.sqlite3" \
+    "('$store_key', 'Count', 4, 1), ('$store_key', 'ChangeOnStartup', 4, 0), ('$store_key', 'CorePriority', 4, 3)"
 
 "$prog/kestrine" 2>"$work/engine.log" &
 engine=$!
 pids+=("$engine")
 
-# One request over the engine's socket: three 32-bit numbers in, one 64-bit out.
-cat > "$work/send.py" <<'PY'
-import os, socket, struct, sys, time
-path = os.path.join(os.environ["XDG_RUNTIME_DIR"], "kestrine", "Kestrine")
-for _ in range(200):
-    try:
-        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.connect(path); break
-    except OSError:
-        time.sleep(0.05)
-start = time.monotonic()
-s.sendall(struct.pack("<III", int(sys.argv[1]), int(sys.argv[2]), 0))
-answer = b""
-while len(answer) < 8:
-    chunk = s.recv(8 - len(answer))
-    if not chunk: break
-    answer += chunk
-print("%.1f" % ((time.monotonic() - start) * 1000))
-PY
+request() { python3 "$here/engine_request.py" "$XDG_RUNTIME_DIR/kestrine/Kestrine" "$@"; }
 rss() { awk '/^(VmRSS|RssAnon|RssFile):/ {printf "%s %s kB  ", $1, $2}' "/proc/$engine/status"; }
 
-python3 "$work/send.py" 32770 0 >/dev/null
+request 32770 0 >/dev/null
 sleep 2
 echo "idle RSS after start:        $(rss)"
 convert_ms() {  # one rastrel conversion of the same picture to the same screen
@@ -82,7 +45,7 @@ convert_ms() {  # one rastrel conversion of the same picture to the same screen
 convert_ms >/dev/null  # warm the page cache and the library
 engine_times=() convert_times=()
 for i in $(seq 1 "$changes"); do
-    e=$(python3 "$work/send.py" 32769 23433)
+    e=$(request 32769 23433)
     c=$(convert_ms)
     engine_times+=("$e") convert_times+=("$c")
     echo "change $i: $e ms (6000x4000 JPEG to 1920x1080); rastrel convert: $c ms"

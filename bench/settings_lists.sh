@@ -8,20 +8,11 @@ set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR PHOTO}
 photo=$(cd "$(dirname "${2:?usage: $0 BUILD_DIR PHOTO}")" && pwd)/$(basename "$2")
 prog=$(cd "$build/kestrine" && pwd)/
-work=$(mktemp -d /tmp/kestrine-lists-bench-XXXXXX)
-xvfb=
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/desktop.sh"
 
-home=$work/home
-mkdir -p "$home/.config/kestrine" "$home/.local/share/kestrine" "$work/run"
-chmod 700 "$work/run"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
-export XDG_RUNTIME_DIR=$work/run
-unset XDG_CURRENT_DESKTOP DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+make_home "$work/home"
+use_home "$work/home"
 
 # 10,000 pictures in 20 folders (hard links of one), and a list of 10,000 lines.
 tree=$work/tree
@@ -38,18 +29,11 @@ with open(listfile, "wb") as out:
     for i in range(10000):
         out.write(b"/home/pictures/holidays %04d/picture %05d.jpg\r\n" % (i // 100, (i * 7919) % 10000))
 PY
-key='Software\Tolvik soft\Kestrine'
-sqlite3 "$XDG_CONFIG_HOME/kestrine/registry.sqlite3" <<SQL
-CREATE TABLE keys(path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE);
-CREATE TABLE vals(path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY(path, name));
-INSERT INTO keys VALUES('$key');
-INSERT INTO vals VALUES('$key', 'Language', 1, 'English.lng'), ('$key', 'ActivePage', 4, 1);
-SQL
+make_store "$XDG_CONFIG_HOME/kestrine/registry.sqlite3" \
+    "('$store_key', 'Language', 1, 'English.lng'), ('$store_key', 'ActivePage', 4, 1)"
 
-Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 1280x800x24 5>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb 1280x800
+export DISPLAY=$xvfb_display
 
 "$build/bench/lists_bench" "$prog" "$tree" "$photo" "${RUNS:-7}"
 echo "load average during the run: $(cut -d' ' -f1-3 /proc/loadavg)"

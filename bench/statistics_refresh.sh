@@ -9,36 +9,16 @@ build=${1:-build/default}
 seconds=${2:-30}
 processes=${3:-500}
 prog=$(cd "$build/kestrine" && pwd)
-work=$(mktemp -d /tmp/kestrine-bench-XXXXXX)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/desktop.sh"
 
-mkdir -p "$work/home/.config/kestrine" "$work/home/.local/share/kestrine" "$work/run"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run" KESTRINE_WALLPAPER_BACKEND=x11
-unset XDG_CURRENT_DESKTOP DBUS_SESSION_BUS_ADDRESS
-
-Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
-pids+=("$!")
-for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+make_home "$work/home"
+use_home "$work/home"
+start_xvfb 1024x768
+export DISPLAY=$xvfb_display
 
 store="$XDG_CONFIG_HOME/kestrine/registry.sqlite3"
-key='Software\Tolvik soft\Kestrine'
-sqlite3 "$store" <<SQL
-CREATE TABLE IF NOT EXISTS keys(path TEXT NOT NULL PRIMARY KEY COLLATE NOCASE);
-CREATE TABLE IF NOT EXISTS vals(path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY(path, name));
-INSERT INTO keys VALUES('$key');
-INSERT INTO vals VALUES('$key', 'ChangeOnStartup', 4, 0), ('$key', 'Language', 1, 'English.lng');
-SQL
+make_store "$store" "('$store_key', 'ChangeOnStartup', 4, 0), ('$store_key', 'Language', 1, 'English.lng')"
 
 "$prog/kestrine" 2>"$work/engine.log" &
 pids+=("$!")
@@ -52,7 +32,7 @@ done
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 measure() {  # page
-    sqlite3 "$store" "INSERT OR REPLACE INTO vals VALUES('$key', 'ActivePage', 4, $1);"
+    sqlite3 "$store" "INSERT OR REPLACE INTO vals VALUES('$store_key', 'ActivePage', 4, $1);"
     "$prog/kestrine-ui" 2>"$work/ui.log" &
     local ui=$!
     sleep 5  # start-up and the page's first build
