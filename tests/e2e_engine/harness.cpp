@@ -270,4 +270,9 @@ std::optional<int> answerMessageBox(Process& program, const std::string& caption
     return program.wait(std::chrono::milliseconds(0));
 }
 
+std::string screenshotFolder() {
+    const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
+    return dir && *dir ? dir : "";
+}
+
 }  // namespace kestrine::e2e

@@ -104,5 +104,8 @@ std::vector<std::string> visibleWindows(const std::string& name);
 // Presses Return in the shown window titled `caption` until `program` ends; the
 // exit code, or nullopt when it never did.
 std::optional<int> answerMessageBox(Process& program, const std::string& caption);
+// The folder KESTRINE_SCREENSHOTS names for the documentation's pictures;
+// empty when none is named, and the tests then take none.
+std::string screenshotFolder();
 
 }  // namespace kestrine::e2e

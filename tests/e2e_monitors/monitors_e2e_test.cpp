@@ -72,11 +72,10 @@ std::optional<platform::BmpPixels> reference(const Sandbox& box, const std::stri
 // The whole desktop at half size, for the documentation, when
 // KESTRINE_SCREENSHOTS names a folder.
 void screenshot(const std::string& name) {
-    const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
-    if (!dir || !*dir) return;
+    const std::string dir = screenshotFolder();
+    if (dir.empty()) return;
     fs::create_directories(dir);
-    runToEnd(
-        {"import", "-window", "root", "-resize", "50%", std::string(dir) + "/" + name + ".png"});
+    runToEnd({"import", "-window", "root", "-resize", "50%", dir + "/" + name + ".png"});
 }
 
 struct MonitorsE2E : ::testing::Test {

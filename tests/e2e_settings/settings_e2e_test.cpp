@@ -38,11 +38,6 @@ std::vector<std::uint32_t> StackingOrder() {
     return order;
 }
 
-std::string ScreenshotFolder() {
-    const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
-    return dir && *dir ? dir : "";
-}
-
 struct SettingsDesktop : ::testing::Test {
     testing::XvfbSession x{"1024x768x24"};
     Sandbox box;
@@ -115,7 +110,7 @@ struct SettingsDesktop : ::testing::Test {
     }
 
     void Screenshot(const std::string& window, const std::string& name) {
-        const std::string dir = ScreenshotFolder();
+        const std::string dir = screenshotFolder();
         if (dir.empty()) return;
         fs::create_directories(dir);
         runToEnd({"import", "-window", window, dir + "/" + name + ".png"});

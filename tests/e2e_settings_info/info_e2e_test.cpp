@@ -101,11 +101,6 @@ int DifferingPixels(const Picture& a, const Picture& b, int top, int bottom, int
     return n;
 }
 
-std::string ScreenshotFolder() {
-    const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
-    return dir && *dir ? dir : "";
-}
-
 struct InfoDesktop : ::testing::Test {
     testing::XvfbSession display{"1024x768x24"};
     Sandbox box;
@@ -160,7 +155,7 @@ struct InfoDesktop : ::testing::Test {
     }
 
     void Screenshot(const std::string& window, const std::string& name) {
-        const std::string dir = ScreenshotFolder();
+        const std::string dir = screenshotFolder();
         if (dir.empty()) return;
         fs::create_directories(dir);
         runToEnd({"import", "-window", window, dir + "/" + name + ".png"});
@@ -315,7 +310,7 @@ TEST_F(InfoDesktop, EveryThemeOnTheWindowAndItsMenu) {
         })) << theme;
         Click(before.x + 98, before.y + 10);  // the "View" menu
         std::this_thread::sleep_for(500ms);
-        const std::string dir = ScreenshotFolder();
+        const std::string dir = screenshotFolder();
         if (!dir.empty()) {
             fs::create_directories(dir);
             runToEnd({"import", "-window", "root", "-crop",

@@ -152,14 +152,9 @@ void xdo(const std::vector<std::string>& args) {
     if (args[0] == "mousemove") std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-std::string shotFolder() {
-    const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
-    return dir && *dir ? dir : "";
-}
-
 // Saved for the documentation when KESTRINE_SCREENSHOTS names a folder.
 void screenshot(const std::string& name, const std::optional<Win>& crop = std::nullopt) {
-    const std::string dir = shotFolder();
+    const std::string dir = screenshotFolder();
     if (dir.empty()) return;
     fs::create_directories(dir);
     std::vector<std::string> argv{"import", "-window", "root"};

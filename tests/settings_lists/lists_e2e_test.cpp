@@ -125,10 +125,10 @@ struct ListsDesktop : ::testing::Test {
 
     // Saved under docs/screenshots when KESTRINE_SCREENSHOTS names that folder.
     void Screenshot(const std::string& window, const std::string& name) {
-        const char* dir = std::getenv("KESTRINE_SCREENSHOTS");
-        if (dir == nullptr || *dir == '\0') return;
+        const std::string dir = screenshotFolder();
+        if (dir.empty()) return;
         fs::create_directories(dir);
-        runToEnd({"import", "-window", window, std::string(dir) + "/" + name + ".png"});
+        runToEnd({"import", "-window", window, dir + "/" + name + ".png"});
     }
 };
 
