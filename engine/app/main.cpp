@@ -51,10 +51,14 @@ std::string ownExecutable() {
     return ec ? std::string() : p.string();
 }
 
-// "Language" names a file in the language folder, never a path elsewhere.
-std::string languageFileName(StoreSettings& store) {
-    std::string name = store.read(schema::kLanguage);
-    return name.find('/') == std::string::npos ? name : std::string();
+// The chosen language file's texts: "Language" names a file in the language
+// folder, never a path elsewhere; a missing or unreadable file leaves them empty.
+EngineTextTable chosenLanguage(StoreSettings& store, const std::string& languageFolder) {
+    EngineTextTable table;
+    const std::string name = store.read(schema::kLanguage);
+    if (!name.empty() && name.find('/') == std::string::npos)
+        table.Load(std::filesystem::path(languageFolder) / name);
+    return table;
 }
 
 }  // namespace
@@ -63,9 +67,8 @@ int main(int argc, char** argv) {
     switch (parseInformationRequest(argc, argv)) {
         case InformationRequest::Help: {
             StoreSettings store(RegistryStorePath());
-            EngineTextTable table;
-            if (std::string name = languageFileName(store); !name.empty())
-                table.Load(std::filesystem::path(platform::ProgramFolder() + "Languages/") / name);
+            const EngineTextTable table =
+                chosenLanguage(store, platform::ProgramFolder() + "Languages/");
             std::fputs(helpText(LanguageTexts(table)).c_str(), stdout);
             return 0;
         }
@@ -100,10 +103,7 @@ int main(int argc, char** argv) {
 
     // 2. The texts; a missing or unreadable file leaves them all empty.
     StoreSettings store(RegistryStorePath());
-    EngineTextTable table;
-    if (std::string name = languageFileName(store); !name.empty())
-        table.Load(std::filesystem::path(languageFolder) / name);
-    LanguageTexts texts(table);
+    LanguageTexts texts(chosenLanguage(store, languageFolder));
     // The first read took in the program's key, waiting as long as start-up may;
     // from here a store held elsewhere must not stall the event loop.
     store.setWaitBound(kStoreWaitInEventLoop);
