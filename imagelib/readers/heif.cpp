@@ -7,7 +7,9 @@
 // early or whose coded data are damaged is an error, not a best effort.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 
 #include "core/errors.h"
@@ -145,7 +147,13 @@ Bitmap ReadHeif(const ReadSource& src, std::uint64_t maxPixels) {
     Owned<heif_context, FreeContext> context(api);
     context.reset(api.allocContext());
     if (context.get() == nullptr) ThrowTooLarge(kFormat);
-    api.sizeLimit(context.get(), static_cast<int>(kMaxDimension));
+    // libheif allocates a picture at the size its coded stream claims, which a
+    // file of a few kilobytes may set far beyond the size it declares, and checks
+    // it only against a side limit: the side of a square of the picture budget
+    // keeps what it may allocate within what any other picture may take.
+    const auto side = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(maxPixels)));
+    api.sizeLimit(context.get(),
+                  static_cast<int>(std::clamp<std::uint32_t>(side, 1, kMaxDimension)));
     Check(api.read(context.get(), src.data.data(), src.data.size(), nullptr));
     Owned<heif_image_handle, FreeHandle> handle(api);
     Check(api.primary(context.get(), handle.out()));
