@@ -56,8 +56,9 @@ std::string ownExecutable() {
 EngineTextTable chosenLanguage(StoreSettings& store, const std::string& languageFolder) {
     EngineTextTable table;
     const std::string name = store.read(schema::kLanguage);
-    if (!name.empty() && name.find('/') == std::string::npos)
+    if (!name.empty() && name.find('/') == std::string::npos) {
         table.Load(std::filesystem::path(languageFolder) / name);
+    }
     return table;
 }
 
