@@ -354,6 +354,21 @@ bool StoreFileMissing(const std::filesystem::path& file) {
     return ::stat(file.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+const char* SqliteTypeName(int type) {
+    switch (type) {
+        case SQLITE_FLOAT:
+            return "REAL";
+        case SQLITE_TEXT:
+            return "TEXT";
+        case SQLITE_BLOB:
+            return "BLOB";
+        case SQLITE_NULL:
+            return "NULL";
+        default:
+            return "INTEGER";
+    }
+}
+
 // The value columns of one row (type, data) as a StoredValue.
 StoredValue ReadValue(const Statement& row, int typeColumn, int dataColumn) {
     StoredValue value;
@@ -365,7 +380,11 @@ StoredValue ReadValue(const Statement& row, int typeColumn, int dataColumn) {
         if (data >= std::numeric_limits<std::int32_t>::min() &&
             data <= std::numeric_limits<std::int32_t>::max()) {
             value.dword = static_cast<std::int32_t>(data);
+        } else {
+            value.dwordData = "INTEGER beyond 32 bits";
         }
+    } else if (value.type == kRegDword) {
+        value.dwordData = SqliteTypeName(row.ColumnType(dataColumn));
     }
     return value;
 }

@@ -48,6 +48,8 @@ struct StoredValue {
     int type = 0;
     std::string text;                   // the data of a REG_SZ value
     std::optional<std::int32_t> dword;  // the data of a REG_DWORD value, when it is one
+    // What a REG_DWORD holds instead of a 32-bit number ("REAL", "TEXT", ...), for messages.
+    std::string dwordData;
 };
 
 struct NamedValue {

@@ -4,20 +4,29 @@ namespace kestrine {
 namespace {
 
 std::string WrongTypeMessage(std::string_view keyPath, std::string_view name, int storedType,
-                             int wantedType) {
+                             int wantedType, std::string_view storedData) {
     std::string message = "value \"";
     message += name;
     message += "\" of key \"";
     message += keyPath;
-    message += "\" is stored as " + RegistryTypeName(storedType) + ", not as " +
-               RegistryTypeName(wantedType);
+    message += "\" is stored as " + RegistryTypeName(storedType);
+    if (!storedData.empty()) {
+        // Same registry type, other data: naming the type twice would say nothing.
+        message += " holding ";
+        message += storedData;
+        message += " data, not a 32-bit number";
+    } else {
+        message += ", not as " + RegistryTypeName(wantedType);
+    }
     return message;
 }
 
 // A DWORD whose data is not a 32-bit number cannot be read as one.
 std::int32_t DwordOf(std::string_view keyPath, std::string_view name, const StoredValue& value) {
-    if (value.type != kRegDword || !value.dword) {
-        throw WrongTypeError(keyPath, name, value.type, kRegDword);
+    if (value.type != kRegDword) throw WrongTypeError(keyPath, name, value.type, kRegDword);
+    if (!value.dword) {
+        throw WrongTypeError(keyPath, name, value.type, kRegDword,
+                             value.dwordData.empty() ? "other" : value.dwordData);
     }
     return *value.dword;
 }
@@ -25,12 +34,13 @@ std::int32_t DwordOf(std::string_view keyPath, std::string_view name, const Stor
 }  // namespace
 
 WrongTypeError::WrongTypeError(std::string_view keyPath, std::string_view name, int storedType,
-                               int wantedType)
-    : StoreError(WrongTypeMessage(keyPath, name, storedType, wantedType)),
+                               int wantedType, std::string_view storedData)
+    : StoreError(WrongTypeMessage(keyPath, name, storedType, wantedType, storedData)),
       keyPath_(keyPath),
       name_(name),
       storedType_(storedType),
-      wantedType_(wantedType) {}
+      wantedType_(wantedType),
+      storedData_(storedData) {}
 
 void SettingAccess::RefuseWrites(std::string reason) const {
     if (!refusal_) refusal_ = std::move(reason);

@@ -16,17 +16,22 @@ namespace kestrine {
 // A stored value has a registry type other than the one asked for.
 class WrongTypeError : public StoreError {
   public:
-    WrongTypeError(std::string_view keyPath, std::string_view name, int storedType, int wantedType);
+    // `storedData` names what a value of the wanted type holds instead of its data
+    // (a REG_DWORD holding "REAL"); empty when the registry type itself differs.
+    WrongTypeError(std::string_view keyPath, std::string_view name, int storedType, int wantedType,
+                   std::string_view storedData = {});
     const std::string& keyPath() const { return keyPath_; }
     const std::string& name() const { return name_; }
     int storedType() const { return storedType_; }
     int wantedType() const { return wantedType_; }
+    const std::string& storedData() const { return storedData_; }
 
   private:
     std::string keyPath_;
     std::string name_;
     int storedType_;
     int wantedType_;
+    std::string storedData_;
 };
 
 class SettingAccess {

@@ -226,8 +226,8 @@ struct WrongTypeCase {
     const char* what;
     int type;
     const char* dataSql;
-    int readAs;  // kRegSz, kRegDword, or 0 for the boolean reader
-    const char* storedTypeName;
+    int readAs;                  // kRegSz, kRegDword, or 0 for the boolean reader
+    const char* storedTypeName;  // the type the message names as found
 };
 
 TEST_F(StoreTest, SettingsProgramRaisesOnWrongType) {
@@ -236,7 +236,11 @@ TEST_F(StoreTest, SettingsProgramRaisesOnWrongType) {
         {"text read as boolean", kRegSz, "'1'", 0, "REG_SZ"},
         {"dword read as text", kRegDword, "3", kRegSz, "REG_DWORD"},
         {"binary read as integer", 3, "x'00'", kRegDword, "type 3"},
-        {"dword holding text read as integer", kRegDword, "'abc'", kRegDword, "REG_DWORD"},
+        {"dword holding text read as integer", kRegDword, "'abc'", kRegDword,
+         "REG_DWORD holding TEXT"},
+        {"dword holding a real read as boolean", kRegDword, "1.5", 0, "REG_DWORD holding REAL"},
+        {"dword beyond 32 bits read as integer", kRegDword, "4294967296", kRegDword,
+         "REG_DWORD holding INTEGER beyond 32 bits"},
     };
     for (const WrongTypeCase& c : cases) {
         SCOPED_TRACE(c.what);
