@@ -49,6 +49,14 @@ bool THotKeyEx::event(QEvent* event) {
         event->accept();
         return true;
     }
+    // Tab and Shift+Tab would move the focus before keyPressEvent saw them.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     return QLineEdit::event(event);
 }
 

@@ -92,5 +92,25 @@ TEST(HotKeyEdit, CapturesTheLastCompleteCombination) {
     EXPECT_EQ(edit.text(), QStringLiteral("Shift + A"));
 }
 
+// Tab and Shift+Tab are keys to record, not a move to the next control.
+TEST(HotKeyEdit, TakesTabAndShiftTab) {
+    App();
+    QWidget form;
+    auto* edit = new THotKeyEx(&form);
+    auto* next = new THotKeyEx(&form);
+    next->move(0, 40);
+    form.show();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->GetShortCut(), 9);
+    EXPECT_EQ(edit->text(), QStringLiteral("Tab"));
+    QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(edit->GetShortCut(), 0x2009);
+    EXPECT_EQ(edit->text(), QStringLiteral("Shift + Tab"));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(next->GetShortCut(), 0);
+}
+
 }  // namespace
 }  // namespace kestrine::settings::test
