@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -42,6 +43,28 @@ bool QueryEntry(const std::string& path, const std::string& command) {
     return arguments && arguments->size() == 1 && arguments->front() == command;
 }
 
+// An entry this installation wrote (its command exactly) or one that starts the same
+// engine file, whatever its arguments or switches; not another installation's.
+bool EntryStarts(const std::string& text, const std::string& command) {
+    std::optional<std::string> exec = DesktopEntryValue(text, "Exec");
+    if (!exec) return false;
+    std::optional<std::vector<std::string>> arguments = ParseExecValue(*exec);
+    if (!arguments || arguments->empty()) return false;
+    if (arguments->front() == command) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(arguments->front(), command, ec) && !ec;
+}
+
+bool RemoveEntry(const std::string& path, const std::string& command) {
+    std::optional<std::string> text = ReadSmallFile(path);
+    if (!text) {
+        // Only a missing entry counts as removed; one that cannot be read is left.
+        return access(path.c_str(), F_OK) != 0 && errno == ENOENT;
+    }
+    if (!EntryStarts(*text, command)) return true;
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
 bool WriteEntry(const std::string& path, const std::string& command) {
     std::optional<std::string> exec = ExecValueForProgram(command);
     if (!exec) return false;
@@ -73,7 +96,7 @@ bool AutoStartEntry(AutoStartMode mode, const std::string& command) {
             case AutoStartMode::Write:
                 return WriteEntry(path, command);
             case AutoStartMode::Remove:
-                return unlink(path.c_str()) == 0 || errno == ENOENT;
+                return RemoveEntry(path, command);
         }
     } catch (const PlatformError&) {
     } catch (const std::system_error&) {

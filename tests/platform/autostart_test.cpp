@@ -100,6 +100,31 @@ TEST(AutoStart, QueryOfEntriesWrittenByOthers) {
     }
 }
 
+TEST(AutoStart, RemoveLeavesAnotherInstallationsEntry) {
+    testing::IsolatedHome home;
+    const fs::path engine = fs::path(home.Root()) / "k" / "kestrine";
+    fs::create_directories(engine.parent_path());
+    std::ofstream(engine).put('x');
+    fs::create_symlink(engine, fs::path(home.Root()) / "link");
+    struct Case {
+        const char* name;
+        std::string exec;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"another installation", "/opt/other/kestrine", false},
+        {"another program", engine.string() + "-ui", false},
+        {"ours", engine.string(), true},
+        {"ours with an argument", engine.string() + " -next", true},
+        {"ours through a link", home.Root() + "/link", true},
+    };
+    for (const Case& c : cases) {
+        WriteFileAtomically(AutoStartEntryPath(), "[Desktop Entry]\nExec=" + c.exec + "\n");
+        EXPECT_TRUE(AutoStartEntry(AutoStartMode::Remove, engine.string())) << c.name;
+        EXPECT_EQ(fs::exists(AutoStartEntryPath()), !c.removed) << c.name;
+    }
+}
+
 TEST(AutoStart, ExecValuesAreQuotedAndParsedByTheEntryRules) {
     struct Case {
         std::string program;

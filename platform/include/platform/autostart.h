@@ -9,7 +9,8 @@ enum class AutoStartMode { Query = 0, Write = 1, Remove = 2 };
 
 // Query: true when the entry exists, is neither hidden nor switched off, and its Exec= command is
 // exactly `command` (letter case counts). Write: makes the entry start
-// `command` (a program path, run without a shell). Remove: deletes the entry.
+// `command` (a program path, run without a shell). Remove: deletes the entry when it
+// starts `command` (or the same file by another path); another installation's is left.
 // Write and Remove answer whether they succeeded; a command that a desktop
 // entry cannot hold (it contains "=", a line break or a NUL) is not written.
 bool AutoStartEntry(AutoStartMode mode, const std::string& command);
