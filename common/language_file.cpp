@@ -140,6 +140,7 @@ std::optional<LanguageHeader> ReadLanguageHeader(const fs::path& file) {
         .selfName = header("SelfName"),
         .translateBy = header("TranslateBy"),
         .feedBack = header("FeedBack"),
+        .locale = header("Locale"),
     };
 }
 

@@ -63,6 +63,8 @@ struct LanguageHeader {
     std::string selfName;
     std::string translateBy;
     std::string feedBack;
+    // The user locale the file serves ("en", "pt_BR"); empty: it is never picked by one.
+    std::string locale;
 };
 // Nothing is dropped and "%Br%" stays; nullopt when the file cannot be read.
 std::optional<LanguageHeader> ReadLanguageHeader(const std::filesystem::path& file);

@@ -370,6 +370,8 @@ std::vector<LanguageKey> BuildKeys() {
         keys.push_back(
             {std::string(header), KeyKind::Header, kSettingsKey, -1, header == "FeedBack"});
     }
+    // The user locale the file serves, read by both programs while no language is stored.
+    keys.push_back({"Locale", KeyKind::Header, kBothKey, -1});
     for (const auto& message : kMessages) {
         keys.push_back(
             {std::string(message.name), KeyKind::Message, message.users, message.arguments});
