@@ -80,6 +80,9 @@ std::optional<Bitmap> Convert(const std::string& fileName, const WallpaperOption
     std::optional<Bitmap> picture = LoadPicture(fileName, &rows);
     if (!picture) return std::nullopt;
     if (rows.started()) return rows.Finish();
+    // An empty picture (a GIF without an image, a tiled TIFF) would be a canvas of
+    // background alone, which no desktop should show as the picture asked for.
+    if (picture->empty()) throw Error("EInvalidGraphic", "\"" + fileName + "\" holds no picture");
     if (!geometry) geometry = CurrentScreenGeometry();
     return RenderWallpaper(std::move(*picture), options, *geometry);
 }

@@ -25,7 +25,7 @@ Bitmap RenderWallpaper(Bitmap picture, const WallpaperOptions& options,
                        const ScreenGeometry& screen);
 
 // ConvertToWallpaper: nullopt when no reader is bound to the file's extension;
-// errors of reading and painting propagate. Without `screen` the current
+// errors of reading and painting propagate, and an empty picture is an error. Without `screen` the current
 // geometry is asked for once the picture's size is known. Where the placement
 // uses each row of the picture once, the rows go onto the canvas as they are
 // decoded.

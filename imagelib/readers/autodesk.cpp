@@ -33,7 +33,7 @@ class TAutodeskGraphic : public TGraphicExGraphic {
 
   protected:
     void DecodeImage(const ReadSource&) override {
-        if (width_ == 0 || height_ == 0) return;
+        if (width_ == 0 || height_ == 0) Fail(GraphicErrorKind::InvalidImage);
         // Three 6-bit values an entry, each scaled by 4.
         std::vector<std::uint8_t> map(768);
         in_.read(map.data(), map.size());

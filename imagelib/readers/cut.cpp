@@ -74,7 +74,7 @@ class TCUTGraphic : public TGraphicExGraphic {
 
   protected:
     void DecodeImage(const ReadSource& src) override {
-        if (width_ == 0 || height_ == 0) return;
+        if (width_ == 0 || height_ == 0) Fail(GraphicErrorKind::InvalidImage);
         // Each row takes its count word and its end byte at least.
         RequireData(in_, std::size_t{height_} * 3, 1);
         std::vector<PaletteEntry> palette = FColorManager.GreyscalePalette(8);

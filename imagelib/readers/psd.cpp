@@ -79,7 +79,7 @@ class TPSDGraphic : public TGraphicExGraphic {
 
   protected:
     void DecodeImage(const ReadSource&) override {
-        if (width_ == 0 || height_ == 0) return;
+        if (width_ == 0 || height_ == 0) Fail(GraphicErrorKind::InvalidImage);
         const PixelFormat format = TargetFormat();
         const std::vector<PaletteEntry> palette = ReadColorModeData();
         in_.skip(in_.u32be());  // image resources

@@ -73,7 +73,7 @@ class TPSPGraphic : public TGraphicExGraphic {
   protected:
     void DecodeImage(const ReadSource&) override {
         const auto& p = FImageProperties;
-        if (p.Width == 0 || p.Height == 0) return;
+        if (p.Width == 0 || p.Height == 0) Fail(GraphicErrorKind::InvalidImage);
         ByteReader in = blocks_;
         while (!in.atEnd()) {
             const Block b = NextBlock(in);

@@ -46,7 +46,7 @@ class TSGIGraphic : public TGraphicExGraphic {
 
   protected:
     void DecodeImage(const ReadSource&) override {
-        if (width_ == 0 || height_ == 0) return;
+        if (width_ == 0 || height_ == 0) Fail(GraphicErrorKind::InvalidImage);
         const std::size_t rowBytes = std::size_t{width_} * bpc_;
         if (rle_) {
             const std::size_t rows = std::size_t{height_} * channels_;

@@ -60,7 +60,9 @@ class TTargaGraphic : public TGraphicExGraphic {
 
   protected:
     void DecodeImage(const ReadSource&) override {
-        if (h_.imageType == 0 || h_.width == 0 || h_.height == 0) return;
+        // Type 0 is the format's own "no image data"; a zero side of any other is damage.
+        if (h_.imageType == 0) return;
+        if (h_.width == 0 || h_.height == 0) Fail(GraphicErrorKind::InvalidImage);
         const PixelFormat format = TargetFormat();
         const std::size_t bpp = (h_.pixelBits + 7u) / 8u;
         in_.skip(h_.idLength);

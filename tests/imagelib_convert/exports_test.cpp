@@ -89,6 +89,9 @@ TEST(ConvertToWallpaperEx, FailuresWriteNothing) {
     setenv("RASTREL_SCREEN", "8x6", 1);
     const std::string out = ::testing::TempDir() + "rastrel_not_written.bmp";
     std::remove(out.c_str());
+    // A GIF that ends before its first image: an empty picture, no wallpaper.
+    const std::string emptyGif = ::testing::TempDir() + "rastrel_empty.gif";
+    std::ofstream(emptyGif, std::ios::binary).write("GIF89a\x01\x00\x01\x00\x00\x00\x00\x3b", 14);
     struct Case {
         const char* what;
         const char* file;
@@ -99,6 +102,7 @@ TEST(ConvertToWallpaperEx, FailuresWriteNothing) {
         {"unregistered extension", "picture.xyz", 6, ""},
         {"missing file", "tests/imagelib_convert/fixtures/none.bmp", 6, "EFOpenError"},
         {"negative mode", kPicture, -1, "EInvalidArgument"},
+        {"empty picture", emptyGif.c_str(), 6, "EInvalidGraphic"},
     };
     for (const Case& c : cases) {
         // The picture is large on a 4 x 3 screen, so the large mode applies.

@@ -317,6 +317,7 @@ TEST(ReadersBBuilt, EmptyPictureCases) {
     pcx[0] = 11;
     std::vector<std::uint8_t> pcd(4096, 0);  // neither "PCD_OPA" nor "PCD" at 2048
     const auto xyz = kestrine_test::Rla(4, 2, false, false, true, "xyz");
+    std::vector<std::uint8_t> tga(18, 0);  // image type 0: no image data
     struct Case {
         const char* name;
         Bitmap (*read)(const ReadSource&);
@@ -324,7 +325,8 @@ TEST(ReadersBBuilt, EmptyPictureCases) {
     };
     for (const Case& c : {Case{"PCX first byte 11", rastrel::ReadPcx, pcx},
                           Case{"Photo CD without signature", rastrel::ReadPcd, pcd},
-                          Case{"RLA colour space xyz", rastrel::ReadRla, xyz}}) {
+                          Case{"RLA colour space xyz", rastrel::ReadRla, xyz},
+                          Case{"Targa without image data", rastrel::ReadTarga, tga}}) {
         SCOPED_TRACE(c.name);
         const Bitmap bmp = c.read({c.data, ""});
         EXPECT_TRUE(bmp.empty());
