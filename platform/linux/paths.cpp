@@ -89,7 +89,13 @@ UserFolders ResolveUserFolders(const UserEnvironment& env) {
     std::string config = UsableBase(env.configHome);
     std::string data = UsableBase(env.dataHome);
     if ((config.empty() || data.empty()) && home.empty()) {
-        throw PlatformError("no home folder: HOME is not set and the user has no home folder");
+        if (env.home.empty()) {
+            throw PlatformError("no home folder: HOME is not set and the user has no home folder");
+        }
+        // Folders under it would move with the working folder, or land in the root.
+        throw PlatformError("no home folder: HOME is \"" + env.home + "\", " +
+                            (env.home.front() == '/' ? "the root folder"
+                                                     : "a relative path; it must begin with /"));
     }
     if (config.empty()) config = home + "/.config";
     if (data.empty()) data = home + "/.local/share";

@@ -56,15 +56,23 @@ TEST(UserFolders, ResolveFromTheEnvironment) {
 }
 
 TEST(UserFolders, NoHomeAndNoXdgValueIsAClearError) {
-    const UserEnvironment cases[] = {{"", "", "/d", "", 0, "/tmp"},
-                                     {"", "/c", "", "", 0, "/tmp"},
-                                     {"relative", "", "", "", 0, "/tmp"}};
-    for (const UserEnvironment& env : cases) {
+    struct Case {
+        UserEnvironment env;
+        const char* says;  // what the message must tell
+    };
+    const Case cases[] = {
+        {{"", "", "/d", "", 0, "/tmp"}, "HOME is not set"},
+        {{"", "/c", "", "", 0, "/tmp"}, "HOME is not set"},
+        {{"relative", "", "", "", 0, "/tmp"}, "HOME is \"relative\", a relative path"},
+        {{"~/me", "/c", "", "", 0, "/tmp"}, "HOME is \"~/me\", a relative path"},
+        {{"//", "", "", "", 0, "/tmp"}, "HOME is \"//\", the root folder"},
+    };
+    for (const Case& c : cases) {
         try {
-            ResolveUserFolders(env);
-            ADD_FAILURE() << "no error for home \"" << env.home << "\"";
+            ResolveUserFolders(c.env);
+            ADD_FAILURE() << "no error for home \"" << c.env.home << "\"";
         } catch (const PlatformError& e) {
-            EXPECT_NE(std::string(e.what()).find("home"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
 }
