@@ -81,6 +81,10 @@ TPageWallpapers::TPageWallpapers(TPageHost& host, QWidget* parent)
     PanelPreview->setWidget(Preview);
     PanelWalls->addDockWidget(Qt::RightDockWidgetArea, PanelPreview);
     PanelWalls->resizeDocks({PanelPreview}, {kDockedWidth}, Qt::Horizontal);
+    // A floating panel may be a window of its own while its page is hidden.
+    connect(PanelPreview, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && isVisible()) panelShown_ = true;
+    });
     Preview->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Preview, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QMenu* menu = host_.Menu("MenuPreview")) menu->popup(Preview->mapToGlobal(at));
@@ -198,6 +202,7 @@ void TPageWallpapers::ApplyPanelPlacement(const TPanelPlacement& p) {
 
 TPanelPlacement TPageWallpapers::PanelPlacement() const {
     TPanelPlacement p = loadedPlacement_;
+    if (!panelShown_) return p;
     if (PanelPreview->isFloating()) {
         p.dock = "None";
         const QRect g = PanelPreview->geometry();

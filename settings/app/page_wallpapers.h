@@ -80,6 +80,8 @@ class TPageWallpapers : public TPage {
     std::unique_ptr<PreviewLoader> loader_;
     // The placement the state held at load; what a save gives back while nothing moved.
     TPanelPlacement loadedPlacement_;
+    // Until the panel was on the screen its geometry is Qt's guess, not the user's.
+    bool panelShown_ = false;
 };
 
 }  // namespace kestrine::settings
