@@ -140,6 +140,7 @@ const Message kMessages[] = {
     {"WallChanges", kEngineKey, 1},
     {"SetHotKeyError", kEngineKey},
     {"CantSetHotKey", kEngineKey, 1},
+    {"HotKeyNotOnKeyboard", kEngineKey, 1},
     {"ChangeAbort", kEngineKey, 1},
     {"CommonInfo", kEngineKey},
     {"Date", kEngineKey},

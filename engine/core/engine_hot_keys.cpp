@@ -30,8 +30,10 @@ void RegisterEngineHotKeys(platform::HotKeys& keys, SettingsStore& settings, con
         if (!hotKey) continue;
         if (keys.registerHotKey(static_cast<int>(row.id), hotKey->modifiers, hotKey->keyCode))
             continue;
-        notify(texts.text("SetHotKeyError"),
-               texts.format("CantSetHotKey", {HotKeyDisplayName(*hotKey)}), IconKind::Error);
+        const char* reason =
+            keys.keyExists(hotKey->keyCode) ? "CantSetHotKey" : "HotKeyNotOnKeyboard";
+        notify(texts.text("SetHotKeyError"), texts.format(reason, {HotKeyDisplayName(*hotKey)}),
+               IconKind::Error);
     }
 }
 

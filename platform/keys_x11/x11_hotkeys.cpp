@@ -87,6 +87,8 @@ class X11HotKeys final : public HotKeys {
         xcb_flush(conn_);
     }
 
+    bool keyExists(unsigned virtualKey) override { return !KeycodesFor(virtualKey).empty(); }
+
     int eventFd() const override { return xcb_get_file_descriptor(conn_); }
 
     void dispatch(const std::function<void(int)>& pressed) override {

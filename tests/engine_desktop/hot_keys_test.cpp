@@ -30,7 +30,7 @@ class RecordingHotKeys final : public platform::HotKeys {
     bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) override {
         calls.push_back({"register", id, modifiers, virtualKey});
         const auto combo = std::make_pair(modifiers, virtualKey);
-        if (taken.count(combo)) return false;
+        if (taken.count(combo) || !keyExists(virtualKey)) return false;
         for (const auto& [other, held] : held_)
             if (held == combo) return false;
         held_[id] = combo;
@@ -40,11 +40,13 @@ class RecordingHotKeys final : public platform::HotKeys {
         calls.push_back({"unregister", id});
         held_.erase(id);
     }
+    bool keyExists(unsigned virtualKey) override { return !missing.count(virtualKey); }
     int eventFd() const override { return -1; }
     void dispatch(const std::function<void(int)>&) override {}
 
     std::vector<Call> calls;
     std::set<std::pair<unsigned, unsigned>> taken;
+    std::set<unsigned> missing;  // codes without a key on this keyboard
     std::map<int, std::pair<unsigned, unsigned>> held_;
 };
 
@@ -71,6 +73,7 @@ struct Rig {
     Rig() {
         texts.table["SetHotKeyError"] = "Hot key";
         texts.table["CantSetHotKey"] = "Cannot set %s";
+        texts.table["HotKeyNotOnKeyboard"] = "No key for %s";
     }
     void reload() {
         RegisterEngineHotKeys(keys, settings, texts,
@@ -149,6 +152,17 @@ TEST(EngineHotKeys, FailuresNameTheCombinationAndTheOtherRowsGoOn) {
     EXPECT_EQ(rig.keys.calls.front(), (RecordingHotKeys::Call{"unregister", 23433}));
     EXPECT_EQ(rig.keys.held_.count(23434), 1u);
     EXPECT_EQ(rig.keys.held_.count(23432), 0u);
+}
+
+TEST(EngineHotKeys, AKeyThisKeyboardLacksIsNotSaidToBeTaken) {
+    Rig rig;
+    rig.settings.values["NextWallShortCut"] = "124";  // F13
+    rig.keys.missing.insert(124);
+    rig.reload();
+    ASSERT_EQ(rig.balloons.size(), 1u);
+    EXPECT_EQ(rig.balloons[0].title, "Hot key");
+    EXPECT_EQ(rig.balloons[0].text, "No key for \"F13\"");
+    EXPECT_EQ(rig.balloons[0].kind, IconKind::Error);
 }
 
 }  // namespace

@@ -64,8 +64,11 @@ TEST(X11HotKeys, GrabsDeliverAndRelease) {
     keys->dispatch([&](int id) { stale.push_back(id); });
     EXPECT_TRUE(stale.empty());
 
-    // A code with no key on this keyboard cannot be registered.
+    // A code with no key on this keyboard cannot be registered, and says why.
     EXPECT_FALSE(keys->registerHotKey(23434, kModControl, 255));
+    EXPECT_FALSE(keys->keyExists(255));
+    EXPECT_FALSE(keys->keyExists(0x7C)) << "F13: none under Xvfb";
+    EXPECT_TRUE(keys->keyExists('N'));
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ class HotKeys {
     // on this desktop (no key for that code), or is already registered here.
     virtual bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) = 0;
     virtual void unregisterHotKey(int id) = 0;
+    // Whether this keyboard has a key for the code at all, so that a refusal can
+    // tell a missing key from a combination held elsewhere.
+    virtual bool keyExists(unsigned virtualKey) {
+        (void)virtualKey;
+        return true;
+    }
     // Descriptor to watch for readability; -1 when presses are delivered otherwise.
     virtual int eventFd() const = 0;
     // Handles pending events, calling `pressed` with the id of each combination pressed.
