@@ -1,6 +1,5 @@
 #include "settings/app/file_list_model.h"
 
-#include <QFile>
 #include <QLocale>
 
 #include "settings/app/qt_helpers.h"
@@ -8,10 +7,6 @@
 
 namespace kestrine::settings {
 namespace {
-
-QString FromBytes(const std::string& bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 // The user's thousands separator, as the size column groups digits with it.
 NumberSeparators UserSeparators() {
@@ -78,7 +73,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
             const std::string text = FileRowText(rows_, row, column, UserSeparators());
             return column == kColumnNumber || column == kColumnSize
                        ? QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
-                       : FromBytes(text);
+                       : FromFileBytes(text);
         }
         case Qt::DecorationRole:
             // The first request for the icon is the row's first painting.
@@ -94,7 +89,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ToolTipRole:
             if (column != kColumnName && column != kColumnPath) return {};
-            return PlainToolTip(FromBytes(rows_[row].FullName()));
+            return PlainToolTip(FromFileBytes(rows_[row].FullName()));
         default:
             return {};
     }

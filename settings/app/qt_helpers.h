@@ -21,7 +21,8 @@ namespace kestrine::settings {
 // Windows-1251 bytes (language files) to a display string (CR LF as LF) and back.
 QString FromCp1251(std::string_view bytes);
 std::string ToCp1251(const QString& text);
-// The file system's bytes (paths, file names) to a display string and back.
+// The file system's bytes (paths, file names) to a display string and back, losslessly:
+// bytes that are not UTF-8 survive the round trip (shown as unknown characters).
 QString FromFileBytes(std::string_view bytes);
 std::string ToFileBytes(const QString& text);
 

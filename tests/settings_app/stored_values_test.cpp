@@ -5,8 +5,10 @@
 #include <QDockWidget>
 #include <QTest>
 
+#include "common/list_files.h"
 #include "common/settings_schema.h"
 #include "settings/app/page_wallpapers.h"
+#include "settings/app/qt_helpers.h"
 #include "tests/settings_app/rig.h"
 
 namespace kestrine::settings::test {
@@ -14,6 +16,43 @@ namespace {
 
 std::optional<StoredValue> Stored(WindowRig& rig, std::string_view subkey, std::string_view name) {
     return rig.access.store().QueryValue(SettingAccess::SettingKeyPath(subkey), name);
+}
+
+TEST(StoredValues, FileNameBytesSurviveTheDisplayString) {
+    const std::string names[] = {
+        "/p/plain.wav",
+        "/p/\xC3\xBCnicode \xF0\x9F\x8E\xB5.wav",  // valid UTF-8, 2- and 4-byte sequences
+        "/p/latin1-\xE9t\xE9.wav",
+        "/p/cp1251-\xCF\xF0\xE8\xE2\xE5\xF2.wav",
+        "/p/cut-\xE2\x82",            // a sequence cut short by the end
+        "/p/overlong-\xC0\xAF",       // "/" in two bytes
+        "/p/surrogate-\xED\xB3\xA9",  // U+DCE9 in UTF-8, which no file name decodes to
+        "/p/\xFF\xFE\x80",
+    };
+    for (const std::string& name : names) {
+        EXPECT_EQ(ToFileBytes(FromFileBytes(name)), name);
+    }
+    EXPECT_EQ(FromFileBytes("/p/\xC3\xBC"), QStringLiteral("/p/\u00FC"));
+    EXPECT_EQ(ToFileBytes(QStringLiteral("/p/\u00FC")), "/p/\xC3\xBC");
+}
+
+TEST(StoredValues, NamesThatAreNotUtf8AreSavedAsTheirBytes) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    const std::string sound = rig.folder.Write("son\xE9.wav", "RIFF").string();
+    const std::string picture = (rig.folder / "lists").string() + "/\xCF\xE8\xF1.jpg";
+    const std::string program = "/usr/bin/\xE9" "dit";
+    rig.access.WriteSettingBool("", "PlaySound", true);
+    rig.access.WriteSettingString("", "SoundFile", sound);
+    rig.access.WriteSettingString("", "Applications", program + "\r\n");
+    std::filesystem::create_directories(rig.folder / "lists");
+    testing::WriteBytes(ListFilePath(rig.folder / "lists", "tester", false), picture + "\r\n");
+    TMain& w = rig.Open();
+    w.close();
+    EXPECT_EQ(Stored(rig, "", "SoundFile")->text, sound);
+    EXPECT_EQ(Stored(rig, "", "Applications")->text, program + "\r\n");
+    EXPECT_EQ(testing::ReadBytes(ListFilePath(rig.folder / "lists", "tester", false)),
+              picture + "\r\n");
 }
 
 TEST(StoredValues, PreviewPanelNeverShownKeepsItsStoredPlace) {
