@@ -66,12 +66,16 @@ TDlgTBXView::TDlgTBXView(QWidget* owner)
     Themes->setCurrentRow(ThemeRow(names, theme));
     MarkSelectedRow();
 
-    QObject::connect(Themes, &QListWidget::currentRowChanged, this, [this] {
-        MarkSelectedRow();
-        Preview();
-    });
+    QObject::connect(Themes, &QListWidget::currentRowChanged, this, [this] { MarkSelectedRow(); });
+    // A click makes its row current before it selects it: the look follows the selection.
+    QObject::connect(Themes, &QListWidget::itemSelectionChanged, this, [this] { Preview(); });
     QObject::connect(items, &QButtonGroup::idClicked, this, [this] { Preview(); });
     QObject::connect(EnableXPStyles, &QCheckBox::clicked, this, [this] { Preview(); });
+}
+
+TDlgTBXView::~TDlgTBXView() {
+    // The list clears its selection as it goes: no look for a half-destroyed dialog.
+    QObject::disconnect(Themes, nullptr, this, nullptr);
 }
 
 int TDlgTBXView::FlatMenuItem() const {

@@ -16,6 +16,9 @@ namespace kestrine::settings {
 class TDlgTBXView : public TCommonForm {
   public:
     explicit TDlgTBXView(QWidget* owner);
+    ~TDlgTBXView() override;
+    TDlgTBXView(const TDlgTBXView&) = delete;
+    TDlgTBXView& operator=(const TDlgTBXView&) = delete;
 
     // Modal; on OK the settings are stored. True for OK.
     bool Execute();

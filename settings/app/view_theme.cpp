@@ -138,7 +138,10 @@ void ApplyLook(bool desktopStyle, FlatMenuMode flatMenus, const QString& theme) 
     }
     QApplication::setPalette(palette);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        app->setStyleSheet(ThemeStyleSheet(theme, flat));
+        // Never an empty sheet: Qt drops its sheet style for one and, taking a sheet again,
+        // keeps widgets destroyed meanwhile in its caches (a crash at a later change).
+        const QString sheet = ThemeStyleSheet(theme, flat);
+        app->setStyleSheet(sheet.isEmpty() ? QStringLiteral("* {}") : sheet);
     }
     Applied() = {ActiveStyleName(), theme, flat};
 }

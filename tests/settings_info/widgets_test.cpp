@@ -236,6 +236,27 @@ TEST(ThemeDialog, LiveLookCancelAndStore) {
     EXPECT_EQ(CurrentLook().theme, QStringLiteral("Default"));
 }
 
+// A click selects its row after making it current: the look follows the selection. The
+// way through "Default", which has no style sheet, once left freed widgets in Qt's sheet
+// caches, and the next window's look crashed.
+TEST(ThemeDialog, EverySelectedRowShowsAtOnce) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    rig.access.WriteSettingString("View", "CurrentTheme", "OfficeXP");
+    rig.Open();
+    TDlgTBXView dialog(rig.window.get());
+    dialog.show();
+    QWidget* rows = dialog.Themes->viewport();
+    for (int row : {0, 1, 3, 2, 1}) {
+        const QPoint at = dialog.Themes->visualItemRect(dialog.Themes->item(row)).center();
+        QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+        EXPECT_EQ(CurrentLook().theme.toStdString(), dialog.Themes->item(row)->text().toStdString())
+            << "row " << row;
+    }
+    QTest::keyClick(dialog.Themes, Qt::Key_Down);
+    EXPECT_EQ(CurrentLook().theme.toStdString(), "Office2003");
+}
+
 TEST(ThemeDialog, FirstStartLook) {
     UseLanguage("Russian.lng");
     WindowRig rig;
