@@ -1,5 +1,7 @@
 #include "settings/app/main_window.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -7,8 +9,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cerrno>
 #include <random>
 
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/priority.h"
 #include "settings/app/dlg_about.h"
@@ -48,7 +52,21 @@ std::mt19937_64& Shuffler() {
 TMainEnvironment TMainEnvironment::ForProgram(const std::string& programFolder) {
     TMainEnvironment env;
     env.programFolder = programFolder;
-    env.places.listFolder = platform::DataFolder();
+    try {
+        const std::string folder = platform::DataFolder();
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            platform::ThrowSystemError("cannot write folder \"" + folder + "\"", errno);
+        }
+        env.places.listFolder = folder;
+    } catch (const platform::PlatformError&) {
+        // The window still opens; the load shows why and the save leaves the lists.
+        env.places.listFolderError = std::current_exception();
+        try {
+            env.places.listFolder =
+                platform::ResolveUserFolders(platform::CurrentUserEnvironment()).data;
+        } catch (const platform::PlatformError&) {
+        }
+    }
     env.places.logonName = platform::LogonName();
     env.places.engineCommand = programFolder + "kestrine";
     env.places.draw = UniformDraws(Shuffler());

@@ -220,6 +220,10 @@ void LoadSettings(const SettingAccess& a, const TSettingsPlaces& places, TSettin
     step([&] { st.taskBarSize = a.Read(s::kTaskBarSize); });
     // 6. The wallpaper list, the preview panel, the list's columns.
     step([&] {
+        if (places.listFolderError) {
+            st.wallpaperListUnreadable = true;
+            std::rethrow_exception(places.listFolderError);
+        }
         try {
             st.wallpapers = RowsOfLines(
                 ReadEditorList(ListFilePath(places.listFolder, places.logonName, false)));

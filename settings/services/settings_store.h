@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,9 @@ namespace kestrine::settings {
 // Where LoadSettings and SaveSettings find what lies outside the store.
 struct TSettingsPlaces {
     std::filesystem::path listFolder;  // $XDG_DATA_HOME/kestrine/
+    // Why listFolder cannot be made or written: the lists are then neither read nor
+    // written, and the load reports it like any other value it could not read.
+    std::exception_ptr listFolderError;
     std::string logonName;
     std::string engineCommand;  // ProgramFolder + "kestrine", the auto-start entry's command
     std::function<bool(platform::AutoStartMode, const std::string&)> autoStart =

@@ -4,6 +4,8 @@
 
 #include <QDockWidget>
 #include <QTest>
+#include <cstdlib>
+#include <optional>
 
 #include "common/list_files.h"
 #include "common/settings_schema.h"
@@ -41,7 +43,9 @@ TEST(StoredValues, NamesThatAreNotUtf8AreSavedAsTheirBytes) {
     WindowRig rig;
     const std::string sound = rig.folder.Write("son\xE9.wav", "RIFF").string();
     const std::string picture = (rig.folder / "lists").string() + "/\xCF\xE8\xF1.jpg";
-    const std::string program = "/usr/bin/\xE9" "dit";
+    const std::string program =
+        "/usr/bin/\xE9"
+        "dit";
     rig.access.WriteSettingBool("", "PlaySound", true);
     rig.access.WriteSettingString("", "SoundFile", sound);
     rig.access.WriteSettingString("", "Applications", program + "\r\n");
@@ -53,6 +57,26 @@ TEST(StoredValues, NamesThatAreNotUtf8AreSavedAsTheirBytes) {
     EXPECT_EQ(Stored(rig, "", "Applications")->text, program + "\r\n");
     EXPECT_EQ(testing::ReadBytes(ListFilePath(rig.folder / "lists", "tester", false)),
               picture + "\r\n");
+}
+
+TEST(StoredValues, ADataFolderThatCannotBeMadeIsAnErrorOfTheLoad) {
+    App();
+    kestrine::testing::TempFolder folder;
+    const std::string blocker = folder.Write("not-a-folder", "x").string();
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before ? before : "";
+    setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+    std::optional<TMainEnvironment> env;
+    EXPECT_NO_THROW(env.emplace(TMainEnvironment::ForProgram("/opt/k/")));
+    if (before) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    ASSERT_TRUE(env);
+    EXPECT_TRUE(env->places.listFolderError);
+    EXPECT_EQ(env->places.listFolder, blocker + "/kestrine/");
+    EXPECT_TRUE(std::filesystem::is_regular_file(blocker));
 }
 
 TEST(StoredValues, PreviewPanelNeverShownKeepsItsStoredPlace) {

@@ -496,6 +496,25 @@ TEST(SettingsPanel, DockedFloatingAndUnknownDock) {
     EXPECT_EQ(design, TPanelPlacement());
 }
 
+TEST(SettingsSave, AListFolderThatCannotBeMadeIsReportedAndLeftAlone) {
+    Rig rig;
+    WriteBytes(rig.List(false), "/p/a.jpg\r\n");
+    rig.places.listFolderError =
+        std::make_exception_ptr(std::runtime_error("cannot create folder"));
+    TSettingsState s;
+    s.changeType = 0;
+    rig.access.WriteSettingInteger("", "ChangeType", 1);
+    EXPECT_THROW(LoadSettings(rig.access, rig.places, s), std::runtime_error);
+    EXPECT_EQ(s.changeType, 1);  // everything else is read
+    EXPECT_TRUE(s.wallpapers.empty());
+    s.wallpapers = RowsOfLines({"/p/new.jpg"});
+    SaveSettings(rig.access, rig.places, s);
+    EXPECT_EQ(ReadBytes(rig.List(false)), "/p/a.jpg\r\n");
+    EXPECT_FALSE(std::filesystem::exists(rig.List(true)));
+    EXPECT_FALSE(rig.Value("", "Count").has_value());
+    EXPECT_TRUE(rig.Value("", "ShowBaloons").has_value());
+}
+
 TEST(SettingsSave, AListFileThatCouldNotBeReadIsNotReplaced) {
     const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
         // Larger than any list the programs read: sparse, so it takes no room.
