@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -141,6 +142,7 @@ void TPageWallpapers::FillPreviewMenu() {
         SetPreviewScale(value / 100.0);
         host_.State().previewScale = value / 100.0;
     });
+    scaleSpin_->installEventFilter(this);
     menu->addAction(MenuPreviewScale);
     menu->addSeparator();
     add({ActPreviewTopLeft, ActPreviewCenter, ActPreviewTile});
@@ -151,6 +153,20 @@ void TPageWallpapers::FillPreviewMenu() {
     menu->addSeparator();
     add({ActPreviewBackNormal, ActPreviewBackColor, ActPreviewBackPaint});
     connect(menu, &QMenu::aboutToShow, this, [this] { MenuPreviewPopup(); });
+}
+
+bool TPageWallpapers::eventFilter(QObject* watched, QEvent* event) {
+    // Enter ends the edit of the scale: the box would pass the key on to the menu, which
+    // then triggers its highlighted item.
+    if (watched == scaleSpin_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            scaleSpin_->interpretText();
+            if (QMenu* menu = host_.Menu("MenuPreview")) menu->close();
+            return true;
+        }
+    }
+    return TPage::eventFilter(watched, event);
 }
 
 void TPageWallpapers::MenuPreviewPopup() {

@@ -64,6 +64,9 @@ class TPageWallpapers : public TPage {
     TImageView* Preview;
     QWidgetAction* MenuPreviewScale;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void WallpapersChange();
     void WallpapersHeaderClick(int column);

@@ -6,10 +6,14 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTest>
 
 #include "settings/app/file_list_model.h"
 #include "settings/app/file_list_view.h"
 #include "settings/app/image_view.h"
+#include "settings/app/page_wallpapers.h"
 #include "settings/app/shortcut_model.h"
 #include "tests/common_store/test_support.h"
 #include "tests/settings_app/rig.h"
@@ -200,6 +204,36 @@ TEST(ListsWidgets, ShortCutTreeGroupsTheActions) {
     EXPECT_EQ(model.Take(0, kShortCutColumnSecondary, 0x72).outcome,
               ShortCutEdit::Outcome::Assigned);
     EXPECT_EQ(model.index(0, 2, model.index(0, 0)).data().toString(), QStringLiteral("F3"));
+}
+
+// Enter in the popup's scale box is the end of the edit: the value holds and the menu
+// closes, so a second Enter cannot reach the item under the pointer.
+TEST(ListsWidgets, EnterInThePreviewScaleClosesItsMenu) {
+    test::UseLanguage("English.lng");
+    test::WindowRig rig;
+    rig.access.WriteSettingInteger("", "ActivePage", 1);
+    rig.access.WriteSettingInteger("", "ScaleMode", 2);
+    TMain& w = rig.Open();
+    w.show();
+    QMenu* menu = w.Menu("MenuPreview");
+    ASSERT_NE(menu, nullptr);
+    auto* spin = menu->findChild<QSpinBox*>(QStringLiteral("MenuPreviewScaleEdit"));
+    ASSERT_NE(spin, nullptr);
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        menu->popup(w.mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        menu->setActiveAction(w.Action(ActPreview));
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin,
+                         enter == Qt::Key_Return ? QStringLiteral("240") : QStringLiteral("35"));
+        QTest::keyClick(spin, enter);
+        EXPECT_FALSE(menu->isVisible()) << "key " << enter;
+        EXPECT_DOUBLE_EQ(rig.window->pageWallpapers()->Preview->Scale(),
+                         enter == Qt::Key_Return ? 2.4 : 0.35);
+        EXPECT_TRUE(w.Action(ActPreview)->isChecked());
+        menu->hide();
+    }
 }
 
 }  // namespace
