@@ -62,7 +62,7 @@ constexpr int kMonitorSettleMs = 150;
 
 }  // namespace
 
-EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
+EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
                            const platform::InstanceLock& lock, std::string programFolder)
     : store_(store),
       texts_(texts),
@@ -117,6 +117,9 @@ EngineWindow::EngineWindow(StoreSettings& store, const Texts& texts,
     hooks.postClose = [this] { postClose(); };
     hooks.showSettingsProgram = [this] { showSettingsProgram(); };
     hooks.applyPriority = [](int32_t level) { platform::SetProcessPriorityLevel(level); };
+    hooks.reloadTexts = [this] {
+        texts_.replace(LoadChosenLanguage(store_, programFolder_ + "Languages/", UserLocales()));
+    };
     if (haveX11Display()) hooks.monitorLayout = [] { return platform::QueryMonitorLayout(); };
     engine_ = std::make_unique<Engine>(
         services,

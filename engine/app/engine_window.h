@@ -14,6 +14,7 @@
 #include "engine/app/desktop_presence.h"
 #include "engine/app/qt_timer.h"
 #include "engine/core/engine.h"
+#include "engine/core/language_texts.h"
 #include "engine/core/startup.h"
 #include "engine/core/store_adapters.h"
 #include "platform/command_endpoint.h"
@@ -31,7 +32,8 @@ inline constexpr std::chrono::milliseconds kStoreWaitAtExit{3000};
 
 class EngineWindow final : public QObject {
   public:
-    EngineWindow(StoreSettings& store, const Texts& texts, const platform::InstanceLock& lock,
+    // `texts` are read again from the language file at every reload request.
+    EngineWindow(StoreSettings& store, LanguageTexts& texts, const platform::InstanceLock& lock,
                  std::string programFolder);
     ~EngineWindow() override;
 
@@ -49,7 +51,7 @@ class EngineWindow final : public QObject {
     void writeKeptValuesAtExit();
 
     StoreSettings& store_;
-    const Texts& texts_;
+    LanguageTexts& texts_;
     std::string programFolder_;
     std::unique_ptr<Clock> clock_;
     int64_t startTick_;

@@ -51,17 +51,6 @@ std::string ownExecutable() {
     return ec ? std::string() : p.string();
 }
 
-// The chosen language file's texts: "Language" names a file in the language
-// folder, never a path elsewhere; a missing or unreadable file leaves them empty.
-EngineTextTable chosenLanguage(StoreSettings& store, const std::string& languageFolder) {
-    EngineTextTable table;
-    const std::string name = store.read(schema::kLanguage);
-    if (!name.empty() && name.find('/') == std::string::npos) {
-        table.Load(std::filesystem::path(languageFolder) / name);
-    }
-    return table;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +58,7 @@ int main(int argc, char** argv) {
         case InformationRequest::Help: {
             StoreSettings store(RegistryStorePath());
             const EngineTextTable table =
-                chosenLanguage(store, platform::ProgramFolder() + "Languages/");
+                LoadChosenLanguage(store, platform::ProgramFolder() + "Languages/", UserLocales());
             std::fputs(helpText(LanguageTexts(table)).c_str(), stdout);
             return 0;
         }
@@ -104,7 +93,7 @@ int main(int argc, char** argv) {
 
     // 2. The texts; a missing or unreadable file leaves them all empty.
     StoreSettings store(RegistryStorePath());
-    LanguageTexts texts(chosenLanguage(store, languageFolder));
+    LanguageTexts texts(LoadChosenLanguage(store, languageFolder, UserLocales()));
     // The first read took in the program's key, waiting as long as start-up may;
     // from here a store held elsewhere must not stall the event loop.
     store.setWaitBound(kStoreWaitInEventLoop);

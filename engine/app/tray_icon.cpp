@@ -23,6 +23,7 @@ QIcon ProgramIcon() {
 
 TrayIcon::TrayIcon(const Texts& texts, Hooks hooks, QObject* parent)
     : QSystemTrayIcon(parent),
+      texts_(texts),
       hooks_(std::move(hooks)),
       hover_(hoverTimer_, HoverRule::Hooks{[] {
                                                const QPoint p = QCursor::pos();
@@ -33,8 +34,8 @@ TrayIcon::TrayIcon(const Texts& texts, Hooks hooks, QObject* parent)
     setIcon(ProgramIcon());
     setToolTip(QStringLiteral("Kestrine v2.0"));
 
-    trayActions_ = makeActions(TrayMenuItems(), texts);
-    pauseActions_ = makeActions(PauseMenuItems(), texts);
+    trayActions_ = makeActions(TrayMenuItems());
+    pauseActions_ = makeActions(PauseMenuItems());
     QAction* countdown = pauseActions_[kCountdownItem];
     countdown->setEnabled(false);
     QFont bold = countdown->font();
@@ -66,15 +67,14 @@ TrayIcon::TrayIcon(const Texts& texts, Hooks hooks, QObject* parent)
     });
 }
 
-std::vector<QAction*> TrayIcon::makeActions(std::span<const TrayMenuItem> items,
-                                            const Texts& texts) {
+std::vector<QAction*> TrayIcon::makeActions(std::span<const TrayMenuItem> items) {
     std::vector<QAction*> actions;
     for (const TrayMenuItem& item : items) {
         auto* action = new QAction(this);
         if (item.separator()) {
             action->setSeparator(true);
         } else {
-            action->setText(fromUtf8(ItemCaption(item, texts)));
+            action->setText(fromUtf8(ItemCaption(item, texts_)));
             const TrayCommand command = item.command;
             if (command != TrayCommand::None)
                 QObject::connect(action, &QAction::triggered, this,
@@ -92,6 +92,10 @@ void TrayIcon::fillMenu() {
     const auto& actions = pause ? pauseActions_ : trayActions_;
     const bool sound = !pause && hooks_.soundPlaying();
     for (std::size_t i = 0; i < items.size(); ++i) {
+        // The countdown's caption is the countdown's own.
+        const bool countdown = pause && i == std::size_t(kCountdownItem);
+        if (!items[i].separator() && !countdown)
+            actions[i]->setText(fromUtf8(ItemCaption(items[i], texts_)));
         actions[i]->setVisible(ItemVisible(items[i], sound));
         menu_.addAction(actions[i]);
     }

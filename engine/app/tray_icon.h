@@ -45,9 +45,11 @@ class TrayIcon final : public QSystemTrayIcon {
     bool event(QEvent* e) override;
 
   private:
-    std::vector<QAction*> makeActions(std::span<const TrayMenuItem> items, const Texts& texts);
+    std::vector<QAction*> makeActions(std::span<const TrayMenuItem> items);
     void fillMenu();
 
+    // Read at every opening: the language may change while the engine runs.
+    const Texts& texts_;
     Hooks hooks_;
     QMenu menu_;
     Balloon balloon_;

@@ -42,40 +42,49 @@ void Engine::countStart() {
 
 void Engine::reloadSettings(bool restart) {
     StoreOperation operation(services_.settings);
-    if (hooks_.applyPriority) hooks_.applyPriority(services_.settings.read(schema::kCorePriority));
+    if (hooks_.applyPriority) hooks_.applyPriority(services_.settings.read(kCorePriorityChoice));
     if (hooks_.registerHotKeys) hooks_.registerHotKeys();
     if (restart) scheduler_.restartSchedule();
 }
 
-void Engine::changeWallpaper(ChangeDirection direction) {
+protocol::ChangeAnswer Engine::changeWallpaper(ChangeDirection direction) {
+    using Outcome = WallpaperList::Pick::Outcome;
     StoreOperation operation(services_.settings);
     scheduler_.holdForChange();
-    uint64_t unanswered = services_.settings.unansweredReads();
-    std::optional<int32_t> index = services_.list.stepIndex(direction);
-    if (!index) {
+    WallpaperList::Pick pick = services_.list.pick(direction);
+    if (pick.outcome == Outcome::EmptyList) return protocol::ChangeAnswer::EmptyList;
+    if (pick.outcome == Outcome::StoreBusy) {
         // A store held elsewhere that gave nothing to go on is no empty list: the
         // schedule goes on and the next change tries again.
-        if (services_.settings.unansweredReads() != unanswered) {
-            std::fprintf(stderr,
-                         "kestrine: the settings store is held by another program; "
-                         "the wallpaper was not changed\n");
-            scheduler_.resumeAfterChange();
-        }
-        return;
+        std::fprintf(stderr,
+                     "kestrine: the settings store is held by another program; "
+                     "the wallpaper was not changed\n");
+        scheduler_.resumeAfterChange();
+        return protocol::ChangeAnswer::StoreBusy;
     }
-    if (std::optional<std::string> path = services_.list.resolve(*index)) {
-        applyWallpaper(*path);
+    protocol::ChangeAnswer answer = protocol::ChangeAnswer::NoPicture;
+    if (pick.outcome == Outcome::Picture) {
+        answer = applyWallpaper(pick.path);
         // A change leaves tens of megabytes freed but still held by the
         // allocator; they go back to the system, so the idle engine stays small.
         malloc_trim(0);
     }
     scheduler_.resumeAfterChange();
     if (hooks_.refreshInfoWindow) hooks_.refreshInfoWindow();
-    incrementCounter(services_.settings, schema::kChangesCount.name);
+    // A failed change changed nothing, and the count says how many were made.
+    if (answer == protocol::ChangeAnswer::Changed || answer == protocol::ChangeAnswer::Guarded)
+        incrementCounter(services_.settings, schema::kChangesCount.name);
     if (services_.settings.read(schema::kCloseAfterChange) && hooks_.postClose) hooks_.postClose();
+    return answer;
 }
 
-void Engine::applyWallpaper(const std::string& path) {
+void Engine::tellFailure(protocol::ChangeAnswer answer, const std::string& text) {
+    if (toldFailure_ == answer) return;
+    toldFailure_ = answer;
+    notifyUser(services_.texts.text("ChangeWallError"), text, IconKind::Error);
+}
+
+protocol::ChangeAnswer Engine::applyWallpaper(const std::string& path) {
     SettingsStore& settings = services_.settings;
     const Texts& texts = services_.texts;
 
@@ -87,7 +96,7 @@ void Engine::applyWallpaper(const std::string& path) {
         if (!appendLogLine(paths_.log, abortLogLine(texts, when.date, when.time, foreground)))
             std::fprintf(stderr, "kestrine: cannot write %s\n", paths_.log.c_str());
         lastChangeTick_ = services_.clock.nowMs();
-        return;
+        return protocol::ChangeAnswer::Guarded;
     }
 
     Painted painted = paint(path);
@@ -97,14 +106,19 @@ void Engine::applyWallpaper(const std::string& path) {
                        texts.format("LoadCoreError", {kImageLibraryFile}), IconKind::Error);
             if (!painted.detail.empty())
                 std::fprintf(stderr, "kestrine: %s\n", painted.detail.c_str());
-            return;
+            return protocol::ChangeAnswer::NoImageLibrary;
         case ConvertOutcome::ExportMissing:
             notifyUser(texts.text("UnableToLoad"),
                        texts.format("LoadConvToWallError", {kImageLibraryFile}), IconKind::Error);
-            return;
+            return protocol::ChangeAnswer::NoImageLibrary;
         case ConvertOutcome::Failed:
             std::fprintf(stderr, "kestrine: %s: %s\n", path.c_str(), painted.detail.c_str());
-            return;
+            return protocol::ChangeAnswer::NotConverted;
+        case ConvertOutcome::NoScreen:
+            std::fprintf(stderr, "kestrine: %s: %s\n", path.c_str(), painted.detail.c_str());
+            tellFailure(protocol::ChangeAnswer::NoScreen,
+                        texts.format("NoScreenSize", {painted.detail}));
+            return protocol::ChangeAnswer::NoScreen;
         case ConvertOutcome::Written:
             break;
     }
@@ -115,12 +129,16 @@ void Engine::applyWallpaper(const std::string& path) {
     if (!painted.shown) {
         std::fprintf(stderr, "kestrine: the %s desktop did not take %s\n",
                      services_.wallpaper.name(), paths_.bitmap.c_str());
-        return;
+        tellFailure(protocol::ChangeAnswer::NotShown,
+                    texts.format("WallpaperNotShown", {"\"" + path + "\""}));
+        return protocol::ChangeAnswer::NotShown;
     }
+    toldFailure_.reset();
     settings.writeString(schema::kCurrent.name, path);
     notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
     if (settings.read(schema::kPlaySound) && hooks_.playSound)
         hooks_.playSound(settings.read(schema::kSoundFile));
+    return protocol::ChangeAnswer::Changed;
 }
 
 Engine::Painted Engine::paint(const std::string& path) {
@@ -128,9 +146,9 @@ Engine::Painted Engine::paint(const std::string& path) {
     ConvertRequest request;
     request.image = path;
     request.bitmap = paths_.bitmap;
-    request.largeViewType = settings.read(schema::kLargeViewType);
-    request.smallViewType = settings.read(schema::kSmallViewType);
-    request.filter = settings.read(schema::kFilter);
+    request.largeViewType = settings.read(kLargeViewTypeChoice);
+    request.smallViewType = settings.read(kSmallViewTypeChoice);
+    request.filter = settings.read(kFilterChoice);
     request.backColor = settings.read(schema::kBackColor);
     request.useWorkArea = settings.read(schema::kTaskBarSize);
     makeParentFolders(paths_.bitmap);
@@ -139,7 +157,7 @@ Engine::Painted Engine::paint(const std::string& path) {
     if (hooks_.monitorLayout) layout = hooks_.monitorLayout();
     knownLayout_ = layout;
     const MonitorPlan plan =
-        PlanMonitors(layout, MonitorModeFrom(settings.read(schema::kMonitorMode)),
+        PlanMonitors(layout, MonitorModeFrom(settings.read(kMonitorModeChoice)),
                      request.useWorkArea, paths_.bitmap);
 
     Painted painted;
@@ -185,17 +203,24 @@ int64_t Engine::handleRequest(const protocol::CommandRequest& request) {
     StoreOperation operation(services_.settings);
     switch (protocol::ClassifyEngineRequest(request)) {
         case protocol::EngineRequest::ChangePrevious:
-            changeWallpaper(ChangeDirection::Previous);
+        case protocol::EngineRequest::ChangeNext: {
+            const protocol::ChangeAnswer answer =
+                changeWallpaper(protocol::ClassifyEngineRequest(request) ==
+                                        protocol::EngineRequest::ChangeNext
+                                    ? ChangeDirection::Next
+                                    : ChangeDirection::Previous);
+            // Other programs have always had 0 for a change, whatever became of it.
+            if (request.lParam == protocol::kAskChangeAnswer) return int64_t(answer);
             break;
-        case protocol::EngineRequest::ChangeNext:
-            changeWallpaper(ChangeDirection::Next);
-            break;
+        }
         case protocol::EngineRequest::ShowSettings:
             if (hooks_.showSettingsProgram) hooks_.showSettingsProgram();
             break;
         case protocol::EngineRequest::QueryUptime:
             return protocol::UptimeAnswer(uint64_t(services_.clock.nowMs()), uint64_t(startTick_));
         case protocol::EngineRequest::Reload:
+            // First, so that what the reload reports is in the language just chosen.
+            if (hooks_.reloadTexts) hooks_.reloadTexts();
             reloadSettings(true);
             break;
         case protocol::EngineRequest::Close:

@@ -43,6 +43,8 @@ struct EngineHooks {
     std::function<void()> showSettingsProgram;
     std::function<void(int32_t)> applyPriority;
     std::function<void()> registerHotKeys;
+    // Reads the language file the store names now (the settings program may have chosen another).
+    std::function<void()> reloadTexts;
     std::function<void(const std::string&)> countdown;
     std::function<void()> refreshInfoWindow;
     std::function<void(const std::string&)> playSound;
@@ -63,8 +65,9 @@ class Engine {
     void reloadSettings(bool restart);
     Scheduler& scheduler() { return scheduler_; }
 
-    void changeWallpaper(ChangeDirection direction);
-    void applyWallpaper(const std::string& path);
+    // Only a change the desktop took, or one the guard held back, is counted.
+    protocol::ChangeAnswer changeWallpaper(ChangeDirection direction);
+    protocol::ChangeAnswer applyWallpaper(const std::string& path);
     void notifyUser(const std::string& title, const std::string& text, IconKind kind);
     // Monitors may have been added, removed or moved: a layout other than the
     // one last painted for gets the current picture again, made for it. The
@@ -94,6 +97,9 @@ class Engine {
     // values and shows the bitmaps.
     Painted paint(const std::string& path);
     void accountWorkTime();
+    // A change that failed for the desktop's sake is said once, not at every
+    // change that fails the same way.
+    void tellFailure(protocol::ChangeAnswer answer, const std::string& text);
 
     EngineServices services_;
     EnginePaths paths_;
@@ -103,6 +109,7 @@ class Engine {
     int64_t workCountedTo_ = 0;
     int64_t lastChangeTick_ = 0;
     std::optional<std::optional<platform::MonitorLayout>> knownLayout_;
+    std::optional<protocol::ChangeAnswer> toldFailure_;
 };
 
 }  // namespace kestrine::engine

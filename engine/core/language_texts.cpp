@@ -16,6 +16,11 @@ EngineTextTable inUtf8(const EngineTextTable& table) {
 
 LanguageTexts::LanguageTexts(const EngineTextTable& table) : table_(inUtf8(table)) {}
 
+void LanguageTexts::replace(const EngineTextTable& table) {
+    table_ = inUtf8(table);
+    labels_.reset();
+}
+
 std::string LanguageTexts::text(std::string_view key) const {
     return table_.EngineText(key);
 }
@@ -31,6 +36,16 @@ std::string LanguageTexts::duration(int64_t ms) const {
                                  text("Seconds")};
     }
     return FormatDuration(ms, *labels_);
+}
+
+EngineTextTable LoadChosenLanguage(SettingsStore& store,
+                                   const std::filesystem::path& languageFolder,
+                                   std::span<const LocaleName> locales) {
+    const std::string name =
+        store.readString(schema::kLanguage.name, FirstStartLanguage(languageFolder, locales));
+    EngineTextTable table;
+    if (!name.empty() && name.find('/') == std::string::npos) table.Load(languageFolder / name);
+    return table;
 }
 
 }  // namespace kestrine::engine

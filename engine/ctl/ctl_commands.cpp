@@ -74,10 +74,12 @@ std::string VersionText() {
 }
 
 CtlTexts UserTexts(const std::filesystem::path& storeFile,
-                   const std::filesystem::path& languageFolder) {
+                   const std::filesystem::path& languageFolder,
+                   std::span<const LocaleName> locales) {
     CtlTexts texts;
     const EngineSettings settings(storeFile);
-    const std::string name = settings.Read(schema::kLanguage);
+    const std::string name =
+        settings.ReadString(schema::kLanguage.name, FirstStartLanguage(languageFolder, locales));
     // "Language" names a file in the language folder, never a path elsewhere.
     if (name.empty() || name.find('/') != std::string::npos) return texts;
     EngineTextTable table;

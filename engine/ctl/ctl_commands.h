@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/command_protocol.h"
 #include "common/format.h"
+#include "common/user_locale.h"
 
 namespace kestrine::ctl {
 
@@ -35,7 +37,8 @@ struct Invocation {
 
 // Everything kestrinectl says, in the language the user chose for the engine
 // (the "Language" value in the store, a file of the program folder's
-// "Languages/"); English where that file gives no text. Every "%Br%" is a line
+// "Languages/"; while none is stored, the file of the user's locale, as the
+// engine takes it); English where that file gives no text. Every "%Br%" is a line
 // break, so a whole help text fits one line of the file.
 struct CtlTexts {
     DurationLabels duration{"months", "days", "hours", "minutes", "seconds"};
@@ -76,7 +79,8 @@ Invocation ParseArguments(const std::vector<std::string>& args);
 
 std::string VersionText();
 CtlTexts UserTexts(const std::filesystem::path& storeFile,
-                   const std::filesystem::path& languageFolder);
+                   const std::filesystem::path& languageFolder,
+                   std::span<const LocaleName> locales);
 // The text of a usage error, its word filled in.
 std::string UsageErrorText(const Invocation& invocation, const CtlTexts& texts);
 // A text with its "%s" filled in as the language files' texts are.

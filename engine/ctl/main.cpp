@@ -33,8 +33,8 @@ constexpr std::chrono::milliseconds kStartPoll{20};
 // Read only when there is something to say: a change that went well prints
 // nothing and does not open the store.
 const ctl::CtlTexts& Texts() {
-    static const ctl::CtlTexts texts =
-        ctl::UserTexts(RegistryStorePath(), platform::ProgramFolder() + "Languages/");
+    static const ctl::CtlTexts texts = ctl::UserTexts(
+        RegistryStorePath(), platform::ProgramFolder() + "Languages/", UserLocales());
     return texts;
 }
 

@@ -7,6 +7,9 @@
 #include <QDBusConnection>
 #include <cstdlib>
 
+#include "common/engine_text.h"
+#include "common/settings_schema.h"
+#include "common/text1251.h"
 #include "engine/app/desktop_balloons.h"
 #include "tests/e2e_engine/harness.h"
 
@@ -63,6 +66,67 @@ TEST(Balloons, DesktopNotificationsReplaceEachOther) {
     }
     bus.signal(SIGTERM);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// The real engine's change balloons: the language of the user's locale while none is
+// stored, and the one the settings program stored from the next reload on.
+TEST(Balloons, EngineSpeaksTheLocaleFirstAndTheChosenLanguageAfterAReload) {
+    testing::XvfbSession x{"640x480x24"};
+    Sandbox box;
+    RegistryStore(box.storeFile).DeleteValue(schema::kRootKey, schema::kLanguage.name);
+    box.setInteger("ChangeOnStartup", 0);
+    box.setInteger("ChangeType", 0);
+    box.makePictures({"64x48:gradient:red-blue:png", "48x64:gradient:green-black:png"});
+    const char* lang = std::getenv("LANG");
+    const std::string userLang = lang ? lang : "";
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    setenv("LANG", "en_US.UTF-8", 1);
+
+    Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
+    ASSERT_TRUE(eventually([&] { return bus.output().find('\n') != std::string::npos; }));
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.output().substr(0, bus.output().find('\n')).c_str(), 1);
+    Process server({NOTIFICATION_SERVER}, box.root + "/server");
+    ASSERT_TRUE(eventually([&] { return server.output() == "ready\n"; })) << server.errors();
+
+    Process engine(box.engineCommand(), box.root + "/engine");
+    ASSERT_TRUE(box.waitForEngine(20s)) << engine.errors();
+    // The text before the file name, as the notification server shows it.
+    auto lead = [&](const char* file) {
+        EngineTextTable table;
+        EXPECT_TRUE(table.Load(box.programFolder + "Languages/" + file));
+        const std::string text = Cp1251ToUtf8(table.EngineText("WallChanges"));
+        return text.substr(0, text.find('%'));
+    };
+    auto lastBody = [&] {
+        const std::string out = server.output();
+        const std::size_t end = out.rfind('|');
+        const std::size_t start = out.rfind('|', end - 1);
+        return end == std::string::npos || start == std::string::npos
+                   ? std::string()
+                   : out.substr(start + 1, end - start - 1);
+    };
+    auto changeAndWaitForBalloon = [&] {
+        const std::size_t before = server.output().size();
+        box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
+        return eventually([&] { return server.output().size() > before; }, 20s);
+    };
+
+    ASSERT_NE(lead("English.lng"), lead("Russian.lng"));
+    ASSERT_TRUE(changeAndWaitForBalloon()) << server.output() << engine.errors();
+    EXPECT_TRUE(lastBody().starts_with(lead("English.lng"))) << lastBody();
+
+    box.setString("Language", "Russian.lng");
+    EXPECT_EQ(box.send(protocol::WM_ENGINE_RELOAD).status, platform::SendStatus::Answered);
+    ASSERT_TRUE(changeAndWaitForBalloon()) << server.output() << engine.errors();
+    EXPECT_TRUE(lastBody().starts_with(lead("Russian.lng"))) << lastBody();
+
+    engine.signal(SIGTERM);
+    EXPECT_TRUE(engine.wait(10s));
+    server.signal(SIGTERM);
+    server.wait(5s);
+    bus.signal(SIGTERM);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("LANG", userLang.c_str(), 1);
 }
 
 }  // namespace

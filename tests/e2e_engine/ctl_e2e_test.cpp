@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/settings_schema.h"
 #include "tests/e2e_engine/harness.h"
 
 namespace kestrine::e2e {
@@ -74,6 +75,29 @@ TEST_F(CtlE2E, UsageVersionAndNoEngine) {
     Process help(box.engineCommand({"--help"}), box.root + "/engine");
     EXPECT_EQ(help.wait(10s), 0);
     EXPECT_EQ(help.output().rfind("\xd0\x98\xd1\x81\xd0\xbf", 0), 0u) << help.output();  // "Исп"
+
+    // Nothing stored: the file of the user's locale, else the built-in Russian one.
+    RegistryStore(box.storeFile).DeleteValue(schema::kRootKey, schema::kLanguage.name);
+    const char* lang = std::getenv("LANG");
+    const std::string userLang = lang ? lang : "";
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    const std::pair<const char*, const char*> locales[] = {
+        {"en_GB.UTF-8", "Usage: kestrine"},
+        {"C.UTF-8", "\xd0\x98\xd1\x81\xd0\xbf"},
+        {"ru_RU.UTF-8", "\xd0\x98\xd1\x81\xd0\xbf"},
+    };
+    for (const auto& [locale, helpStart] : locales) {
+        setenv("LANG", locale, 1);
+        const bool english = helpStart[0] == 'U';
+        EXPECT_EQ(ctl({"uptime"}).err == "kestrinectl: Kestrine is not running\n", english)
+            << locale;
+        Process localHelp(box.engineCommand({"--help"}), box.root + "/engine");
+        EXPECT_EQ(localHelp.wait(10s), 0);
+        EXPECT_EQ(localHelp.output().rfind(helpStart, 0), 0u)
+            << locale << ": " << localHelp.output();
+    }
+    setenv("LANG", userLang.c_str(), 1);
+    EXPECT_FALSE(box.string("Language").has_value()) << "only the settings program stores it";
 }
 
 TEST_F(CtlE2E, EveryCommandReachesTheEngine) {

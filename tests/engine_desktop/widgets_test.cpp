@@ -99,6 +99,22 @@ TEST(TrayWidget, CountdownItemGreyBoldAndRefreshed) {
               (std::vector<TrayCommand>{TrayCommand::CancelPause, TrayCommand::ShowAbout}));
 }
 
+// A reload may bring another language file: the menus show its captions from then on,
+// and the countdown keeps its own.
+TEST(TrayWidget, CaptionsFollowTheTextsAtEveryOpening) {
+    TrayRig rig;
+    rig.shownCaptions();
+    rig.texts.table["Main.NextWall"] = "Next wallpaper";
+    rig.texts.table["Main.Exit"] = "Exit";
+    const std::vector<std::string> tray = rig.shownCaptions();
+    EXPECT_EQ(tray.front(), "Next wallpaper");
+    EXPECT_EQ(tray.back(), "Exit");
+    rig.pause = true;
+    rig.tray.setCountdown(QStringLiteral("Pause: 42 sec"));
+    EXPECT_EQ(rig.shownCaptions(), (std::vector<std::string>{"Pause: 42 sec", "-",
+                                                             "<Main.CancelTimeOut>", "-", "Exit"}));
+}
+
 TEST(TrayWidget, ButtonsRunTheirCommandsAndStopTheHover) {
     TrayRig rig;
     rig.tray.onPointerOverIcon();
