@@ -230,13 +230,21 @@ std::int32_t SaveWallpaperLists(const SettingAccess& access,
         throw StoreError("the wallpaper list has too many entries");
     }
     if (!listFolder.empty()) std::filesystem::create_directories(listFolder);
-    WriteFileAtomically(ListFilePath(listFolder, logonName, false), ListFileBytes(written));
-    auto count = static_cast<std::int32_t>(written.size());
-    access.WriteSettingInteger("", schema::kCount.name, count);
-    if (shuffled) {
-        WriteFileAtomically(ListFilePath(listFolder, logonName, true),
-                            ListFileBytes(ShuffleEntries(written, draw)));
+    const std::filesystem::path plain = ListFilePath(listFolder, logonName, false);
+    const std::filesystem::path random = ListFilePath(listFolder, logonName, true);
+    const auto count = static_cast<std::int32_t>(written.size());
+    // Three writes that a killed save may cut anywhere: a shorter list lowers "Count"
+    // first, a longer one raises it last, so it never names a line a list lacks.
+    std::int32_t stored = 0;
+    try {
+        stored = access.Read(schema::kCount);
+    } catch (const WrongTypeError&) {
+        // The engine reads such a value as 0.
     }
+    if (count < stored) access.WriteSettingInteger("", schema::kCount.name, count);
+    WriteFileAtomically(plain, ListFileBytes(written));
+    if (shuffled) WriteFileAtomically(random, ListFileBytes(ShuffleEntries(written, draw)));
+    access.WriteSettingInteger("", schema::kCount.name, count);
     return count;
 }
 

@@ -103,7 +103,8 @@ std::string ListFileBytes(const std::vector<std::string>& entries);
 // The settings program's save: the plain list, "Count", and with `shuffled` the
 // shuffled list. Entries holding CR or LF cannot be told apart from line ends and
 // are left out. Returns the number of entries written; throws when a file cannot
-// be written (std::system_error) or "Count" cannot be stored (StoreError).
+// be written (std::system_error) or "Count" cannot be stored (StoreError). A save
+// cut short leaves a "Count" no larger than the lines of the lists it was writing.
 std::int32_t SaveWallpaperLists(const SettingAccess& access,
                                 const std::filesystem::path& listFolder, std::string_view logonName,
                                 const std::vector<std::string>& entries, bool shuffled,

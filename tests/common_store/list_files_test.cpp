@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace kestrine {
 namespace {
 
 using testing::ReadBytes;
+using testing::StoreHolder;
 using testing::TempFolder;
 using testing::WriteBytes;
 using Lines = std::vector<std::string>;
@@ -395,6 +399,42 @@ TEST_F(ListTest, SaveLeavesOutEntriesThatWouldSplit) {
               (Lines{"/a.jpg", "/d.jpg"}));
     EXPECT_EQ(engine().Read(schema::kCount), 2);
     EXPECT_EQ(SplitListLines(ReadBytes(ListFilePath(lists(), "u", true))).size(), 2u);
+}
+
+TEST_F(ListTest, SaveCutShortLeavesNoCountBeyondTheLists) {
+    const Lines two = {"/a.jpg", "/b.jpg"};
+    const Lines four = {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"};
+    struct Case {
+        const char* what;
+        Lines before, after;
+        bool holdStore;  // else the shuffle fails, after the plain list was written
+    };
+    const Case cases[] = {
+        {"longer list, cut before the shuffled list", two, four, false},
+        {"shorter list, cut before Count", four, two, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937_64 generator(1);
+        SaveWallpaperLists(access(), lists(), "u", c.before, true, UniformDraws(generator));
+        const SettingAccess held = access();
+        held.SetBusyTimeout(std::chrono::milliseconds(50));
+        {
+            std::optional<StoreHolder> holder;
+            if (c.holdStore) {
+                holder.emplace(store(), "BEGIN EXCLUSIVE; UPDATE vals SET type = type");
+                ASSERT_EQ(holder->Error(), "");
+            }
+            const DrawIndex cut = [&](std::size_t) -> std::size_t {
+                throw std::runtime_error("killed");
+            };
+            EXPECT_ANY_THROW(SaveWallpaperLists(held, lists(), "u", c.after, true,
+                                                c.holdStore ? UniformDraws(generator) : cut));
+        }
+        const auto count = static_cast<std::size_t>(engine().Read(schema::kCount));
+        EXPECT_LE(count, SplitListLines(ReadBytes(ListFilePath(lists(), "u", false))).size());
+        EXPECT_LE(count, SplitListLines(ReadBytes(ListFilePath(lists(), "u", true))).size());
+    }
 }
 
 TEST_F(ListTest, FailedSaveRaisesAndKeepsCount) {
