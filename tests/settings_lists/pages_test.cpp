@@ -9,12 +9,11 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 #include "common/list_files.h"
 #include "rastrel.h"
@@ -25,6 +24,7 @@
 #include "settings/app/page_wallpapers.h"
 #include "settings/services/exception_info.h"
 #include "tests/settings_app/rig.h"
+#include "tests/support/modal.h"
 
 namespace kestrine::settings {
 namespace {
@@ -33,26 +33,11 @@ namespace fs = std::filesystem;
 using test::UseLanguage;
 using test::WindowRig;
 
-// Acts on the next modal window once it is shown (a message box, the error dialog).
-void OnNextModal(const std::function<void(QWidget*)>& act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
+using kestrine::test::OnNext;
+using kestrine::test::OnNextModal;
 
 void Answer(QMessageBox::StandardButton button) {
-    OnNextModal([button](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        box->button(button)->click();
-    });
+    OnNext<QMessageBox>([button](QMessageBox* box) { box->button(button)->click(); });
 }
 
 // A window over real files: pictures the fixtures hold, a damaged picture, a text file
@@ -412,19 +397,22 @@ TEST(ListPages, FolderSearchDialogStoresItsChoicesAndFindsTheFiles) {
 TEST(ListPages, AStoreThatTakesNoWritesLosesNoChoice) {
     PagesRig r;
     TMain& w = r.Open(1);
+    // The chooser opens in the pictures' folder and the name is typed as a user types it:
+    // found on disk at once, however far its view has read the folder.
+    WriteHistoryFolder(r.rig.access, kBrowseAddWalls, r.pictures);
     r.rig.access.RefuseWrites("the store takes no writes");
     std::vector<std::string> errors;
     auto dismissError = [&errors] {
-        OnNextModal([&errors](QWidget* modal) {
+        OnNextModal(QStringLiteral("TDlgException"), [&errors](QWidget* modal) {
             errors.push_back(modal->objectName().toStdString());
             qobject_cast<QDialog*>(modal)->accept();
         });
     };
     // The chosen files come back though their folder cannot be remembered.
-    OnNextModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString(r.pictures + "grey8.png"));
+    OnNext<QFileDialog>([&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("grey8.png"));
         dismissError();
         static_cast<QDialog*>(dialog)->accept();
     });
@@ -434,7 +422,7 @@ TEST(ListPages, AStoreThatTakesNoWritesLosesNoChoice) {
     // The search runs with options that could not be stored.
     TDlgSearchWalls dialog(&w, r.rig.access);
     dialog.SetFolder(r.pictures);
-    OnNextModal([&](QWidget* modal) {
+    OnNextModal(QStringLiteral("TDlgSearchWalls"), [&](QWidget* modal) {
         dismissError();
         qobject_cast<QDialog*>(modal)->accept();
     });
