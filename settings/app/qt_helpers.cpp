@@ -1,5 +1,8 @@
 #include "settings/app/qt_helpers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -315,11 +318,27 @@ std::int32_t ValueOfColor(const QColor& color) {
                                      (static_cast<std::uint32_t>(rgb.blue()) << 16));
 }
 
-int TSystemImages::IndexOf(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists()) return -1;
+int TSystemImages::IndexOf(const std::string& path) {
+    // The file is asked for by its bytes: a name that is not UTF-8 has no QString that
+    // Qt would turn back into it.
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return -1;
+    const bool folder = S_ISDIR(info.st_mode);
     static const QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(info);
+    QByteArray head;
+    if (S_ISREG(info.st_mode)) {
+        // Non-blocking, and only regular files: nothing here can stall the window.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0) {
+            head.resize(4096);
+            const ssize_t got = ::read(fd, head.data(), static_cast<std::size_t>(head.size()));
+            head.resize(got > 0 ? static_cast<qsizetype>(got) : 0);
+            ::close(fd);
+        }
+    }
+    const std::string fileName = path.substr(path.rfind('/') + 1);
+    const QMimeType type = folder ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))
+                                  : mimes.mimeTypeForFileNameAndData(FromFileBytes(fileName), head);
     QString name = type.iconName();
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull()) {
@@ -332,8 +351,9 @@ int TSystemImages::IndexOf(const QString& path) {
         // of an unrecognised type).
         static const QFileIconProvider provider;
         name = QStringLiteral("kestrine-fallback-") +
-               (info.isDir() ? QStringLiteral("folder") : QStringLiteral("file"));
-        icon = provider.icon(info);
+               (folder ? QStringLiteral("folder") : QStringLiteral("file"));
+        icon = provider.icon(folder ? QAbstractFileIconProvider::Folder
+                                    : QAbstractFileIconProvider::File);
     }
     if (icon.isNull()) return -1;
     for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -355,7 +375,7 @@ TSystemImages& SystemImages() {
 }
 
 int SystemIconIndex(const std::string& path) {
-    return SystemImages().IndexOf(FromFileBytes(path));
+    return SystemImages().IndexOf(path);
 }
 
 }  // namespace kestrine::settings

@@ -72,7 +72,7 @@ std::int32_t ValueOfColor(const QColor& color);
 // index of a file's icon (by its type), -1 when the file does not exist or has none.
 class TSystemImages {
   public:
-    int IndexOf(const QString& path);
+    int IndexOf(const std::string& path);  // the file system's bytes
     QIcon Icon(int index) const;
     int Count() const { return static_cast<int>(icons_.size()); }
 

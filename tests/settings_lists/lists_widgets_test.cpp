@@ -14,6 +14,7 @@
 #include "settings/app/file_list_view.h"
 #include "settings/app/image_view.h"
 #include "settings/app/page_wallpapers.h"
+#include "settings/app/qt_helpers.h"
 #include "settings/app/shortcut_model.h"
 #include "tests/common_store/test_support.h"
 #include "tests/settings_app/rig.h"
@@ -234,6 +235,28 @@ TEST(ListsWidgets, EnterInThePreviewScaleClosesItsMenu) {
         EXPECT_TRUE(w.Action(ActPreview)->isChecked());
         menu->hide();
     }
+}
+
+// The icon of a name that is not UTF-8 comes from the file those bytes name: a Latin-1
+// "café.jpg" is a picture, not a file of unknown type.
+TEST(ListsWidgets, ANameInAnotherEncodingGetsItsTypesIcon) {
+    App();
+    kestrine::testing::TempFolder folder;
+    const std::string dir = folder.path().string() + "/";
+    const std::string latin1 = dir + "caf\xE9.jpg";
+    std::filesystem::copy_file(KESTRINE_FIXTURES_DIR "/jpeg/colour.jpg", latin1);
+    std::filesystem::copy_file(KESTRINE_FIXTURES_DIR "/jpeg/colour.jpg", dir + "plain.jpg");
+    const int plain = SystemIconIndex(dir + "plain.jpg");
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(SystemIconIndex(latin1), plain);
+    EXPECT_EQ(SystemIconIndex(dir + "caf\xE9-gone.jpg"), -1);
+
+    TFormatExts exts{std::vector<std::string>{".jpg"}};
+    TDesktopProbe probe;
+    TFileInfo row = TFileInfo::FromFullName(latin1);
+    ExamineWallpaper(row, exts, probe);
+    EXPECT_TRUE(row.Exists);
+    EXPECT_EQ(row.ImageIndex, plain);
 }
 
 }  // namespace
