@@ -1,12 +1,13 @@
-# make run | make test | make bench | make fuzz — each does its own set-up on a fresh Debian machine.
+# make run | make test | make bench | make fuzz | make package — each does its own set-up on a fresh Debian machine.
 JOBS ?= $(shell nproc)
 BUILD := build/default
 ASAN := build/asan
 FUZZ := build/fuzz
 BENCHB := build/bench
+PACKAGEB := build/package
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build run test test-asan fuzz fuzz-smoke bench format clean
+.PHONY: all deps build run test test-asan fuzz fuzz-smoke bench package package-test format clean
 
 all: build
 
@@ -30,6 +31,7 @@ test: build
 	cd $(BUILD) && $(CTEST) -j $(JOBS)
 	$(MAKE) test-asan
 	$(MAKE) fuzz-smoke
+	$(MAKE) package-test
 
 test-asan: deps
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
@@ -53,6 +55,20 @@ bench:
 	@[ -f $(BENCHB)/build.ninja ] || cmake --preset bench
 	cmake --build $(BENCHB) -j $(JOBS)
 	bench/run.sh $(BENCHB)
+
+# The Debian package: the programs alone (no tests) built for /usr at -O2, as
+# Debian builds (GCC 12 at -O3 reports false overlaps in std::string), then cpack.
+package:
+	@scripts/deps.sh package
+	@[ -f $(PACKAGEB)/build.ninja ] || cmake --preset package
+	cmake --build $(PACKAGEB) -j $(JOBS)
+	cd $(PACKAGEB) && rm -f kestrine_*.deb && cpack -G DEB
+	@ls $(PACKAGEB)/kestrine_*.deb
+
+# Installs the package on this machine with apt-get and purges it again (needs
+# root or sudo without a password; skipped otherwise).
+package-test: package
+	cd $(PACKAGEB) && ctest --output-on-failure --timeout 600 -L package
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

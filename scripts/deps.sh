@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or benchmarking needs,
-# only those that are missing. Usage: scripts/deps.sh build|test|bench
+# only those that are missing. Usage: scripts/deps.sh build|test|bench|package
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config make qt6-base-dev libgl-dev libjpeg62-turbo-dev zlib1g-dev
@@ -16,13 +16,16 @@ test+=(webp libavif-bin libheif-examples libjxl-tools libimage-exiftool-perl)
 # Qt's own texts (standard buttons, edit menus, file dialogs) in the chosen language.
 build+=(qt6-translations-l10n)
 bench=(libbenchmark-dev libvips-tools python3-pil time)
+# Making the Debian package (cpack runs file and dpkg-shlibdeps) and checking it.
+package=(dpkg-dev file lintian desktop-file-utils appstream)
 
 want=("${build[@]}")
 case "${1:-build}" in
     build) ;;
-    test) want+=("${test[@]}") ;;
+    test) want+=("${test[@]}" "${package[@]}") ;;
     bench) want+=("${test[@]}" "${bench[@]}") ;;
-    *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+    package) want+=("${package[@]}") ;;
+    *) echo "usage: $0 build|test|bench|package" >&2; exit 2 ;;
 esac
 
 missing=()
