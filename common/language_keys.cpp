@@ -252,6 +252,8 @@ const Message kMessages[] = {
     {"ShortCutAlreadyAssigned", kSettingsKey, 2},
     // The folder search's progress window: files found, the folder being read.
     {"SearchProgress", kSettingsKey, 2},
+    // After the search: how many names were left out for holding a line break.
+    {"SearchNamesLeftOut", kSettingsKey, 1},
     // Statistics page.
     {"CoreNotRunning", kSettingsKey},
     {"StatCommon", kSettingsKey},

@@ -200,6 +200,13 @@ void TDlgSearchWalls::Search() {
     poll.stop();
     progress.hide();
     result_ = job.TakeResult();
+    // The list cannot hold such names; they are said to be left out rather than lost at
+    // the next save.
+    if (const std::size_t leftOut = job.Progress().LeftOut(); leftOut > 0) {
+        ShowMessageBox(QFormat("SearchNamesLeftOut", {QString::number(leftOut)}),
+                       QMessageBox::Information, QMessageBox::Ok, windowTitle(),
+                       parentWidget() != nullptr ? parentWidget() : this);
+    }
 }
 
 }  // namespace kestrine::settings

@@ -116,6 +116,8 @@ class Walker {
                 full += kPathSeparator;
                 std::vector<Listed> inner = List(full);
                 stack.push_back({std::move(full), std::move(inner), 0});
+            } else if (full.find_first_of("\r\n") != std::string::npos) {
+                if (progress_ != nullptr) progress_->CountLeftOut();
             } else {
                 result_.push_back(std::move(full));
                 if (progress_ != nullptr) progress_->CountFound();

@@ -50,20 +50,25 @@ class SearchProgress {
     std::size_t Found() const { return found_.load(std::memory_order_relaxed); }
     std::string Folder() const;
 
+    // Files passed over because their full name holds CR or LF, which no list line can.
+    std::size_t LeftOut() const { return leftOut_.load(std::memory_order_relaxed); }
+
     void EnterFolder(const std::string& folder);
     void CountFound() { found_.fetch_add(1, std::memory_order_relaxed); }
+    void CountLeftOut() { leftOut_.fetch_add(1, std::memory_order_relaxed); }
 
   private:
     std::atomic<bool> cancelled_{false};
     std::atomic<std::size_t> found_{0};
+    std::atomic<std::size_t> leftOut_{0};
     mutable std::mutex mutex_;
     std::string folder_;
 };
 
 // Full names of the files taken, depth first in the order the file system lists each
 // folder, a subfolder's files where the subfolder was met. A missing folder gives
-// none; folders that cannot be listed are passed over. After a cancel, what was
-// found until then.
+// none; folders that cannot be listed are passed over, and so are names holding CR or
+// LF (counted in the progress). After a cancel, what was found until then.
 std::vector<std::string> SearchFolder(std::string_view folder, const WantedExtensions& wanted,
                                       const TSearchOptions& options,
                                       SearchProgress* progress = nullptr);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -140,6 +141,23 @@ TEST_F(SearchTree, ProgressCountsAndACancelKeepsWhatWasFound) {
     ASSERT_GE(part.size(), 1u);
     ASSERT_LE(part.size(), whole.size());
     EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
+}
+
+// The list holds one name a line: a name with CR or LF in it (or in its folder's name)
+// is left out of the result and counted, never handed over to be dropped at the save.
+TEST(FolderSearch, NamesWithLineBreaksAreLeftOutAndCounted) {
+    TempFolder folder;
+    const std::string root = folder.path().string() + "/";
+    for (const char* name : {"a.jpg", "b\nc.jpg", "d\r.png", "line\nfolder/e.jpg", "f.jpg"}) {
+        fs::create_directories((folder / name).parent_path());
+        folder.Write(name, "x");
+    }
+    SearchProgress progress;
+    auto found = SearchFolder(root, Pictures(), {}, &progress);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{root + "a.jpg", root + "f.jpg"}));
+    EXPECT_EQ(progress.Found(), 2u);
+    EXPECT_EQ(progress.LeftOut(), 3u);
 }
 
 TEST(FolderSearch, UnreadableFoldersAndReadOnlyFilesForAnOrdinaryUser) {

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
 
+#include "settings/app/dlg_search_walls.h"
 #include "settings/app/file_list_model.h"
 #include "settings/app/file_list_view.h"
 #include "settings/app/image_view.h"
@@ -18,6 +20,7 @@
 #include "settings/app/shortcut_model.h"
 #include "tests/common_store/test_support.h"
 #include "tests/settings_app/rig.h"
+#include "tests/support/modal.h"
 
 namespace kestrine::settings {
 namespace {
@@ -257,6 +260,33 @@ TEST(ListsWidgets, ANameInAnotherEncodingGetsItsTypesIcon) {
     ExamineWallpaper(row, exts, probe);
     EXPECT_TRUE(row.Exists);
     EXPECT_EQ(row.ImageIndex, plain);
+}
+
+// Names the list cannot hold are said to be left out at the end of the search.
+TEST(ListsWidgets, FolderSearchSaysHowManyNamesItLeftOut) {
+    test::UseLanguage("English.lng");
+    test::WindowRig rig;
+    TMain& w = rig.Open();
+    const std::string dir = rig.folder.path().string() + "/found/";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"a.jpg", "b\nc.jpg", "d\r.jpg"})
+        rig.folder.Write(std::string("found/") + name, "x");
+    TDlgSearchWalls dialog(&w, rig.access);
+    dialog.SetFolder(dir);
+    QString said;
+    kestrine::test::OnNextModal(QStringLiteral("TDlgSearchWalls"), [&](QWidget* modal) {
+        kestrine::test::OnNext<QMessageBox>([&](QMessageBox* box) {
+            said = box->text();
+            box->accept();
+        });
+        for (int i = 0; i < dialog.Exts->count(); ++i) {
+            dialog.Exts->item(i)->setCheckState(Qt::Checked);
+        }
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.Result(), std::vector<std::string>{dir + "a.jpg"});
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Files left out: 2."))) << said.toStdString();
 }
 
 }  // namespace
