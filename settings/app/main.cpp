@@ -30,6 +30,7 @@
 #include "settings/app/qt_translation.h"
 #include "settings/services/language_service.h"
 #include "settings/services/program_settings.h"
+#include "settings/services/second_start.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ using namespace kestrine::settings;
 
 constexpr char kProgramFileName[] = "kestrine-ui";
 constexpr std::chrono::milliseconds kRaiseTimeout{5000};
+// A copy started at the same moment may not listen, or show its window, for a while yet.
+constexpr std::chrono::milliseconds kRaiseAttemptTimeout{1000};
+constexpr std::chrono::milliseconds kRaisePause{50};
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -144,10 +148,10 @@ int main(int argc, char** argv) {
     SettingAccess access(RegistryStorePath());
     SetProgramSettings(&access);
     TStartupErrors startupErrors(access);
-    // A store that cannot be read still leaves the default language to speak.
-    std::string language(schema::kLanguage.uiDefault);
+    // Until one is stored, and when the store cannot be read, the user's locale picks it.
+    std::string language = FirstStartLanguage(LanguageFolder(), {});
     try {
-        language = access.Read(schema::kLanguage);
+        language = access.ReadSettingString("", schema::kLanguage.name, language);
     } catch (...) {
         startupErrors.Record(std::current_exception());
     }
@@ -161,14 +165,24 @@ int main(int argc, char** argv) {
     // 3. One settings program per user: a second start raises the first.
     platform::InstanceLock lock = platform::InstanceLock::Acquire(platform::kSettingsInstanceName);
     if (lock.GetStatus() == platform::InstanceLock::Status::AlreadyRunning) {
-        const platform::SendResult raised = platform::SendCommand(
-            platform::kSettingsInstanceName, {protocol::WM_RAISE_WINDOW, 0, 0}, kRaiseTimeout);
-        if (raised.status != platform::SendStatus::Answered || raised.answer == 0) {
+        TFirstCopy first;
+        first.raise = [] {
+            const platform::SendResult raised =
+                platform::SendCommand(platform::kSettingsInstanceName,
+                                      {protocol::WM_RAISE_WINDOW, 0, 0}, kRaiseAttemptTimeout);
+            return raised.status == platform::SendStatus::Answered && raised.answer != 0;
+        };
+        first.takeOver = [&lock] {
+            lock = platform::InstanceLock::Acquire(platform::kSettingsInstanceName);
+            return lock.Held();
+        };
+        const TSecondStart handOver = HandOverToFirstCopy(first, kRaiseTimeout, kRaisePause);
+        if (handOver == TSecondStart::NoAnswer) {
             StartupMessage(QMessageBox::Information,
                            QFormat("ErrorSecondInstance", {FromCp1251(Quoted("Kestrine"))}),
                            QText("ErrorSecondInstanceText"));
         }
-        return 0;
+        if (handOver != TSecondStart::TookOver) return 0;
     }
     if (!lock.Held()) {
         std::fprintf(stderr, "kestrine-ui: %s\n", lock.Error().c_str());

@@ -9,8 +9,12 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "common/list_files.h"
+#include "common/settings_schema.h"
+#include "platform/command_endpoint.h"
+#include "platform/single_instance.h"
 #include "tests/common_store/test_support.h"
 #include "tests/e2e_engine/harness.h"
 
@@ -252,6 +256,31 @@ TEST_F(SettingsDesktop, SecondStartRaisesTheFirstAndEnds) {
     CloseUi(window);
 }
 
+// Two started at once: the one holding the lock may neither listen nor show its window
+// yet when the other asks. Here the test is that first copy, late on purpose.
+TEST_F(SettingsDesktop, SecondStartWaitsForAFirstCopyStillStarting) {
+    platform::InstanceLock lock = platform::InstanceLock::Acquire(platform::kSettingsInstanceName);
+    ASSERT_TRUE(lock.Held()) << lock.Error();
+    Process second({ui_path()}, box.root + "/second");
+    std::this_thread::sleep_for(400ms);
+    platform::EndpointServer server = platform::EndpointServer::Listen(lock);
+    int asked = 0;
+    const auto serve = [&](const protocol::CommandRequest& request) -> std::int64_t {
+        if (request.message != protocol::WM_RAISE_WINDOW) return 0;
+        return ++asked > 1 ? 1 : 0;  // the first request finds no window shown yet
+    };
+    EXPECT_TRUE(eventually(
+        [&] {
+            server.ServePending(serve);
+            return !second.running();
+        },
+        10s))
+        << "the second start stays open: " << second.errors();
+    EXPECT_EQ(second.wait(1s), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(visibleWindows("Kestrine").empty());
+}
+
 TEST_F(SettingsDesktop, WithTheEngineNextWallChangesAndClosingReloads) {
     box.makePictures({"800x600:gradient:red-blue:jpg", "640x480:gradient:green-yellow:png"});
     box.setInteger("ChangeType", 0);
@@ -336,6 +365,25 @@ TEST_F(SettingsDesktop, FileNameIsCheckedWithoutRegardToCase) {
     const std::string window = WaitForWindow();
     ASSERT_FALSE(window.empty());
     CloseUi(window);
+}
+
+// Nothing stored: the start speaks the language of the user's locale, and the first
+// save stores it as the user has taken it.
+TEST_F(SettingsDesktop, FirstStartSpeaksTheUsersLocaleAndTheSaveStoresIt) {
+    RegistryStore(box.storeFile).DeleteValue(schema::kRootKey, "Language");
+    setenv("LANG", "en_US.UTF-8", 1);
+    fs::copy_file(ui_path(), box.programFolder + "kestrine-settings");
+    Process renamed({box.programFolder + "kestrine-settings"}, box.root + "/renamed");
+    const std::string caption = "^Wrong program file name$";
+    ASSERT_TRUE(eventually([&] { return !visibleWindows(caption).empty(); }, 15s))
+        << renamed.errors();
+    EXPECT_EQ(answerMessageBox(renamed, caption), 0);
+    EXPECT_FALSE(box.string("Language").has_value());
+
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    CloseUi(window);
+    EXPECT_EQ(box.string("Language"), "English.lng");
 }
 
 // Another program holds the store as the program starts (an open sqlite3 transaction):
