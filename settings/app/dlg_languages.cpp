@@ -209,7 +209,7 @@ bool TDlgLanguages::Execute() {
 void RunLanguagesDialog(QWidget* owner) {
     const SettingAccess& store = ProgramSettings();
     TDlgLanguages dialog(owner);
-    dialog.SelectLanguage(store.Read(schema::kLanguage));
+    dialog.SelectLanguage(ChosenLanguage(store, UserLocales()));
     if (dialog.Execute()) {
         store.WriteSettingString("", schema::kLanguage.name, dialog.SelectedLanguage());
     }

@@ -1,5 +1,6 @@
 // TDlgLanguages: every language file of the language folder with its header lines;
-// the chosen file is stored as "Language" and takes effect at the next start.
+// the chosen file is stored as "Language"; this window keeps its language until its next
+// start, the engine takes the new one at the reload this window's close asks for.
 #pragma once
 
 #include <QDialog>
@@ -60,8 +61,8 @@ class TDlgLanguages : public QDialog {
     bool fatal_ = false;
 };
 
-// The view menu's language command: the stored "Language" selected, and the choice
-// written back after OK.
+// The view menu's language command: the language in use selected (the stored "Language",
+// else the one the user's locale picked), and the choice written back after OK.
 void RunLanguagesDialog(QWidget* owner);
 
 }  // namespace kestrine::settings

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     SetProgramSettings(&access);
     TStartupErrors startupErrors(access);
     // Until one is stored, and when the store cannot be read, the user's locale picks it.
-    std::string language = FirstStartLanguage(LanguageFolder(), {});
+    std::string language = FirstStartLanguage(LanguageFolder(), UserLocales());
     try {
         language = access.ReadSettingString("", schema::kLanguage.name, language);
     } catch (...) {

@@ -70,6 +70,7 @@ TMainEnvironment TMainEnvironment::ForProgram(const std::string& programFolder) 
     env.places.logonName = platform::LogonName();
     env.places.engineCommand = programFolder + "kestrine";
     env.places.draw = UniformDraws(Shuffler());
+    env.places.firstLanguage = FirstStartLanguage(LanguageFolder(), UserLocales());
     env.engine = MakeEngineLink();
     env.setPriority = platform::SetProcessPriorityLevel;
     env.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

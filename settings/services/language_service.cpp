@@ -2,6 +2,7 @@
 
 #include "common/engine_text.h"
 #include "common/language_file.h"
+#include "common/settings_schema.h"
 
 namespace kestrine::settings {
 namespace {
@@ -37,6 +38,11 @@ bool LoadLanguageFile(std::string_view fileName) {
     if (fileName.empty() || fileName.find('/') != std::string_view::npos) return false;
     Service& service = TheService();
     return service.table.Load(service.folder / std::string(fileName));
+}
+
+std::string ChosenLanguage(const SettingAccess& access, std::span<const LocaleName> locales) {
+    return access.ReadSettingString("", schema::kLanguage.name,
+                                    FirstStartLanguage(TheService().folder, locales));
 }
 
 const LanguageTable& Languages() {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "common/language_table.h"
+#include "common/setting_access.h"
+#include "common/user_locale.h"
 
 namespace kestrine::settings {
 
@@ -22,6 +24,11 @@ const std::filesystem::path& LanguageFolder();
 // Fills the table from the folder's file of that name; false (table unchanged) when it
 // cannot be read. A name is a file of the folder, never a path elsewhere.
 bool LoadLanguageFile(std::string_view fileName);
+
+// "Language" as stored; while it is not, the file of the language folder that serves
+// `locales`, else the built-in default's name. Throws as the accessor does for a value of
+// the wrong type.
+std::string ChosenLanguage(const SettingAccess& access, std::span<const LocaleName> locales);
 
 const LanguageTable& Languages();
 // For tests and the start-up guard: replaces the table.

@@ -357,6 +357,11 @@ void SaveSettings(const SettingAccess& a, const TSettingsPlaces& places, const T
     integer(s::kTimeOutValue, st.timeOutValue);
     SaveColumnWidths(a, kStatistic, st.statisticColumns);
     integer(s::kPreviewScale, static_cast<std::int32_t>(std::lround(st.previewScale * 100.0)));
+    // 12.
+    if (!places.firstLanguage.empty() &&
+        !a.store().QueryValue(SettingAccess::SettingKeyPath(""), s::kLanguage.name)) {
+        text(s::kLanguage, places.firstLanguage);
+    }
 }
 
 std::string ReadHistoryFolder(const SettingAccess& access, std::string_view name) {

@@ -31,6 +31,9 @@ struct TSettingsPlaces {
     // Whether the image library reads files of this name (by extension); rows that
     // were examined and found unreadable are dropped at save.
     std::function<bool(std::string_view fileName)> readable;
+    // The language file this run speaks without a stored "Language": stored at a save
+    // that finds none, as the user has taken it; a choice in the language dialog is its own.
+    std::string firstLanguage;
 };
 
 // The "LargeViewType" box offers five of the seven placements: stored code 0..6 shows

@@ -77,9 +77,6 @@ TEST(Balloons, EngineSpeaksTheLocaleFirstAndTheChosenLanguageAfterAReload) {
     box.setInteger("ChangeOnStartup", 0);
     box.setInteger("ChangeType", 0);
     box.makePictures({"64x48:gradient:red-blue:png", "48x64:gradient:green-black:png"});
-    const char* lang = std::getenv("LANG");
-    const std::string userLang = lang ? lang : "";
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
     setenv("LANG", "en_US.UTF-8", 1);
 
     Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
@@ -126,7 +123,6 @@ TEST(Balloons, EngineSpeaksTheLocaleFirstAndTheChosenLanguageAfterAReload) {
     server.wait(5s);
     bus.signal(SIGTERM);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("LANG", userLang.c_str(), 1);
 }
 
 }  // namespace

@@ -78,9 +78,6 @@ TEST_F(CtlE2E, UsageVersionAndNoEngine) {
 
     // Nothing stored: the file of the user's locale, else the built-in Russian one.
     RegistryStore(box.storeFile).DeleteValue(schema::kRootKey, schema::kLanguage.name);
-    const char* lang = std::getenv("LANG");
-    const std::string userLang = lang ? lang : "";
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
     const std::pair<const char*, const char*> locales[] = {
         {"en_GB.UTF-8", "Usage: kestrine"},
         {"C.UTF-8", "\xd0\x98\xd1\x81\xd0\xbf"},
@@ -96,7 +93,6 @@ TEST_F(CtlE2E, UsageVersionAndNoEngine) {
         EXPECT_EQ(localHelp.output().rfind(helpStart, 0), 0u)
             << locale << ": " << localHelp.output();
     }
-    setenv("LANG", userLang.c_str(), 1);
     EXPECT_FALSE(box.string("Language").has_value()) << "only the settings program stores it";
 }
 

@@ -98,6 +98,9 @@ Sandbox::Sandbox() {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("RASTREL_SCREEN");
     unsetenv("RASTREL_WORKAREA");
+    // A store without "Language" speaks the user's locale: the tests choose theirs.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    setenv("LANG", "C.UTF-8", 1);
 
     programFolder = root + "/program/";
     const fs::path built = KESTRINE_PROGRAM_DIR;

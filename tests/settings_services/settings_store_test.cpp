@@ -147,6 +147,38 @@ TEST(SettingsSave, FirstStartWritesEveryValueAndAnEmptyShuffledList) {
     EXPECT_EQ(rig.autoStartCalls.back(), platform::AutoStartMode::Remove);
 }
 
+// The language this run speaks without a stored one is stored by the first save only: a
+// value already there, the language dialog's choice or one of another type, stays.
+TEST(SettingsSave, StoresTheFirstLanguageOnlyWhenNoneIsStored) {
+    struct Case {
+        const char* stored;  // SQL for the value's type and data; null: none
+        const char* firstLanguage;
+        const char* after;  // "type:data" after the save; null: none
+    } cases[] = {
+        {nullptr, "English.lng", "1:'English.lng'"},
+        {nullptr, "", nullptr},
+        {"1, 'Russian.lng'", "English.lng", "1:'Russian.lng'"},
+        {"1, ''", "English.lng", "1:''"},
+        {"4, 7", "English.lng", "4:7"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.access.WriteSettingInteger("", "Filter", 5);  // the key exists
+        if (c.stored) {
+            rig.Sql(std::string("INSERT INTO vals VALUES('Software\\Tolvik soft\\Kestrine', "
+                                "'Language', ") +
+                    c.stored + ");");
+        }
+        rig.places.firstLanguage = c.firstLanguage;
+        TSettingsState s;
+        SaveSettings(rig.access, rig.places, s);
+        const std::string after =
+            rig.Sql("SELECT type || ':' || quote(data) FROM vals WHERE name = 'Language';");
+        EXPECT_EQ(after, c.after ? std::string(c.after) + "\n" : "")
+            << (c.stored ? c.stored : "none") << " / " << c.firstLanguage;
+    }
+}
+
 TEST(SettingsLoad, CombosOutsideTheirItemsShowNothingAndSaveMinusOne) {
     struct Case {
         const char* name;
