@@ -63,7 +63,7 @@ std::optional<LocaleName> ParseLocaleName(std::string_view text) {
     return name;
 }
 
-std::vector<LocaleName> UserLocales(const EnvironmentLookup& lookup) {
+std::vector<LocaleName> UserLocales(const LocaleVariables& lookup) {
     std::vector<LocaleName> locales;
     auto add = [&](std::string_view text) {
         std::optional<LocaleName> name = ParseLocaleName(text);

@@ -29,8 +29,8 @@ std::optional<LocaleName> ParseLocaleName(std::string_view text);
 // The locales whose messages the user asked for, in the order they count: each entry of
 // LANGUAGE's colon list, then the first of LC_ALL, LC_MESSAGES, LANG that is set, as that
 // one alone decides the messages' locale. Empty values and entries are skipped.
-using EnvironmentLookup = std::function<const char*(const char* name)>;
-std::vector<LocaleName> UserLocales(const EnvironmentLookup& lookup);
+using LocaleVariables = std::function<const char*(const char* name)>;
+std::vector<LocaleName> UserLocales(const LocaleVariables& lookup);
 // The same from this process's environment.
 std::vector<LocaleName> UserLocales();
 
