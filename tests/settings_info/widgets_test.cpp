@@ -8,8 +8,6 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 #include "common/settings_schema.h"
 #include "languages/default_language.h"
@@ -25,10 +23,12 @@
 #include "settings/services/exception_info.h"
 #include "settings/services/language_service.h"
 #include "tests/settings_app/rig.h"
+#include "tests/support/modal.h"
 
 namespace kestrine::settings {
 namespace {
 
+using kestrine::test::OnNextModal;
 using test::UseLanguage;
 using test::WindowRig;
 
@@ -43,15 +43,6 @@ struct MailBox {
     }
     ~MailBox() { SetUrlOpener(nullptr); }
 };
-
-// Runs `act` on the modal dialog as soon as it is shown.
-void WhenShown(const std::function<void(QWidget*)>& act) {
-    QTimer::singleShot(0, qApp, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        act(modal);
-    });
-}
 
 QString Cell(const QAbstractItemModel& model, int section, int row, int column) {
     return model.index(row, column, model.index(section, 0)).data().toString();
@@ -136,7 +127,7 @@ TEST(ErrorDialog, TextsAndTheReport) {
                                                   "Description: a 50% & more message"));
     EXPECT_EQ(dialog.Feedback->text(), QStringLiteral("Report"));
     EXPECT_EQ(dialog.size(), QSize(500, 150));
-    WhenShown([&](QWidget*) { dialog.Feedback->click(); });
+    OnNextModal([&](QWidget*) { dialog.Feedback->click(); });
     EXPECT_EQ(dialog.exec(), QMessageBox::Yes);
     ASSERT_EQ(mail.sent.size(), 1u);
     const QString url = QString::fromLatin1(mail.sent[0].toEncoded());
@@ -153,7 +144,7 @@ TEST(ErrorDialog, TextsAndTheReport) {
     EXPECT_EQ(russian.Title->text(), QString::fromUtf8("Kestrine UI - произошла ошибка"));
     // Without the setting the shipped files give no recipient: the mail program asks.
     rig.access.store().DeleteValue(SettingAccess::SettingKeyPath(""), "FeedbackAddress");
-    WhenShown([&](QWidget*) { russian.Feedback->click(); });
+    OnNextModal([&](QWidget*) { russian.Feedback->click(); });
     EXPECT_EQ(russian.exec(), QMessageBox::Yes);
     ASSERT_EQ(mail.sent.size(), 2u);
     EXPECT_TRUE(mail.sent[1].toEncoded().startsWith("mailto:?subject=Error%20Message&Body====="))
@@ -168,7 +159,7 @@ TEST(ReportDialog, TopicsAndTheirSubjects) {
     EXPECT_EQ(dialog.ChoiceHelp->text(), QStringLiteral("Question"));
     EXPECT_TRUE(dialog.ChoiceOpinion->isChecked());
     EXPECT_TRUE(dialog.Next->isDefault());
-    WhenShown([&](QWidget*) {
+    OnNextModal([&](QWidget*) {
         dialog.ChoiceHelp->click();
         dialog.Next->click();
     });
@@ -179,7 +170,7 @@ TEST(ReportDialog, TopicsAndTheirSubjects) {
     EXPECT_TRUE(QString::fromStdString(dialog.Address())
                     .endsWith(QStringLiteral("?subject=MessageError&Body=")));
 
-    WhenShown([&](QWidget*) { dialog.Cancel->click(); });
+    OnNextModal([&](QWidget*) { dialog.Cancel->click(); });
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(mail.sent.size(), 1u);  // cancelled: nothing sent
     UseLanguage("Russian.lng");
@@ -217,13 +208,13 @@ TEST(ThemeDialog, LiveLookCancelAndStore) {
     EXPECT_EQ(CurrentLook().styleName.toLower(), QStringLiteral("fusion"));
 
     // Cancel: the stored look comes back, nothing is written.
-    WhenShown([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    OnNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     RunThemeDialog(rig.window.get());
     EXPECT_EQ(CurrentLook().theme, QStringLiteral("OfficeXP"));
     EXPECT_EQ(rig.access.ReadSettingInteger("View", "FlatMenuStyles", 0), 7);
 
     // OK stores the dialog's values.
-    WhenShown([](QWidget* modal) {
+    OnNextModal(QStringLiteral("TDlgTBXView"), [](QWidget* modal) {
         auto* d = static_cast<TDlgTBXView*>(modal);
         d->Themes->setCurrentRow(0);
         d->FlatMenuAlways->click();
@@ -322,7 +313,7 @@ TEST(ColourDialog, PickersSystemColoursAndResult) {
 TEST(ColourDialog, ChooseColorReturnsReferencesAndCancelKeepsTheStart) {
     UseLanguage("Russian.lng");
     WindowRig rig;
-    WhenShown([](QWidget* modal) {
+    OnNextModal(QStringLiteral("TDlgColor"), [](QWidget* modal) {
         auto* d = static_cast<TDlgColor*>(modal);
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Выбор цвета"));
         EXPECT_EQ(d->Pages->tabText(0), QString::fromUtf8("HSL - поле"));
@@ -332,7 +323,7 @@ TEST(ColourDialog, ChooseColorReturnsReferencesAndCancelKeepsTheStart) {
         d->OK->click();
     });
     EXPECT_EQ(ChooseColor(nullptr, 0x123456), 0xFF000005u);
-    WhenShown([](QWidget* modal) {
+    OnNextModal(QStringLiteral("TDlgColor"), [](QWidget* modal) {
         auto* d = static_cast<TDlgColor*>(modal);
         EXPECT_EQ(d->CurrentColour(), 0x123456u);
         EXPECT_EQ(ColourOf(RgbOfColor(d->HSLPicker->Color())), 0x123456u);
@@ -396,7 +387,7 @@ TEST(LanguageDialog, RowsSelectionLinkAndChoice) {
     EXPECT_EQ(dialog.SelectedLanguage(), "");
 
     rig.access.WriteSettingString("", "Language", "Bare.lng");
-    WhenShown([](QWidget* modal) {
+    OnNextModal(QStringLiteral("DlgLanguages"), [](QWidget* modal) {
         auto* d = static_cast<TDlgLanguages*>(modal);
         EXPECT_EQ(d->SelectedLanguage(), "Bare.lng");
         d->SelectLanguage("English.lng");
