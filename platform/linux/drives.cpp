@@ -121,6 +121,37 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+bool FoldsCase(std::string_view fsType) {
+    for (std::string_view folding : {"vfat", "msdos", "fat", "exfat", "ntfs", "ntfs3"}) {
+        if (fsType == folding) return true;
+    }
+    return false;
+}
+
+std::string FileSystemTypeOf(const std::vector<MountEntry>& mounts, std::string_view absoluteName) {
+    std::string type;
+    std::size_t longest = 0;
+    for (const MountEntry& mount : mounts) {
+        std::string_view point = mount.mountPoint;
+        while (point.size() > 1 && point.back() == '/') point.remove_suffix(1);
+        const bool holds =
+            point == "/" ||
+            (absoluteName.substr(0, point.size()) == point &&
+             (absoluteName.size() == point.size() || absoluteName[point.size()] == '/'));
+        // A later mount on the same point hides the earlier one.
+        if (holds && point.size() >= longest) {
+            longest = point.size();
+            type = mount.fsType;
+        }
+    }
+    return type;
+}
+
+std::vector<MountEntry> CurrentMounts() {
+    auto text = ReadSmallFile("/proc/self/mountinfo", std::size_t{4} << 20);
+    return text ? ParseMountInfo(*text) : std::vector<MountEntry>{};
+}
+
 std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     std::vector<MountEntry> mounts;
     while (!text.empty()) {

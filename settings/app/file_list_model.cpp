@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "platform/drives.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/app/translate_form.h"
 
@@ -165,7 +166,10 @@ std::size_t TFileListModel::DeleteMissing() {
 
 void TFileListModel::DeleteDuplicates() {
     beginResetModel();
-    DeleteDuplicateRows(rows_);
+    const std::vector<platform::MountEntry> mounts = platform::CurrentMounts();
+    DeleteDuplicateRows(rows_, [&mounts](const std::string& absoluteName) {
+        return platform::FoldsCase(platform::FileSystemTypeOf(mounts, absoluteName));
+    });
     endResetModel();
 }
 

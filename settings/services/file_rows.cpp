@@ -1,5 +1,9 @@
 #include "settings/services/file_rows.h"
 
+#include <set>
+
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,22 +295,33 @@ int CompareNamesNoCase(std::string_view a, std::string_view b) {
     return fa < fb ? -1 : (fa == fb ? 0 : 1);
 }
 
-void DeleteDuplicateRows(std::vector<TFileInfo>& rows) {
+void DeleteDuplicateRows(std::vector<TFileInfo>& rows,
+                         const std::function<bool(const std::string&)>& foldsCase) {
     struct Keyed {
-        std::u32string key;
+        std::u32string order;
         std::string name;
     };
     std::vector<Keyed> names;
     names.reserve(rows.size());
+    std::set<std::u32string> seen;
+    // The first row of each file in list order stays; the sort comes after.
     for (const auto& row : rows) {
         std::string name = row.FullName();
+        std::error_code error;
+        std::string absolute = std::filesystem::absolute(name, error).string();
+        if (error) absolute = name;
+        std::u32string identity;
+        if (foldsCase && foldsCase(absolute)) {
+            identity = U"f" + FoldedName(absolute);
+        } else {
+            identity = U"b";
+            for (unsigned char byte : absolute) identity += static_cast<char32_t>(byte);
+        }
+        if (!seen.insert(std::move(identity)).second) continue;
         names.push_back({FoldedName(name), std::move(name)});
     }
     std::stable_sort(names.begin(), names.end(),
-                     [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
-    names.erase(std::unique(names.begin(), names.end(),
-                            [](const Keyed& x, const Keyed& y) { return x.key == y.key; }),
-                names.end());
+                     [](const Keyed& x, const Keyed& y) { return x.order < y.order; });
     rows.clear();
     rows.reserve(names.size());
     for (const auto& n : names) rows.push_back(TFileInfo::FromFullName(n.name));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,9 +93,12 @@ std::optional<std::size_t> DeleteRow(std::vector<TFileInfo>& rows, std::size_t s
 
 // Drops the rows whose file is not there now, examined or not; returns how many went.
 std::size_t DeleteMissingRows(std::vector<TFileInfo>& rows, FileProbe& probe);
-// One unexamined row per distinct full name (letter case ignored), in ascending order;
-// of names that differ only in case the first in list order stays.
-void DeleteDuplicateRows(std::vector<TFileInfo>& rows);
+// One unexamined row per file, in ascending order of the names (letter case ignored).
+// Names are made absolute and compared byte for byte, except on a file system that
+// folds case (`foldsCase` of the absolute name), where names differing only in case are
+// one file; of such names the first in list order stays.
+void DeleteDuplicateRows(std::vector<TFileInfo>& rows,
+                         const std::function<bool(const std::string&)>& foldsCase);
 
 // Ordering of file names without regard to letter case: UTF-8 letters of the common
 // alphabets fold to their capitals, other bytes as Windows-1251 folds them.

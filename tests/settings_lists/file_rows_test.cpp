@@ -1,5 +1,7 @@
 #include "settings/services/file_rows.h"
 
+#include "platform/drives.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,7 +268,7 @@ TEST(FileRows, DuplicatesDifferingInCaseLeaveOneSortedUnexaminedRow) {
                        {"/p/Alpha.jpg", -1},
                        {"/\xD0\xBF/\xD1\x84.jpg", -1},
                        {"/\xD0\x9F/\xD0\xA4.jpg", -1}});
-    DeleteDuplicateRows(rows);
+    DeleteDuplicateRows(rows, [](const std::string&) { return true; });
     // Cyrillic UTF-8 names ("п/ф" and "П/Ф") fold too; the first of each stays.
     EXPECT_EQ(Names(rows), (std::vector<std::string>{"/p/alpha.jpg", "/P/SEA.jpg", "/p/Zeta.jpg",
                                                      "/\xD0\xBF/\xD1\x84.jpg"}));
@@ -274,6 +276,38 @@ TEST(FileRows, DuplicatesDifferingInCaseLeaveOneSortedUnexaminedRow) {
         EXPECT_FALSE(row.Examined);
         EXPECT_EQ(row.Size, -1);
     }
+}
+
+// On a file system that tells case apart, CaseTest.png and casetest.png are two files;
+// relative names are compared as the absolute names they stand for.
+TEST(FileRows, DuplicatesAreTheFileSystemsOwn) {
+    const std::string here = std::filesystem::current_path().string() + "/";
+    auto rows = Sized({{"/p/CaseTest.png", 1},
+                       {"/vfat/CaseTest.png", 2},
+                       {"/p/casetest.png", 3},
+                       {"/vfat/CASETEST.png", 4},
+                       {"rel.jpg", 5},
+                       {here + "rel.jpg", 6},
+                       {"/p/CaseTest.png", 7}});
+    DeleteDuplicateRows(rows, [](const std::string& name) { return name.rfind("/vfat/", 0) == 0; });
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"/p/CaseTest.png", "/p/casetest.png",
+                                                     "/vfat/CaseTest.png", "rel.jpg"}));
+}
+
+// The file system a name lies on is the deepest mount holding it.
+TEST(FileRows, FileSystemOfANameAndWhetherItFoldsCase) {
+    const std::vector<platform::MountEntry> mounts = {{0, 1, "/", "/", "ext4", "a"},
+                                                      {0, 2, "/", "/media/stick", "vfat", "b"},
+                                                      {0, 3, "/", "/media/stick2", "ext4", "c"},
+                                                      {0, 4, "/", "/media/stick", "exfat", "d"}};
+    EXPECT_EQ(platform::FileSystemTypeOf(mounts, "/home/a.jpg"), "ext4");
+    EXPECT_EQ(platform::FileSystemTypeOf(mounts, "/media/stick/a.jpg"), "exfat");
+    EXPECT_EQ(platform::FileSystemTypeOf(mounts, "/media/stick2/a.jpg"), "ext4");
+    EXPECT_EQ(platform::FileSystemTypeOf({}, "/a.jpg"), "");
+    EXPECT_TRUE(platform::FoldsCase("vfat"));
+    EXPECT_TRUE(platform::FoldsCase("ntfs3"));
+    EXPECT_FALSE(platform::FoldsCase("ext4"));
+    EXPECT_FALSE(platform::FoldsCase("btrfs"));
 }
 
 TEST(FileRows, CaseFoldingOfNames) {

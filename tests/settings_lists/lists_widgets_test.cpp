@@ -83,9 +83,10 @@ TEST(ListsWidgets, FileListModelThroughEveryEdit) {
     EXPECT_EQ(rig.model.MoveUp(1), 0u);
     EXPECT_EQ(rig.model.MoveDown(0), 1u);
     EXPECT_EQ(rig.model.Delete(4), std::optional<std::size_t>(3));
+    // The temporary folder tells case apart: B.JPG is another file, one not there.
     rig.model.DeleteDuplicates();
-    EXPECT_EQ(rig.model.rowCount(), 3);
-    EXPECT_EQ(rig.model.DeleteMissing(), 1u);
+    EXPECT_EQ(rig.model.rowCount(), 4);
+    EXPECT_EQ(rig.model.DeleteMissing(), 2u);
     EXPECT_EQ(rig.model.rowCount(), 2);
     rig.model.Clear();
     EXPECT_EQ(rig.model.rowCount(), 0);

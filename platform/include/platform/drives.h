@@ -27,6 +27,15 @@ std::vector<std::string> ParseNodevFileSystems(std::string_view text);
 
 bool IsNetworkFileSystem(std::string_view fsType);
 
+// Whether names on a file system of this type compare without letter case (vfat, exfat,
+// ntfs and the like); every other one tells names apart byte for byte.
+bool FoldsCase(std::string_view fsType);
+// The type of the file system an absolute name lies on: the last mount whose mount point
+// holds it; "" when none does.
+std::string FileSystemTypeOf(const std::vector<MountEntry>& mounts, std::string_view absoluteName);
+// The mounts of this process, read once per call.
+std::vector<MountEntry> CurrentMounts();
+
 // The mounts that count as drives, in mount order, at most `limit`: a device
 // file system (or a network one) once per device, the mount of its whole root
 // preferred over bind mounts of parts of it; package images (squashfs) and
