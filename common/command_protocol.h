@@ -24,6 +24,23 @@ inline constexpr std::uint32_t CMD_PREV_WALL = 23432;
 inline constexpr std::uint32_t CMD_NEXT_WALL = 23433;
 inline constexpr std::uint32_t CMD_SHOW_UI = 23434;
 
+// lParam of a WM_ENGINE_COMMAND change with which the answer tells how the change
+// went (a ChangeAnswer); with any other lParam the answer stays 0.
+inline constexpr std::uint32_t kAskChangeAnswer = 0x4C54434B;  // "KCTL"
+
+// How a change went, numbered for the answer.
+enum class ChangeAnswer : std::int64_t {
+    Changed = 0,         // the desktop shows the picture
+    Guarded = 1,         // an application of "Applications" was in front
+    EmptyList = 2,       // "Count" is 0
+    StoreBusy = 3,       // another program held the settings store
+    NoPicture = 4,       // no existing picture at the list's position
+    NoImageLibrary = 5,  // the image library or its export could not be loaded
+    NotConverted = 6,    // the library could not make the wallpaper bitmap
+    NoScreen = 7,        // the library found no screen to size the bitmap for
+    NotShown = 8,        // the desktop did not take the bitmap
+};
+
 struct CommandRequest {
     std::uint32_t message = 0;
     std::uint32_t wParam = 0;
@@ -43,7 +60,7 @@ std::array<std::uint8_t, kAnswerSize> EncodeAnswer(std::int64_t answer);
 // Empty unless `frame` is exactly one answer.
 std::optional<std::int64_t> DecodeAnswer(std::span<const std::uint8_t> frame);
 
-// What a request asks of the engine; lParam never matters.
+// What a request asks of the engine; lParam matters only for the answer of a change.
 enum class EngineRequest {
     Ignored,         // unknown message, or WM_ENGINE_COMMAND with an unknown command: answer 0
     ChangePrevious,  // WM_ENGINE_COMMAND + CMD_PREV_WALL

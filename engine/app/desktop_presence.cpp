@@ -42,7 +42,7 @@ DesktopPresence::DesktopPresence(DesktopParts parts, EngineAccess engine)
         TrayIcon::Hooks{[this](TrayCommand c) { run(c); },
                         [this] { return engine_.pauseRunning(); },
                         [this] { return sound_->soundIsPlaying(); },
-                        [this] { return parts_.settings.read(schema::kTrayClickAction); }},
+                        [this] { return parts_.settings.read(kTrayClickActionChoice); }},
         this);
 
     info_ = std::make_unique<InfoWindowHost>(InfoSources{

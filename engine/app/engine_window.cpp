@@ -216,7 +216,7 @@ void EngineWindow::endWithoutClose() {
 void EngineWindow::start(StartupRequest request) {
     StoreOperation operation(store_);
     removeStaleTemporaries(platform::DataFolder() + "Kestrine.bmp");
-    platform::SetProcessPriorityLevel(store_.read(schema::kCorePriority));
+    platform::SetProcessPriorityLevel(store_.read(kCorePriorityChoice));
     engine_->countStart();
     if (presence_) presence_->showTrayIcon();
     // Damage found since start-up (the first read takes in the whole key) is told

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <string_view>
+
 namespace kestrine::engine {
 namespace {
 
@@ -12,9 +14,14 @@ using ConvertForScreenFn = int32_t (*)(const char*, const char*, int32_t, int32_
                                        int32_t);
 using LastErrorFn = const char* (*)();
 
-void lastError(void* library, std::string& detail) {
+// The failure's outcome, its message in `detail`.
+ConvertOutcome lastError(void* library, std::string& detail) {
     if (auto message = reinterpret_cast<LastErrorFn>(dlsym(library, "GetLastErrorMessage")))
         if (const char* text = message()) detail = text;
+    auto errorClass = reinterpret_cast<LastErrorFn>(dlsym(library, "GetLastErrorClass"));
+    const char* name = errorClass ? errorClass() : nullptr;
+    return name && std::string_view(name) == "EDisplayError" ? ConvertOutcome::NoScreen
+                                                             : ConvertOutcome::Failed;
 }
 
 }  // namespace
@@ -35,9 +42,10 @@ ConvertOutcome convertWithLibrary(const std::string& libraryPath, const ConvertR
     int32_t result = convert(request.image.c_str(), request.bitmap.c_str(), request.largeViewType,
                              request.smallViewType, request.filter, request.backColor,
                              request.useWorkArea ? -1 : 0);
-    if (result == 0) lastError(library, detail);
+    const ConvertOutcome outcome =
+        result != 0 ? ConvertOutcome::Written : lastError(library, detail);
     dlclose(library);
-    return result != 0 ? ConvertOutcome::Written : ConvertOutcome::Failed;
+    return outcome;
 }
 
 ConvertOutcome convertForScreens(const std::string& libraryPath, const ConvertRequest& request,
@@ -60,8 +68,7 @@ ConvertOutcome convertForScreens(const std::string& libraryPath, const ConvertRe
                     request.smallViewType, request.filter, request.backColor,
                     request.useWorkArea ? -1 : 0, job.width, job.height, job.workLeft, job.workTop,
                     job.workRight, job.workBottom) == 0) {
-            lastError(library, detail);
-            outcome = ConvertOutcome::Failed;
+            outcome = lastError(library, detail);
             break;
         }
     }

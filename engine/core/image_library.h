@@ -10,7 +10,8 @@ namespace kestrine::engine {
 
 inline constexpr char kImageLibraryFile[] = "librastrel.so";
 
-enum class ConvertOutcome { Written, LibraryMissing, ExportMissing, Failed };
+// NoScreen: the library found no screen to size the bitmap for (no display).
+enum class ConvertOutcome { Written, LibraryMissing, ExportMissing, Failed, NoScreen };
 
 struct ConvertRequest {
     std::string image;

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/settings_schema.h"
+#include "engine/core/choices.h"
 #include "engine/core/types.h"
 
 namespace kestrine::engine {
@@ -42,6 +45,14 @@ class SettingsStore {
     int32_t read(const schema::IntegerValue& v) { return readInteger(v.name, v.engineDefault); }
     bool read(const schema::BoolValue& v) { return readBool(v.name, v.engineDefault); }
     std::string read(const schema::StringValue& v) { return readString(v.name, v.engineDefault); }
+    // A choice, its default for a value outside its range.
+    int32_t read(const Choice& c) { return readChoice(c, c.value.engineDefault); }
+    // The same with another default, for a reader that has its own.
+    int32_t readChoice(const Choice& c, int32_t fallback);
+
+  private:
+    // The values outside their range already told on standard error, one line each.
+    std::map<std::string, int32_t, std::less<>> toldChoices_;
 };
 
 // One operation's calls of the store, such as a whole change, share its connection.
@@ -71,8 +82,14 @@ class Texts {
 class WallpaperList {
   public:
     virtual ~WallpaperList() = default;
-    // Computes and stores the next position; nullopt when the list is empty.
-    virtual std::optional<int32_t> stepIndex(ChangeDirection direction) = 0;
+    struct Pick {
+        enum class Outcome { Picture, EmptyList, StoreBusy, NoPicture };
+        Outcome outcome = Outcome::NoPicture;
+        std::string path;  // for Picture
+    };
+    // One change's step and its entry: stores the new position and returns the
+    // existing image file there.
+    virtual Pick pick(ChangeDirection direction) = 0;
     // The existing image file at `index` of the active list.
     virtual std::optional<std::string> resolve(int32_t index) = 0;
 };

@@ -45,7 +45,7 @@ void Scheduler::restartSchedule() {
         interval_.start();
         return;
     }
-    int32_t type = settings_.read(schema::kIntervalType);
+    int32_t type = settings_.read(kIntervalTypeChoice);
     if (type == 0) {
         hooks_.change(ChangeDirection::Scheduled);
         return;
@@ -77,12 +77,12 @@ void Scheduler::onIntervalTick() {
 }
 
 void Scheduler::holdForChange() {
-    int32_t type = settings_.read(schema::kIntervalType);
+    int32_t type = settings_.read(kIntervalTypeChoice);
     if (type == 1 || type == 2) interval_.stop();
 }
 
 void Scheduler::resumeAfterChange() {
-    int32_t type = settings_.read(schema::kIntervalType);
+    int32_t type = settings_.read(kIntervalTypeChoice);
     std::optional<int32_t> ms = changeIntervalMs(type, settings_.read(schema::kIntervalValue));
     if (!ms) return;
     // The timer may still hold the countdown length, or an interval from

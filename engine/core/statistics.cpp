@@ -19,8 +19,7 @@ void addWorkTime(SettingsStore& settings, int64_t runMs) {
 std::string remainingTimeText(SettingsStore& settings, const Texts& texts, int64_t lastChangeTick,
                               int64_t now) {
     // Read with its own default: hours, where the scheduler's is minutes.
-    int32_t type =
-        settings.readInteger(schema::kIntervalType.name, schema::kIntervalTypeInfoWindowDefault);
+    int32_t type = settings.readChoice(kIntervalTypeChoice, schema::kIntervalTypeInfoWindowDefault);
     std::optional<int32_t> interval = changeIntervalMs(type, settings.read(schema::kIntervalValue));
     if (!interval) return {};
     int64_t remaining = lastChangeTick + *interval - now;

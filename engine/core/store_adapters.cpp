@@ -1,6 +1,10 @@
 #include "engine/core/store_adapters.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <new>
+#include <utility>
 
 namespace kestrine::engine {
 
@@ -56,7 +60,7 @@ void StoreSettings::writeDesktopInteger(std::string_view name, int32_t value) {
     noteKept();
 }
 
-FileWallpaperList::FileWallpaperList(const StoreSettings& settings, const Texts& texts,
+FileWallpaperList::FileWallpaperList(StoreSettings& settings, const Texts& texts,
                                      std::filesystem::path listFolder, std::string logonName,
                                      Notify notify)
     : settings_(settings),
@@ -65,11 +69,51 @@ FileWallpaperList::FileWallpaperList(const StoreSettings& settings, const Texts&
       logonName_(std::move(logonName)),
       notify_(std::move(notify)) {}
 
-std::optional<int32_t> FileWallpaperList::stepIndex(ChangeDirection direction) {
-    ListStep step = StepIndex(settings_.engineSettings(),
-                              static_cast<kestrine::ChangeDirection>(direction), *this);
-    if (!step.ok) return std::nullopt;
-    return step.index;
+WallpaperList::Pick FileWallpaperList::pick(ChangeDirection direction) {
+    using Outcome = Pick::Outcome;
+    const EngineSettings& store = settings_.engineSettings();
+    const uint64_t unanswered = store.UnansweredReads();
+    const int32_t index = store.Read(schema::kIndex);
+    const int32_t count = store.Read(schema::kCount);
+    const int32_t changeType = settings_.read(kChangeTypeChoice);
+    if (store.UnansweredReads() != unanswered) return {Outcome::StoreBusy, {}};
+    // A negative count is as empty as 0; stepping on it would yield negative positions.
+    if (count <= 0) {
+        store.WriteInteger(schema::kIndex.name, 0);
+        ListError(kChangeWallErrorKey, kEmptyFileListKey, std::nullopt);
+        return {Outcome::EmptyList, {}};
+    }
+
+    const ListFileContent content =
+        ReadListFile(ListFilePath(listFolder_, logonName_, changeType == kChangeTypeRandom));
+    bool unreadable = content.state == ListFileContent::State::Failed;
+    std::vector<std::string> lines;
+    if (content.state == ListFileContent::State::Read) {
+        try {
+            lines = SplitListLines(content.bytes);
+        } catch (const std::bad_alloc&) {
+            unreadable = true;
+        }
+    }
+    // A save cut short leaves "Count" above the lines it wrote: the lines there are
+    // the list, and the position wraps within them.
+    const int32_t entries =
+        !lines.empty() && lines.size() < std::size_t(count) ? int32_t(lines.size()) : count;
+    const int32_t next = NextListPosition(index, entries, changeType,
+                                          static_cast<kestrine::ChangeDirection>(direction));
+    store.WriteInteger(schema::kIndex.name, next);
+    if (unreadable) {
+        ListError(kChangeWallErrorKey, kUnableToLoadFileListKey, std::nullopt);
+        return {Outcome::NoPicture, {}};
+    }
+    // An absent or empty file has no entry to show.
+    if (std::size_t(next) >= lines.size()) return {Outcome::NoPicture, {}};
+    std::string& entry = lines[std::size_t(next)];
+    struct stat info {};
+    if (!entry.empty() && ::stat(entry.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return {Outcome::Picture, std::move(entry)};
+    ListError(kChangeWallErrorKey, kFileNotExistsKey, entry);
+    return {Outcome::NoPicture, {}};
 }
 
 std::optional<std::string> FileWallpaperList::resolve(int32_t index) {

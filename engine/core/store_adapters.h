@@ -65,17 +65,17 @@ class StoreSettings final : public SettingsStore {
 class FileWallpaperList final : public WallpaperList, private ListNotifier {
   public:
     using Notify = std::function<void(const std::string&, const std::string&, IconKind)>;
-    FileWallpaperList(const StoreSettings& settings, const Texts& texts,
-                      std::filesystem::path listFolder, std::string logonName, Notify notify);
+    FileWallpaperList(StoreSettings& settings, const Texts& texts, std::filesystem::path listFolder,
+                      std::string logonName, Notify notify);
 
-    std::optional<int32_t> stepIndex(ChangeDirection direction) override;
+    Pick pick(ChangeDirection direction) override;
     std::optional<std::string> resolve(int32_t index) override;
 
   private:
     void ListError(std::string_view titleKey, std::string_view textKey,
                    const std::optional<std::string>& argument) override;
 
-    const StoreSettings& settings_;
+    StoreSettings& settings_;
     const Texts& texts_;
     std::filesystem::path listFolder_;
     std::string logonName_;

@@ -18,8 +18,12 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"next", {protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0}, "-next"},
-    {"previous", {protocol::WM_ENGINE_COMMAND, protocol::CMD_PREV_WALL, 0}, "-prev"},
+    {"next",
+     {protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, protocol::kAskChangeAnswer},
+     "-next"},
+    {"previous",
+     {protocol::WM_ENGINE_COMMAND, protocol::CMD_PREV_WALL, protocol::kAskChangeAnswer},
+     "-prev"},
     {"settings", {protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI, 0}, nullptr},
     {"reload", {protocol::WM_ENGINE_RELOAD, 0, 0}, nullptr},
     {"uptime", {protocol::WM_ENGINE_UPTIME, 0, 0}, nullptr},
@@ -85,15 +89,20 @@ CtlTexts UserTexts(const std::filesystem::path& storeFile,
     EngineTextTable table;
     if (!table.Load(languageFolder / name)) return texts;
     const std::pair<const char*, std::string*> entries[] = {
-        {"Months", &texts.duration.months},      {"Days", &texts.duration.days},
-        {"Hours", &texts.duration.hours},        {"Minutes", &texts.duration.minutes},
-        {"Seconds", &texts.duration.seconds},    {"Ctl.Usage", &texts.usage},
-        {"Ctl.TryHelp", &texts.tryHelp},         {"Ctl.UnknownOption", &texts.unknownOption},
-        {"Ctl.TwoCommands", &texts.twoCommands}, {"Ctl.UnknownCommand", &texts.unknownCommand},
-        {"Ctl.NoCommand", &texts.noCommand},     {"Ctl.StartNotHere", &texts.startNotHere},
-        {"Ctl.NotRunning", &texts.notRunning},   {"Ctl.NoAnswer", &texts.noAnswer},
-        {"Ctl.TimedOut", &texts.timedOut},       {"Ctl.NotStarted", &texts.notStarted},
-        {"Ctl.EndedEarly", &texts.endedEarly},   {"Ctl.CannotStart", &texts.cannotStart},
+        {"Months", &texts.duration.months},        {"Days", &texts.duration.days},
+        {"Hours", &texts.duration.hours},          {"Minutes", &texts.duration.minutes},
+        {"Seconds", &texts.duration.seconds},      {"Ctl.Usage", &texts.usage},
+        {"Ctl.TryHelp", &texts.tryHelp},           {"Ctl.UnknownOption", &texts.unknownOption},
+        {"Ctl.TwoCommands", &texts.twoCommands},   {"Ctl.UnknownCommand", &texts.unknownCommand},
+        {"Ctl.NoCommand", &texts.noCommand},       {"Ctl.StartNotHere", &texts.startNotHere},
+        {"Ctl.NotRunning", &texts.notRunning},     {"Ctl.NoAnswer", &texts.noAnswer},
+        {"Ctl.TimedOut", &texts.timedOut},         {"Ctl.NotStarted", &texts.notStarted},
+        {"Ctl.EndedEarly", &texts.endedEarly},     {"Ctl.CannotStart", &texts.cannotStart},
+        {"Ctl.NotChanged", &texts.notChanged},     {"Ctl.Guarded", &texts.guarded},
+        {"Ctl.EmptyList", &texts.emptyList},       {"Ctl.StoreBusy", &texts.storeBusy},
+        {"Ctl.NoPicture", &texts.noPicture},       {"Ctl.NoImageLibrary", &texts.noImageLibrary},
+        {"Ctl.NotConverted", &texts.notConverted}, {"Ctl.NoScreen", &texts.noScreen},
+        {"Ctl.NotShown", &texts.notShown},
     };
     for (const auto& [key, text] : entries) {
         std::string found = table.EngineText(key);
@@ -123,6 +132,32 @@ std::string UsageErrorText(const Invocation& invocation, const CtlTexts& texts) 
             break;
     }
     return {};
+}
+
+std::string ChangeAnswerText(std::int64_t answer, const CtlTexts& texts) {
+    using protocol::ChangeAnswer;
+    switch (static_cast<ChangeAnswer>(answer)) {
+        case ChangeAnswer::Changed:
+            return {};
+        case ChangeAnswer::Guarded:
+            return texts.guarded;
+        case ChangeAnswer::EmptyList:
+            return texts.emptyList;
+        case ChangeAnswer::StoreBusy:
+            return texts.storeBusy;
+        case ChangeAnswer::NoPicture:
+            return texts.noPicture;
+        case ChangeAnswer::NoImageLibrary:
+            return texts.noImageLibrary;
+        case ChangeAnswer::NotConverted:
+            return texts.notConverted;
+        case ChangeAnswer::NoScreen:
+            return texts.noScreen;
+        case ChangeAnswer::NotShown:
+            return texts.notShown;
+    }
+    // A reason a later engine may give.
+    return texts.notChanged;
 }
 
 std::string UptimeText(std::int64_t ms, const DurationLabels& labels) {

@@ -19,6 +19,8 @@ namespace kestrine::ctl {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNoEngine = 1;
 inline constexpr int kExitUsage = 2;
+// next or previous: the engine answered, but the wallpaper on the desktop did not change.
+inline constexpr int kExitNotChanged = 3;
 
 enum class Action { Help, Version, Send, Usage };
 
@@ -59,7 +61,8 @@ struct CtlTexts {
         "  --help     show this text\n"
         "  --version  show the version\n"
         "\n"
-        "Exit status: 0 done, 1 no engine runs (or it did not answer), 2 bad arguments.";
+        "Exit status: 0 done, 1 no engine runs (or it did not answer), 2 bad arguments, "
+        "3 not changed.";
     std::string tryHelp = "Try 'kestrinectl --help' for more.";
     std::string unknownOption = "unknown option \"%s\"";
     std::string twoCommands = "one command at a time, not \"%s\" as well";
@@ -72,6 +75,20 @@ struct CtlTexts {
     std::string notStarted = "Kestrine did not start in time";
     std::string endedEarly = "Kestrine ended before it could take the request";
     std::string cannotStart = "cannot start %s: %s";
+    // Why the engine's change did not reach the desktop, by its answer.
+    std::string notChanged = "the wallpaper did not change";
+    std::string guarded = "the wallpaper did not change: an application of the list is in front";
+    std::string emptyList = "the wallpaper did not change: the wallpaper list is empty";
+    std::string storeBusy =
+        "the wallpaper did not change: another program holds the settings store";
+    std::string noPicture =
+        "the wallpaper did not change: no picture was found at the next place of the list";
+    std::string noImageLibrary =
+        "the wallpaper did not change: the image library could not be loaded";
+    std::string notConverted = "the wallpaper did not change: the picture could not be read";
+    std::string noScreen =
+        "the wallpaper did not change: the size of the screen could not be found out";
+    std::string notShown = "the wallpaper did not change: the desktop did not take it";
 };
 
 // `args` without the program name.
@@ -85,6 +102,8 @@ CtlTexts UserTexts(const std::filesystem::path& storeFile,
 std::string UsageErrorText(const Invocation& invocation, const CtlTexts& texts);
 // A text with its "%s" filled in as the language files' texts are.
 std::string Fill(const std::string& pattern, std::initializer_list<std::string> args);
+// The reason for a change's answer; empty for a change the desktop took.
+std::string ChangeAnswerText(std::int64_t answer, const CtlTexts& texts);
 // The engine's run time as "01 hours 30 min (5400000 ms)": the duration text,
 // then the milliseconds, which scripts can read whatever the language.
 std::string UptimeText(std::int64_t ms, const DurationLabels& labels);

@@ -1,6 +1,6 @@
 // kestrinectl: sends one request to the engine's endpoint and says how it went.
 // Exit 0 when the engine answered (or was started), 1 when none runs or it did
-// not answer, 2 on bad arguments.
+// not answer, 2 on bad arguments, 3 when a change did not reach the desktop.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,6 +69,10 @@ int Report(const ctl::Invocation& invocation, const platform::SendResult& result
         case platform::SendStatus::Answered:
             if (invocation.request.message == protocol::WM_ENGINE_UPTIME) {
                 std::printf("%s\n", ctl::UptimeText(result.answer, Texts().duration).c_str());
+            }
+            if (invocation.request.lParam == protocol::kAskChangeAnswer && result.answer != 0) {
+                Say(ctl::ChangeAnswerText(result.answer, Texts()));
+                return ctl::kExitNotChanged;
             }
             return ctl::kExitDone;
         case platform::SendStatus::NotRunning:

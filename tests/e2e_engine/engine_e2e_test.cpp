@@ -456,7 +456,7 @@ TEST_F(EngineE2E, ImageLibraryRemovedThenRestored) {
     fs::rename(library, library + ".away");
     box.send(protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL);
     EXPECT_FALSE(box.string("Current").has_value());
-    EXPECT_EQ(box.integer("ChangesCount"), 1);
+    EXPECT_FALSE(box.integer("ChangesCount").has_value()) << "a failed change is not counted";
     EXPECT_NE(engine.errors().find(
                   "Kestrine - Loading failed: The library librastrel.so could not be loaded."),
               std::string::npos)

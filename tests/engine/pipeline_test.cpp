@@ -55,7 +55,7 @@ TEST(Pipeline, SuccessfulChangeWritesEverythingAndSaysSo) {
         << "the work-area flag is -1 for true";
 }
 
-TEST(Pipeline, FailuresTellTheUserAndStillCount) {
+TEST(Pipeline, FailuresTellTheUserAndAreNotCounted) {
     TempDir scratch;
     struct Case {
         const char* name;
@@ -70,6 +70,8 @@ TEST(Pipeline, FailuresTellTheUserAndStillCount) {
         {"export missing", NO_EXPORT_LIBRARY, "a.jpg", "Kestrine - <UnableToLoad>",
          "<LoadConvToWallError>|librastrel.so"},
         {"conversion failed", STAND_IN_LIBRARY, "unreadable.jpg", "", ""},
+        {"no screen to size the bitmap for", STAND_IN_LIBRARY, "noscreen.jpg",
+         "Kestrine - <ChangeWallError>", "<NoScreenSize>|stand-in found no screen"},
     };
     for (const Case& c : cases) {
         EngineRig rig({c.picture}, c.library);
@@ -86,7 +88,7 @@ TEST(Pipeline, FailuresTellTheUserAndStillCount) {
         }
         EXPECT_TRUE(rig.wallpaper.applied.empty()) << c.name;
         EXPECT_EQ(rig.store.readString("Current", ""), "/pics/before.jpg") << c.name;
-        EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1) << c.name;
+        EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0) << c.name << ": nothing changed";
         EXPECT_EQ(rig.engine->lastChangeTick(), 0) << c.name;
         EXPECT_TRUE(rig.interval.running()) << c.name << ": the interval restarts";
     }
@@ -112,16 +114,27 @@ TEST(Pipeline, RefusedByTheDesktopIsNotReportedAsAChange) {
     rig.store.writeString("SoundFile", rig.picture("a.jpg"));
     rig.wallpaper.succeed = false;
     rig.engine->changeWallpaper(ChangeDirection::Next);
-    EXPECT_TRUE(rig.balloons.shown.empty());
     EXPECT_TRUE(rig.sounds.empty()) << "no sound for a change that did not happen";
     EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
     EXPECT_EQ(rig.store.readString("Current", ""), "/pics/shown.jpg")
         << "\"Current\" names only a picture the desktop shows";
-    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0);
+    // Said once, not at every change that fails the same way.
+    ASSERT_EQ(rig.balloons.shown.size(), 1u);
+    EXPECT_EQ(rig.balloons.shown[0].title, "Kestrine - <ChangeWallError>");
+    EXPECT_EQ(rig.balloons.shown[0].text, "<WallpaperNotShown>|\"" + rig.picture("b.jpg") + "\"");
+    EXPECT_EQ(rig.balloons.shown[0].kind, IconKind::Error);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.balloons.shown.size(), 1u);
 
     rig.wallpaper.succeed = true;
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_EQ(rig.sounds, std::vector<std::string>{rig.picture("a.jpg")});
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
+    // After a change that went well, a new refusal is said again.
+    rig.wallpaper.succeed = false;
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.balloons.shown.size(), 3u);
 }
 
 TEST(Pipeline, BalloonsOffSilencesEverything) {
@@ -185,10 +198,75 @@ TEST(Pipeline, MissingPictureIsReportedAndTheListMovesOn) {
     EXPECT_EQ(rig.balloons.shown[0].title, "Kestrine - <ChangeWallError>");
     EXPECT_EQ(rig.balloons.shown[0].text, "gone: " + rig.picture("b.jpg"));
     EXPECT_EQ(rig.store.readInteger("Index", -1), 1) << "the position stays advanced";
-    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1);
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0) << "no picture, no change";
     EXPECT_TRUE(rig.interval.running());
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("a.jpg"));
+}
+
+// A save cut short leaves "Count" above the lines the list file holds: the lines
+// there are the list, and a position past them wraps as the order says.
+TEST(Pipeline, CountAboveTheLinesTakesTheLinesThere) {
+    struct Case {
+        const char* name;
+        int32_t changeType, index;
+        ChangeDirection direction;
+        const char* want;
+        int32_t wantIndex;
+    };
+    const Case cases[] = {
+        {"forward from the last line", 0, 2, ChangeDirection::Next, "a.jpg", 0},
+        {"forward from past the end", 0, 4, ChangeDirection::Next, "a.jpg", 0},
+        {"backward from the first line", 1, 0, ChangeDirection::Scheduled, "c.jpg", 2},
+        {"previous in forward order", 0, 0, ChangeDirection::Previous, "c.jpg", 2},
+        {"shuffled, forward", 2, 1, ChangeDirection::Next, "c.jpg", 2},
+    };
+    for (const Case& c : cases) {
+        EngineRig rig;
+        rig.store.writeInteger("Count", 5);
+        rig.store.writeInteger("ChangeType", c.changeType);
+        rig.store.writeInteger("Index", c.index);
+        rig.store.writeString("Current", "/pics/before.jpg");
+        rig.engine->changeWallpaper(c.direction);
+        EXPECT_EQ(rig.store.readString("Current", ""), rig.picture(c.want)) << c.name;
+        EXPECT_EQ(rig.store.readInteger("Index", -1), c.wantIndex) << c.name;
+        EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 1) << c.name;
+    }
+}
+
+// No file at the list's place: no picture, so no change; nothing counted, "Current" kept.
+TEST(Pipeline, APickThatFindsNoPictureIsNoChange) {
+    EngineRig rig;
+    rig.store.writeString("Current", "/pics/before.jpg");
+    std::filesystem::remove(ListFilePath(rig.dir.path + "/data", "tester", true));
+    EXPECT_EQ(rig.engine->changeWallpaper(ChangeDirection::Next),
+              protocol::ChangeAnswer::NoPicture);
+    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/before.jpg");
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0);
+    EXPECT_TRUE(rig.wallpaper.applied.empty());
+    EXPECT_TRUE(rig.interval.running());
+}
+
+// Choices the settings program wrote back as -1, or any other value outside their
+// range, are taken as their defaults: every change is made as with nothing stored.
+TEST(Pipeline, ChoicesOutOfRangeAreTheirDefaults) {
+    EngineRig rig({"a.jpg", "b.jpg", "c.jpg"});
+    rig.store.writeInteger("Filter", -3);
+    rig.store.writeInteger("SmallViewType", 12);
+    rig.store.writeInteger("LargeViewType", -1);
+    rig.store.writeInteger("ChangeType", 7);
+    rig.store.writeInteger("MonitorMode", 9);
+    std::filesystem::remove(ListFilePath(rig.dir.path + "/data", "tester", false));
+    EXPECT_EQ(rig.engine->changeWallpaper(ChangeDirection::Next), protocol::ChangeAnswer::Changed)
+        << "ChangeType 7 reads the shuffled list as 2 does";
+    rig.store.writeInteger("ChangeType", -1);
+    EXPECT_EQ(rig.engine->changeWallpaper(ChangeDirection::Next), protocol::ChangeAnswer::Changed);
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("c.jpg")) << "the list moved on";
+    const std::string bitmap = rig.dir.path + "/data/Kestrine.bmp";
+    EXPECT_EQ(readFile(rig.dir.path + "/calls"), rig.picture("b.jpg") + "|" + bitmap +
+                                                     "|6|6|5|0|-1\n" + rig.picture("c.jpg") + "|" +
+                                                     bitmap + "|6|6|5|0|-1\n");
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 2);
 }
 
 TEST(Pipeline, SamePictureTwiceIsConvertedAndSetAgain) {

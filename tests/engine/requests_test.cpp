@@ -79,6 +79,48 @@ TEST(Requests, ReloadAppliesPriorityAndHotKeys) {
     EXPECT_EQ(priorities, (std::vector<int32_t>{5, 2})) << "absent means 5";
     EXPECT_EQ(hotKeys, 2);
     EXPECT_TRUE(rig.interval.running()) << "a reload restarts the schedule";
+    rig.store.writeInteger("CorePriority", 9);
+    engine.handleRequest({protocol::WM_ENGINE_RELOAD, 0, 0});
+    EXPECT_EQ(priorities.back(), 5) << "out of range is the default";
+}
+
+// Asked for it, a change answers how it went; everyone else still gets 0.
+TEST(Requests, ChangeAnswersHowItWentWhenAsked) {
+    using protocol::ChangeAnswer;
+    struct Case {
+        const char* name;
+        Entries entries;
+        bool desktopTakes;
+        ChangeAnswer want;
+    };
+    const Case cases[] = {
+        {"changed", {"a.jpg"}, true, ChangeAnswer::Changed},
+        {"empty list", {}, true, ChangeAnswer::EmptyList},
+        {"not converted", {"unreadable.jpg"}, true, ChangeAnswer::NotConverted},
+        {"no screen", {"noscreen.jpg"}, true, ChangeAnswer::NoScreen},
+        {"refused by the desktop", {"a.jpg"}, false, ChangeAnswer::NotShown},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t lParam : {protocol::kAskChangeAnswer, 0u}) {
+            EngineRig rig(c.entries);
+            rig.wallpaper.succeed = c.desktopTakes;
+            const int64_t want = lParam == 0 ? 0 : int64_t(c.want);
+            EXPECT_EQ(rig.engine->handleRequest(
+                          {protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, lParam}),
+                      want)
+                << c.name << " lParam " << lParam;
+        }
+    }
+    EngineRig rig({"a.jpg", "b.jpg"});
+    std::filesystem::remove(rig.picture("b.jpg"));
+    EXPECT_EQ(rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL,
+                                         protocol::kAskChangeAnswer}),
+              int64_t(ChangeAnswer::NoPicture));
+    rig.store.writeString("Applications", rig.picture("game") + "\r\n");
+    rig.foreground.current = rig.picture("game");
+    EXPECT_EQ(rig.engine->handleRequest({protocol::WM_ENGINE_COMMAND, protocol::CMD_PREV_WALL,
+                                         protocol::kAskChangeAnswer}),
+              int64_t(ChangeAnswer::Guarded));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(Scheduler, StartupChangeWithoutPause) {
         {"only at start: the start-up change and the schedule's", 0, true, {0, 0}},
         {"only at start, no start-up change", 0, false, {0}},
         {"hours", 2, true, {0}},
-        {"unknown type: the start-up change only", 7, true, {0}},
+        {"a type out of range is taken as the default, minutes", 7, true, {0, 180, 360, 540}},
         {"no start-up change, minutes", 1, false, {180, 360, 540}},
     };
     for (const Case& c : cases) {

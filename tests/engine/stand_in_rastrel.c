@@ -7,11 +7,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* Whether the last picture was one the stand-in found no screen for. */
+static int lastWithoutScreen;
+
 __attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(const char* fileName,
                                                                     const char* outFileName,
                                                                     int32_t large, int32_t small,
                                                                     int32_t filter, int32_t back,
                                                                     int32_t workArea) {
+    lastWithoutScreen = strstr(fileName, "noscreen") != NULL;
     const char* log = getenv("KESTRINE_TEST_CALLS");
     if (log) {
         FILE* f = fopen(log, "a");
@@ -21,7 +25,7 @@ __attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(const char* 
             fclose(f);
         }
     }
-    if (strstr(fileName, "unreadable")) return 0;
+    if (strstr(fileName, "unreadable") || strstr(fileName, "noscreen")) return 0;
     FILE* out = fopen(outFileName, "wb");
     if (!out) return 0;
     fputs("BM", out);
@@ -30,7 +34,11 @@ __attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(const char* 
 }
 
 __attribute__((visibility("default"))) const char* GetLastErrorMessage(void) {
-    return "stand-in refused the picture";
+    return lastWithoutScreen ? "stand-in found no screen" : "stand-in refused the picture";
+}
+
+__attribute__((visibility("default"))) const char* GetLastErrorClass(void) {
+    return lastWithoutScreen ? "EDisplayError" : "EInvalidGraphic";
 }
 
 __attribute__((visibility("default"))) int32_t ConvertToWallpaperForScreen(
