@@ -397,5 +397,28 @@ TEST(LanguageDialog, RowsSelectionLinkAndChoice) {
     EXPECT_EQ(rig.access.ReadSettingString("", "Language", ""), "English.lng");
 }
 
+// Nothing stored: the dialog shows the file of the user's locale as the one in use, by
+// its header, whatever its name.
+TEST(LanguageDialog, WithNothingStoredTheLocalesFileIsSelected) {
+    WindowRig rig;
+    const std::filesystem::path program = rig.folder / "program";
+    std::filesystem::create_directories(program / "Languages");
+    rig.folder.Write("program/Languages/English.lng", "EnglishName=English\r\nLocale=en\r\n");
+    rig.folder.Write("program/Languages/Mine.lng", "EnglishName=German\r\nLocale=de\r\n");
+    ASSERT_TRUE(InitLanguageService(program.string() + "/", DefaultLanguageBytes()));
+    const char* lang = std::getenv("LANG");
+    const std::string userLang = lang ? lang : "";
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+    setenv("LANG", "de_AT.UTF-8", 1);
+    OnNextModal(QStringLiteral("DlgLanguages"), [](QWidget* modal) {
+        auto* d = static_cast<TDlgLanguages*>(modal);
+        EXPECT_EQ(d->SelectedLanguage(), "Mine.lng");
+        d->Cancel->click();
+    });
+    RunLanguagesDialog(nullptr);
+    setenv("LANG", userLang.c_str(), 1);
+    EXPECT_FALSE(rig.access.store().QueryValue(SettingAccess::SettingKeyPath(""), "Language"));
+}
+
 }  // namespace
 }  // namespace kestrine::settings
