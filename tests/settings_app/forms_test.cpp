@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
-#include <QTimer>
 
 #include "languages/default_language.h"
 #include "settings/app/dlg_about.h"
@@ -30,9 +29,13 @@
 #include "settings/app/translate_form.h"
 #include "settings/services/language_service.h"
 #include "tests/settings_app/rig.h"
+#include "tests/support/modal.h"
 
 namespace kestrine::settings::test {
 namespace {
+
+using kestrine::test::OnNext;
+using kestrine::test::OnNextModal;
 
 LanguageTable Table(std::initializer_list<std::string> lines) {
     LanguageTable table;
@@ -158,9 +161,8 @@ TEST(MainWindow, AWrongTypeOnLoadIsShownAndTheRestLoaded) {
     rig.access.WriteSettingString("", "CorePriority", "3");
     rig.access.WriteSettingInteger("", "Filter", 2);
     QString shown;
-    QTimer::singleShot(0, &App(), [&shown] {
-        auto* dialog = dynamic_cast<TDlgException*>(QApplication::activeModalWidget());
-        if (!dialog) return;
+    OnNextModal(QStringLiteral("TDlgException"), [&shown](QWidget* modal) {
+        auto* dialog = static_cast<TDlgException*>(modal);
         shown = dialog->windowTitle() + QStringLiteral("|") + dialog->Text->text();
         dialog->accept();
     });
@@ -184,11 +186,9 @@ TEST(MainWindow, StartUpShowsItsFirstErrorOnceOverTheShownWindow) {
     rig.access.WriteSettingString("Positions", "TMain - Left", "10");
     QStringList shown;
     bool overTheWindow = false;
-    QTimer dismiss;
-    dismiss.setInterval(5);
-    QObject::connect(&dismiss, &QTimer::timeout, &App(), [&] {
-        auto* dialog = dynamic_cast<TDlgException*>(QApplication::activeModalWidget());
-        if (!dialog) return;
+    // A second error dialog would find no answer: the modal watch closes it and fails.
+    OnNextModal(QStringLiteral("TDlgException"), [&](QWidget* modal) {
+        auto* dialog = static_cast<TDlgException*>(modal);
         shown << dialog->Text->text();
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->objectName() == QStringLiteral("TMain") && top->isVisible()) {
@@ -197,11 +197,10 @@ TEST(MainWindow, StartUpShowsItsFirstErrorOnceOverTheShownWindow) {
         }
         dialog->accept();
     });
-    dismiss.start();
     TStartupErrors errors(rig.access);
     rig.window = OpenMainWindow(rig.Environment(), errors);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
     QTest::qWait(50);
-    dismiss.stop();
     ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(shown[0].contains(QStringLiteral("UIPriority"))) << shown[0].toStdString();
     EXPECT_TRUE(overTheWindow);
@@ -249,9 +248,7 @@ TEST(Forms, MarkupInTextsFromOutsideIsShownAsItStands) {
     // The error dialog's class and message, and a message box's text.
     TDlgException error(nullptr, {markup, markup});
     EXPECT_LT(error.Text->sizeHint().height(), 100);
-    QTimer::singleShot(0, &App(), [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    OnNext<QMessageBox>([&](QMessageBox* box) {
         plain(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
         box->accept();
     });
@@ -311,11 +308,9 @@ TEST(QtHelpers, GradientColoursAndFilters) {
               QStringLiteral("Sounds (*.mp3 *.ogg);;All files (*)"));
     for (const QString& text : {QString(), QStringLiteral("Sure?")}) {
         QString caption;
-        QTimer::singleShot(0, &App(), [&caption] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                caption = box->windowTitle();
-                box->button(QMessageBox::No)->click();
-            }
+        OnNext<QMessageBox>([&caption](QMessageBox* box) {
+            caption = box->windowTitle();
+            box->button(QMessageBox::No)->click();
         });
         EXPECT_EQ(ShowMessageBox(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                                  QStringLiteral("Clear"), nullptr, QMessageBox::No),
@@ -326,12 +321,9 @@ TEST(QtHelpers, GradientColoursAndFilters) {
     // The question's answers in the program's language, not Qt's.
     UseLanguage("Russian.lng");
     QStringList answers;
-    QTimer::singleShot(0, &App(), [&answers] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            answers << box->button(QMessageBox::Yes)->text()
-                    << box->button(QMessageBox::No)->text();
-            box->button(QMessageBox::No)->click();
-        }
+    OnNext<QMessageBox>([&answers](QMessageBox* box) {
+        answers << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+        box->button(QMessageBox::No)->click();
     });
     ShowMessageBox(QStringLiteral("?"), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                    QStringLiteral("Clear"), nullptr, QMessageBox::No);
