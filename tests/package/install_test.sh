@@ -66,6 +66,12 @@ done
 # What the package holds, and which of those paths this machine had before:
 # those (shared folders such as /usr/bin) may stay after the purge.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^/\?$' > "$work/contents"
+for want in /usr/bin/{kestrine,kestrine-ui,kestrinectl,rastrel} \
+    /usr/lib/kestrine/{kestrine,kestrine-ui,kestrinectl,rastrel,librastrel.so} \
+    /usr/lib/kestrine/Languages/{English,Russian}.lng /usr/lib/kestrine/Help/index.htm \
+    /usr/share/doc/kestrine/{copyright,changelog.gz} /usr/share/man/man1/kestrinectl.1.gz; do
+    grep -qxF "$want" "$work/contents" || fail "the package lacks $want"
+done
 while IFS= read -r path; do
     [ -e "$path" ] || [ -L "$path" ] || echo "$path"
 done < "$work/contents" > "$work/new"
