@@ -1,11 +1,13 @@
 #include "settings/app/page_wallpapers.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -17,6 +19,7 @@
 #include "settings/app/translate_form.h"
 #include "settings/services/format_table.h"
 #include "settings/services/language_service.h"
+#include "settings/services/placement.h"
 #include "settings/services/settings_store.h"
 
 namespace kestrine::settings {
@@ -187,8 +190,9 @@ void TPageWallpapers::LoadPage(const TSettingsState& state) {
     for (std::size_t c = 0; c < state.wallpaperColumns.size() && c < 4; ++c) {
         header->resizeSection(static_cast<int>(c), state.wallpaperColumns[c]);
     }
-    loadedPlacement_ = state.previewPanel;
-    ApplyPanelPlacement(state.previewPanel);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    loadedPlacement_ = FitPanelPlacement(state.previewPanel, screen.width(), screen.height());
+    ApplyPanelPlacement(loadedPlacement_);
     SetListBackground(Wallpapers, "Wallpapers", true);
     BackColorChanged(state.backColor);
 }

@@ -1,5 +1,7 @@
 #include "settings/services/placement.h"
 
+#include <algorithm>
+
 #include "common/settings_schema.h"
 
 namespace kestrine::settings {
@@ -7,6 +9,10 @@ namespace {
 
 std::string Name(std::string_view className, std::string_view suffix) {
     return std::string(className) + std::string(suffix);
+}
+
+std::int32_t Within(std::int32_t value, std::int32_t least, std::int32_t most) {
+    return std::max(least, std::min(value, std::max(least, most)));
 }
 
 }  // namespace
@@ -30,6 +36,9 @@ TFormPlacement LoadFormPlacement(const SettingAccess& a, std::string_view classN
                                        schema::kDefaultWidth);
         p.height = a.ReadSettingInteger(key, Name(className, schema::kPositionHeight),
                                         schema::kDefaultHeight);
+        // A size no screen shows would put the window out of reach.
+        p.width = Within(p.width, 1, screenWidth);
+        p.height = Within(p.height, 1, screenHeight);
     }
     p.left = PlaceOnAxis(
         a.ReadSettingInteger(key, Name(className, schema::kPositionLeft), schema::kPositionCentred),
@@ -39,6 +48,17 @@ TFormPlacement LoadFormPlacement(const SettingAccess& a, std::string_view classN
         p.height, screenHeight);
     p.windowState = a.ReadSettingInteger(key, Name(className, schema::kPositionWindowState),
                                          schema::kDefaultWindowState);
+    return p;
+}
+
+TPanelPlacement FitPanelPlacement(TPanelPlacement p, std::int32_t screenWidth,
+                                  std::int32_t screenHeight) {
+    p.width = Within(p.width, kPanelMinWidth, screenWidth);
+    p.height = Within(p.height, kPanelMinHeight, screenHeight);
+    p.floatingWidth = Within(p.floatingWidth, kPanelMinWidth, screenWidth);
+    p.floatingHeight = Within(p.floatingHeight, kPanelMinHeight, screenHeight);
+    p.floatingLeft = Within(p.floatingLeft, 0, screenWidth - p.floatingWidth);
+    p.floatingTop = Within(p.floatingTop, 0, screenHeight - p.floatingHeight);
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/setting_access.h"
+#include "settings/services/settings_state.h"
 
 namespace kestrine::settings {
 
@@ -20,11 +21,20 @@ struct TFormPlacement {
 std::int32_t PlaceOnAxis(std::int32_t stored, std::int32_t size, std::int32_t screenSize);
 
 // Reads the placement of the form class: with `withSize` the stored size (700 x 500 by
-// default), else `currentWidth` x `currentHeight`; then the position fitted to the screen.
+// default, at most the screen's), else `currentWidth` x `currentHeight`; then the
+// position fitted to the screen.
 TFormPlacement LoadFormPlacement(const SettingAccess& access, std::string_view className,
                                  bool withSize, std::int32_t currentWidth,
                                  std::int32_t currentHeight, std::int32_t screenWidth,
                                  std::int32_t screenHeight);
+// The preview panel as the window can show it: each size between the panel's least one
+// and the screen's, a floating panel's position on the screen. The docked position
+// is the dock's business and stays as stored.
+inline constexpr std::int32_t kPanelMinWidth = 150;
+inline constexpr std::int32_t kPanelMinHeight = 120;
+TPanelPlacement FitPanelPlacement(TPanelPlacement placement, std::int32_t screenWidth,
+                                  std::int32_t screenHeight);
+
 // Left and Top, then (with `withSize`) Width and Height, then Window State.
 void SaveFormPlacement(const SettingAccess& access, std::string_view className, bool withSize,
                        const TFormPlacement& placement);

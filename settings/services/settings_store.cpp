@@ -48,6 +48,12 @@ std::int32_t KnownCode(std::int32_t value, std::int32_t count, std::int32_t buil
     return value >= 0 && value < count ? value : builtIn;
 }
 
+// A shortcut is 16 bits; a stored number beyond them names no key, so it is none
+// rather than the key its low bits happen to make.
+std::uint16_t ShortCutOfStored(std::int32_t stored) {
+    return stored >= 0 && stored <= 0xFFFF ? static_cast<std::uint16_t>(stored) : 0;
+}
+
 bool IsFile(const std::string& name) {
     if (name.empty()) return false;
     std::error_code ec;
@@ -241,11 +247,11 @@ void LoadSettings(const SettingAccess& a, const TSettingsPlaces& places, TSettin
     for (int i = 0; i < kActionCount; ++i) {
         auto& keys = st.shortCuts[static_cast<std::size_t>(i)];
         step([&] {
-            keys.primary = static_cast<std::uint16_t>(a.ReadSettingInteger(
+            keys.primary = ShortCutOfStored(a.ReadSettingInteger(
                 s::kShortCutsSubkey, PrimaryShortCutName(i), Action(i).shortCut));
         });
         step([&] {
-            keys.secondary = static_cast<std::uint16_t>(
+            keys.secondary = ShortCutOfStored(
                 a.ReadSettingInteger(s::kShortCutsSubkey, SecondaryShortCutName(i), 0));
         });
     }

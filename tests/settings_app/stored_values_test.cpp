@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <optional>
@@ -79,30 +81,40 @@ TEST(StoredValues, ADataFolderThatCannotBeMadeIsAnErrorOfTheLoad) {
     EXPECT_TRUE(std::filesystem::is_regular_file(blocker));
 }
 
+// Never shown, the panel saves what it read; beyond what it can show, as fitted.
 TEST(StoredValues, PreviewPanelNeverShownKeepsItsStoredPlace) {
     UseLanguage("English.lng");
+    App();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    constexpr std::int32_t kHuge = 0x7FFFFFFF;
     struct Case {
+        const char* what;
         const char* dock;
-        std::int32_t left, top, width, height;
+        QRect stored, want;
     };
     const Case cases[] = {
-        {"DockRight", 0, 0, 333, 444},
-        {"None", 10, 20, 100, 90},  // floating, smaller than the panel can be shown
+        {"docked", "DockRight", {0, 0, 333, 444}, {0, 0, 333, 444}},
+        {"floating", "None", {10, 20, 200, 180}, {10, 20, 200, 180}},
+        {"floating, smaller than the panel can be", "None", {10, 20, 100, 90}, {10, 20, 150, 120}},
+        {"floating, larger than the screen",
+         "None",
+         {kHuge, 5, kHuge, kHuge},
+         {0, 0, screen.width(), screen.height()}},
     };
     for (const bool visited : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.dock) + (visited ? ", list page shown" : ""));
+            SCOPED_TRACE(std::string(c.what) + (visited ? ", list page shown" : ""));
             WindowRig rig;
             const std::string prefix = "TMain - PanelPreview - ";
             rig.access.WriteSettingString("Positions", prefix + "Dock", c.dock);
-            rig.access.WriteSettingInteger("Positions", prefix + "Left", c.left);
-            rig.access.WriteSettingInteger("Positions", prefix + "Top", c.top);
-            rig.access.WriteSettingInteger("Positions", prefix + "Width", c.width);
-            rig.access.WriteSettingInteger("Positions", prefix + "Height", c.height);
+            rig.access.WriteSettingInteger("Positions", prefix + "Left", c.stored.x());
+            rig.access.WriteSettingInteger("Positions", prefix + "Top", c.stored.y());
+            rig.access.WriteSettingInteger("Positions", prefix + "Width", c.stored.width());
+            rig.access.WriteSettingInteger("Positions", prefix + "Height", c.stored.height());
             TMain& w = rig.Open();
             w.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-            QSize shown(c.width, c.height);
+            QSize shown = c.want.size();
             if (visited) {
                 w.Action(ActSettingsList)->trigger();
                 QDockWidget* panel = w.pageWallpapers()->PanelPreview;
@@ -114,8 +126,8 @@ TEST(StoredValues, PreviewPanelNeverShownKeepsItsStoredPlace) {
             EXPECT_EQ(Stored(rig, "Positions", prefix + "Width")->dword, shown.width());
             EXPECT_EQ(Stored(rig, "Positions", prefix + "Height")->dword, shown.height());
             if (!visited) {
-                EXPECT_EQ(Stored(rig, "Positions", prefix + "Left")->dword, c.left);
-                EXPECT_EQ(Stored(rig, "Positions", prefix + "Top")->dword, c.top);
+                EXPECT_EQ(Stored(rig, "Positions", prefix + "Left")->dword, c.want.x());
+                EXPECT_EQ(Stored(rig, "Positions", prefix + "Top")->dword, c.want.y());
             }
         }
     }

@@ -40,5 +40,42 @@ TEST(Placement, StoredValuesAndTheirDefaults) {
               (TFormPlacement{10, 20, 600, 495, 0}));
 }
 
+TEST(Placement, SizesNoScreenShowsAreFitted) {
+    testing::TempFolder folder;
+    SettingAccess access(folder / "store.sqlite3");
+    SaveFormPlacement(access, "TDlgX", true, {-4444, -4444, 0x7FFFFFFF, -5, 0});
+    EXPECT_EQ(LoadFormPlacement(access, "TDlgX", true, 0, 0, 1024, 768),
+              (TFormPlacement{0, 383, 1024, 1, 0}));
+
+    struct Case {
+        const char* what;
+        TPanelPlacement stored, want;
+    };
+    TPanelPlacement huge;
+    huge.width = huge.height = huge.floatingWidth = huge.floatingHeight = 0x7FFFFFFF;
+    huge.floatingLeft = huge.floatingTop = 0x7FFFFFFF;
+    huge.left = huge.top = 77;  // the dock's business
+    TPanelPlacement screenSized = huge;
+    screenSized.width = screenSized.floatingWidth = 1024;
+    screenSized.height = screenSized.floatingHeight = 768;
+    screenSized.floatingLeft = screenSized.floatingTop = 0;
+    TPanelPlacement tiny;
+    tiny.width = tiny.floatingWidth = -1;
+    tiny.height = tiny.floatingHeight = 3;
+    tiny.floatingLeft = tiny.floatingTop = -20;
+    TPanelPlacement least = tiny;
+    least.width = least.floatingWidth = kPanelMinWidth;
+    least.height = least.floatingHeight = kPanelMinHeight;
+    least.floatingLeft = least.floatingTop = 0;
+    const Case cases[] = {
+        {"as designed", TPanelPlacement(), TPanelPlacement()},
+        {"larger than the screen", huge, screenSized},
+        {"smaller than the panel", tiny, least},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitPanelPlacement(c.stored, 1024, 768), c.want) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kestrine::settings

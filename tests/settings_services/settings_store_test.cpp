@@ -497,13 +497,32 @@ TEST(SettingsLoad, ShortCutsStoredZeroRemoveTheBuiltInOne) {
     Rig rig;
     rig.access.WriteSettingInteger("ShortCuts", PrimaryShortCutName(7), 0);
     rig.access.WriteSettingInteger("ShortCuts", SecondaryShortCutName(7), 0x4041);
-    rig.access.WriteSettingInteger("ShortCuts", PrimaryShortCutName(8), 0x12345);  // low 16 bits
+    rig.access.WriteSettingInteger("ShortCuts", PrimaryShortCutName(8), 0x12345);  // not 16 bits
     TSettingsState s;
     LoadSettings(rig.access, rig.places, s);
     EXPECT_EQ(s.shortCuts[7].primary, 0);
     EXPECT_EQ(s.shortCuts[7].secondary, 0x4041);
-    EXPECT_EQ(s.shortCuts[8].primary, 0x2345);
+    EXPECT_EQ(s.shortCuts[8].primary, 0);
     EXPECT_EQ(s.shortCuts[9].primary, 32833);  // missing: built in
+}
+
+TEST(SettingsLoad, ShortCutsBeyondSixteenBitsAreNoneAndSavedSo) {
+    Rig rig;
+    const std::pair<std::int32_t, std::uint16_t> cases[] = {
+        {-1, 0}, {0x7FFFFFFF, 0}, {0x10000, 0}, {0xFFFF, 0xFFFF}, {0xC057, 0xC057}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        rig.access.WriteSettingInteger("ShortCuts", SecondaryShortCutName(static_cast<int>(i)),
+                                       cases[i].first);
+    }
+    TSettingsState s;
+    LoadSettings(rig.access, rig.places, s);
+    SaveSettings(rig.access, rig.places, s);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(s.shortCuts[i].secondary, cases[i].second) << cases[i].first;
+        EXPECT_EQ(rig.Value("ShortCuts", SecondaryShortCutName(static_cast<int>(i)))->dword,
+                  cases[i].second)
+            << cases[i].first;
+    }
 }
 
 TEST(SettingsPanel, DockedFloatingAndUnknownDock) {
