@@ -13,7 +13,7 @@ skip() { echo "SKIP: $*" >&2; exit 77; }
 # Every step that waits has a deadline.
 limit() { timeout --kill-after=10 "$@"; }
 
-command -v dpkg >/dev/null && command -v apt-get >/dev/null || skip "not a Debian system"
+if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then skip "not a Debian system"; fi
 root=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo -n true 2>/dev/null || skip "needs root or sudo without a password"
@@ -100,7 +100,9 @@ out=$(limit 30 kestrinectl --version) || fail "kestrinectl --version failed: $ou
 # No engine runs for this fresh user: status 1 and a message, not a hang.
 status=0
 out=$(limit 30 kestrinectl uptime 2>&1) || status=$?
-[ "$status" -eq 1 ] && [ -n "$out" ] || fail "kestrinectl uptime without an engine: status $status, '$out'"
+if [ "$status" -ne 1 ] || [ -z "$out" ]; then
+    fail "kestrinectl uptime without an engine: status $status, '$out'"
+fi
 # rastrel needs the library beside it: the installed run path must find it.
 formats=$(limit 30 rastrel formats) || fail "rastrel formats failed: $formats"
 [ "$(wc -l <<< "$formats")" -ge 40 ] || fail "rastrel lists only: $formats"
