@@ -508,9 +508,10 @@ TEST_F(SettingsDesktop, InstalledWithItsDesktopEntryAndLauncher) {
         std::string complaints;
         EXPECT_EQ(runToEnd({"desktop-file-validate", path}, &complaints), 0) << complaints;
     }
-    EXPECT_NE(
-        box.readFile(prefix + "/share/applications/kestrine-ui.desktop").find("Exec=kestrine-ui\n"),
-        std::string::npos);
+    // By absolute path: the prefix's bin is rarely on PATH.
+    EXPECT_NE(box.readFile(prefix + "/share/applications/kestrine-ui.desktop")
+                  .find("\nExec=" + prefix + "/bin/kestrine-ui\n"),
+              std::string::npos);
     // The launcher runs the program from its installed program folder.
     ui = std::make_unique<Process>(std::vector<std::string>{prefix + "/bin/kestrine-ui"},
                                    box.root + "/installed");
