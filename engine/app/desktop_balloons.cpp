@@ -3,15 +3,18 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringList>
 #include <QVariantMap>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kestrine::engine {
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int kTimeoutMs = 30000;
 
 // Line breaks are plain "\n" for every server. A server that reads the body
@@ -23,12 +26,11 @@ QString notificationBody(const std::string& text, bool markup) {
     return markup ? body.toHtmlEscaped() : body;
 }
 
-bool takesMarkup(QDBusConnection& bus) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
-                                       kService, QStringLiteral("GetCapabilities"));
-    QDBusReply<QStringList> reply = bus.call(call, QDBus::Block, 5000);
-    return reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+// Without an address the bus library would start one through the X server,
+// which can take half a minute; no address, no notifications.
+bool haveSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address && *address;
 }
 
 // Running, or started by the bus on the first call, as many servers are.
@@ -39,36 +41,92 @@ bool serverAvailable(QDBusConnection& bus) {
            names->activatableServiceNames().value().contains(kService);
 }
 
+bool noAnswer(const QDBusError& error) {
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
+           error.type() == QDBusError::TimedOut || error.type() == QDBusError::ServiceUnknown ||
+           error.type() == QDBusError::Disconnected;
+}
+
 }  // namespace
+
+DesktopBalloons::DesktopBalloons() : calls_(std::make_unique<QObject>()) {}
+
+DesktopBalloons::~DesktopBalloons() = default;
 
 void DesktopBalloons::showBalloon(const std::string& title, const std::string& text,
                                   IconKind kind) {
     // The session log keeps what the user was told.
     std::fprintf(stderr, "kestrine: %s: %s\n", title.c_str(), text.c_str());
 
+    if (!haveSessionBus()) {
+        pending_ = Pending{title, text, kind};
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!serverAvailable(bus)) {
         pending_ = Pending{title, text, kind};
         return;
     }
+    pending_.reset();
+    queue_.push_back(Pending{title, text, kind});
+    if (!sending_) sendNext();
+}
+
+void DesktopBalloons::sendNext() {
+    sending_ = !queue_.empty();
+    if (!sending_) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                       QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call, kNotificationDeadlineMs), calls_.get());
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, calls_.get(),
+        [this](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            QDBusPendingReply<QStringList> reply = *w;
+            // A server that cannot be started, or does not answer in time.
+            if (reply.isError() && noAnswer(reply.error())) {
+                decline();
+                return;
+            }
+            notify(!reply.isError() && reply.value().contains(QStringLiteral("body-markup")));
+        });
+}
+
+void DesktopBalloons::notify(bool markup) {
+    const Pending& balloon = queue_.front();
     QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
-                                       kService, QStringLiteral("Notify"));
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue(uchar(kind == IconKind::Error ? 2 : 1)));
+                 QVariant::fromValue(uchar(balloon.kind == IconKind::Error ? 2 : 1)));
     call << QStringLiteral("Kestrine") << lastId_
-         << (kind == IconKind::Error ? QStringLiteral("dialog-error")
-                                     : QStringLiteral("dialog-information"))
-         << QString::fromUtf8(title.data(), qsizetype(title.size()))
-         << notificationBody(text, takesMarkup(bus)) << QStringList() << hints << kTimeoutMs;
-    QDBusReply<uint32_t> reply = bus.call(call, QDBus::Block, 5000);
-    if (reply.isValid()) {
-        lastId_ = reply.value();
-        pending_.reset();
-    } else {
-        pending_ = Pending{title, text, kind};
-    }
+         << (balloon.kind == IconKind::Error ? QStringLiteral("dialog-error")
+                                             : QStringLiteral("dialog-information"))
+         << QString::fromUtf8(balloon.title.data(), qsizetype(balloon.title.size()))
+         << notificationBody(balloon.text, markup) << QStringList() << hints << kTimeoutMs;
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call, kNotificationDeadlineMs), calls_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(),
+                     [this](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         QDBusPendingReply<uint32_t> reply = *w;
+                         if (reply.isError()) {
+                             decline();
+                             return;
+                         }
+                         lastId_ = reply.value();
+                         queue_.pop_front();
+                         sendNext();
+                     });
+}
+
+void DesktopBalloons::decline() {
+    const Pending balloon = queue_.front();
+    queue_.pop_front();
+    pending_ = balloon;
+    if (declined_) declined_(balloon);
+    sendNext();
 }
 
 }  // namespace kestrine::engine

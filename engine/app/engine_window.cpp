@@ -107,6 +107,11 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
                              engine_->handleRequest({protocol::WM_ENGINE_COMMAND, id, 0});
                          }});
         balloons = &presence_->balloons();
+        // A server that did not answer in time leaves the balloon to the tray.
+        balloons_.onDeclined([this](const DesktopBalloons::Pending& b) {
+            presence_->tray().showBalloon(QString::fromStdString(b.title),
+                                          QString::fromStdString(b.text), b.kind);
+        });
         hooks.registerHotKeys = [this] { presence_->registerHotKeys(); };
         hooks.countdown = [this](const std::string& text) { presence_->setCountdown(text); };
         hooks.refreshInfoWindow = [this] { presence_->refreshInfoWindow(); };

@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include "common/engine_text.h"
 #include "common/settings_schema.h"
@@ -30,11 +33,13 @@ TEST(Balloons, DesktopNotificationsReplaceEachOther) {
     char name[] = "balloons_test";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    engine::DesktopBalloons balloons;
+    std::optional<engine::DesktopBalloons> held;
+    held.emplace();
+    engine::DesktopBalloons* balloons = &*held;
 
-    balloons.showBalloon("Kestrine - Failed", "nothing here", IconKind::Error);
-    ASSERT_TRUE(balloons.pending()) << "no server yet: kept for the tray";
-    EXPECT_EQ(balloons.pending()->title, "Kestrine - Failed");
+    balloons->showBalloon("Kestrine - Failed", "nothing here", IconKind::Error);
+    ASSERT_TRUE(balloons->pending()) << "no server yet: kept for the tray";
+    EXPECT_EQ(balloons->pending()->title, "Kestrine - Failed");
 
     // A server without markup shows the text as it is; one with markup gets it
     // escaped. CR LF becomes a plain line break for both.
@@ -49,23 +54,84 @@ TEST(Balloons, DesktopNotificationsReplaceEachOther) {
     for (const Case& c : cases) {
         Process server({NOTIFICATION_SERVER, c.flag}, box.root + "/server");
         ASSERT_TRUE(eventually([&] { return server.output() == "ready\n"; })) << server.errors();
-        balloons.showBalloon("Kestrine", "New wallpaper:\r\n\"/a/<b>&c.jpg\"",
-                             IconKind::Information);
-        balloons.showBalloon("Kestrine - Loading failed",
-                             "The library librastrel.so could not be loaded.", IconKind::Error);
-        EXPECT_FALSE(balloons.pending());
+        balloons->showBalloon("Kestrine", "New wallpaper:\r\n\"/a/<b>&c.jpg\"",
+                              IconKind::Information);
+        balloons->showBalloon("Kestrine - Loading failed",
+                              "The library librastrel.so could not be loaded.", IconKind::Error);
+        EXPECT_FALSE(balloons->pending());
         const std::string want = std::string("ready\n") +
                                  "Kestrine|0|dialog-information|Kestrine|" + c.body + "|30000\n" +
                                  "Kestrine|41|dialog-error|Kestrine - Loading failed|The library "
                                  "librastrel.so could not be loaded.|30000\n";
-        ASSERT_TRUE(eventually([&] { return server.output().size() >= want.size(); }));
+        // The answers come through the event loop.
+        ASSERT_TRUE(eventually([&] {
+            QCoreApplication::processEvents();
+            return server.output().size() >= want.size();
+        }));
         EXPECT_EQ(server.output(), want) << c.flag;
         server.signal(SIGTERM);
         server.wait(5s);
-        balloons = engine::DesktopBalloons();
+        held.emplace();
+        balloons = &*held;
     }
     bus.signal(SIGTERM);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// A notification server the bus can start but that never takes its name (a
+// service file of a desktop that is not running): a balloon costs no waiting,
+// and after the deadline it goes to the tray, once. Without a session bus it
+// goes there at once, without waiting for a bus to be started.
+TEST(Balloons, AServerThatNeverAnswersCostsNoWait) {
+    Sandbox box;
+    const std::string services = box.root + "/share/dbus-1/services";
+    std::filesystem::create_directories(services);
+    std::ofstream(services + "/org.freedesktop.Notifications.service")
+        << "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/sleep 60\n";
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    const std::string oldDataDirs = dataDirs ? dataDirs : "";
+    setenv("XDG_DATA_DIRS", (box.root + "/share").c_str(), 1);
+    Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
+    ASSERT_TRUE(eventually([&] { return bus.output().find('\n') != std::string::npos; }));
+    setenv("XDG_DATA_DIRS", oldDataDirs.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.output().substr(0, bus.output().find('\n')).c_str(), 1);
+
+    int argc = 1;
+    char name[] = "balloons_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::optional<engine::DesktopBalloons> balloons;
+    balloons.emplace();
+    std::vector<std::string> declined;
+    balloons->onDeclined(
+        [&](const engine::DesktopBalloons::Pending& b) { declined.push_back(b.text); });
+
+    QElapsedTimer clock;
+    clock.start();
+    balloons->showBalloon("Kestrine", "one", IconKind::Information);
+    balloons->showBalloon("Kestrine", "two", IconKind::Information);
+    EXPECT_LT(clock.elapsed(), 500) << "the balloons waited on the bus";
+    ASSERT_TRUE(eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            return declined.size() == 2;
+        },
+        10s))
+        << declined.size() << " declined";
+    EXPECT_EQ(declined, (std::vector<std::string>{"one", "two"}));
+    EXPECT_LT(clock.elapsed(), 4000) << "each within about a second";
+    EXPECT_TRUE(balloons->pending());
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(declined.size(), 2u) << "once each";
+
+    bus.signal(SIGTERM);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    balloons.emplace();
+    clock.restart();
+    balloons->showBalloon("Kestrine", "three", IconKind::Information);
+    EXPECT_LT(clock.elapsed(), 500) << "no bus was started to ask";
+    ASSERT_TRUE(balloons->pending());
+    EXPECT_EQ(balloons->pending()->text, "three");
 }
 
 // The real engine's change balloons: the language of the user's locale while none is
