@@ -42,17 +42,19 @@ void TCommonForm::LoadPlacement() {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const bool withSize = border_ == BorderKind::Sizeable;
     const QRect frame = frameGeometry();
+    std::exception_ptr error;
     const TFormPlacement p =
         LoadFormPlacement(ProgramSettings(), className_, withSize, withSize ? 0 : frame.width(),
-                          withSize ? 0 : frame.height(), screen.width(), screen.height());
+                          withSize ? 0 : frame.height(), screen.width(), screen.height(), &error);
     if (withSize) resize(p.width, p.height);
+    // Placed in every state, so a minimised or maximised window comes back there.
+    move(p.left, p.top);
     if (p.windowState == 1) {
         setWindowState(Qt::WindowMinimized);
     } else if (p.windowState == 2) {
         setWindowState(Qt::WindowMaximized);
-    } else {
-        move(p.left, p.top);
     }
+    if (error) std::rethrow_exception(error);
 }
 
 void TCommonForm::SavePlacement() {

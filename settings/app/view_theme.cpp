@@ -147,9 +147,12 @@ void ApplyLook(bool desktopStyle, FlatMenuMode flatMenus, const QString& theme) 
 }
 
 void ApplyViewSettings() {
-    const TViewSettings stored = ReadViewSettings(ProgramSettings());
+    // What cannot be read gives the default look, not none; the error is still told.
+    std::exception_ptr error;
+    const TViewSettings stored = ReadViewSettings(ProgramSettings(), error);
     ApplyLook(stored.enableXPStyles, FlatMenuModeOf(stored.flatMenuStyles),
               QString::fromStdString(ThemeToApply(stored.currentTheme, RegisteredThemes())));
+    if (error) std::rethrow_exception(error);
 }
 
 AppliedLook CurrentLook() {

@@ -40,6 +40,23 @@ TViewSettings ReadViewSettings(const SettingAccess& a) {
     return v;
 }
 
+TViewSettings ReadViewSettings(const SettingAccess& a, std::exception_ptr& firstError) {
+    TViewSettings v;
+    auto keep = [&](auto&& read) {
+        try {
+            read();
+        } catch (...) {
+            if (!firstError) firstError = std::current_exception();
+        }
+    };
+    keep([&] { v.enableXPStyles = a.ReadSettingBool(kView, "EnableXPStyles", v.enableXPStyles); });
+    keep([&] {
+        v.flatMenuStyles = a.ReadSettingInteger(kView, "FlatMenuStyles", v.flatMenuStyles);
+    });
+    keep([&] { v.currentTheme = a.ReadSettingString(kView, "CurrentTheme", v.currentTheme); });
+    return v;
+}
+
 void WriteViewSettings(const SettingAccess& a, const TViewSettings& v) {
     a.WriteSettingBool(kView, "EnableXPStyles", v.enableXPStyles);
     a.WriteSettingInteger(kView, "FlatMenuStyles", v.flatMenuStyles);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "common/setting_access.h"
@@ -27,6 +28,8 @@ struct TViewSettings {
     std::string currentTheme;         // empty at start-up: the fallback theme
 };
 TViewSettings ReadViewSettings(const SettingAccess& access);
+// The same, a value that cannot be read keeping its default; the first error is kept.
+TViewSettings ReadViewSettings(const SettingAccess& access, std::exception_ptr& firstError);
 void WriteViewSettings(const SettingAccess& access, const TViewSettings& settings);
 
 }  // namespace kestrine::settings

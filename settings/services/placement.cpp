@@ -26,28 +26,33 @@ std::int32_t PlaceOnAxis(std::int32_t stored, std::int32_t size, std::int32_t sc
 
 TFormPlacement LoadFormPlacement(const SettingAccess& a, std::string_view className, bool withSize,
                                  std::int32_t currentWidth, std::int32_t currentHeight,
-                                 std::int32_t screenWidth, std::int32_t screenHeight) {
+                                 std::int32_t screenWidth, std::int32_t screenHeight,
+                                 std::exception_ptr* firstError) {
     const std::string_view key = schema::kPositionsSubkey;
+    auto read = [&](std::string_view suffix, std::int32_t fallback) {
+        if (!firstError) return a.ReadSettingInteger(key, Name(className, suffix), fallback);
+        try {
+            return a.ReadSettingInteger(key, Name(className, suffix), fallback);
+        } catch (...) {
+            if (!*firstError) *firstError = std::current_exception();
+            return fallback;
+        }
+    };
     TFormPlacement p;
     p.width = currentWidth;
     p.height = currentHeight;
     if (withSize) {
-        p.width = a.ReadSettingInteger(key, Name(className, schema::kPositionWidth),
-                                       schema::kDefaultWidth);
-        p.height = a.ReadSettingInteger(key, Name(className, schema::kPositionHeight),
-                                        schema::kDefaultHeight);
+        p.width = read(schema::kPositionWidth, schema::kDefaultWidth);
+        p.height = read(schema::kPositionHeight, schema::kDefaultHeight);
         // A size no screen shows would put the window out of reach.
         p.width = Within(p.width, 1, screenWidth);
         p.height = Within(p.height, 1, screenHeight);
     }
-    p.left = PlaceOnAxis(
-        a.ReadSettingInteger(key, Name(className, schema::kPositionLeft), schema::kPositionCentred),
-        p.width, screenWidth);
-    p.top = PlaceOnAxis(
-        a.ReadSettingInteger(key, Name(className, schema::kPositionTop), schema::kPositionCentred),
-        p.height, screenHeight);
-    p.windowState = a.ReadSettingInteger(key, Name(className, schema::kPositionWindowState),
-                                         schema::kDefaultWindowState);
+    p.left =
+        PlaceOnAxis(read(schema::kPositionLeft, schema::kPositionCentred), p.width, screenWidth);
+    p.top =
+        PlaceOnAxis(read(schema::kPositionTop, schema::kPositionCentred), p.height, screenHeight);
+    p.windowState = read(schema::kPositionWindowState, schema::kDefaultWindowState);
     return p;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,13 @@ std::int32_t PlaceOnAxis(std::int32_t stored, std::int32_t size, std::int32_t sc
 
 // Reads the placement of the form class: with `withSize` the stored size (700 x 500 by
 // default, at most the screen's), else `currentWidth` x `currentHeight`; then the
-// position fitted to the screen.
+// position fitted to the screen. With `firstError`, a value that cannot be read keeps
+// its default (the window still opens centred) and the first such error is kept there.
 TFormPlacement LoadFormPlacement(const SettingAccess& access, std::string_view className,
                                  bool withSize, std::int32_t currentWidth,
                                  std::int32_t currentHeight, std::int32_t screenWidth,
-                                 std::int32_t screenHeight);
+                                 std::int32_t screenHeight,
+                                 std::exception_ptr* firstError = nullptr);
 // The preview panel as the window can show it: each size between the panel's least one
 // and the screen's, a floating panel's position on the screen. The docked position
 // is the dock's business and stays as stored.

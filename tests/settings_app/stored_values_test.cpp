@@ -11,8 +11,10 @@
 
 #include "common/list_files.h"
 #include "common/settings_schema.h"
+#include "settings/app/error_dialog.h"
 #include "settings/app/page_wallpapers.h"
 #include "settings/app/qt_helpers.h"
+#include "settings/app/view_theme.h"
 #include "tests/settings_app/rig.h"
 
 namespace kestrine::settings::test {
@@ -79,6 +81,48 @@ TEST(StoredValues, ADataFolderThatCannotBeMadeIsAnErrorOfTheLoad) {
     EXPECT_TRUE(env->places.listFolderError);
     EXPECT_EQ(env->places.listFolder, blocker + "/kestrine/");
     EXPECT_TRUE(std::filesystem::is_regular_file(blocker));
+}
+
+// A store that cannot be read, or a minimised window: it still opens in the default
+// look, centred or at its stored place.
+TEST(StoredValues, WindowPlaceAndLookWithoutAReadableStore) {
+    UseLanguage("English.lng");
+    App();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    struct Case {
+        const char* what;
+        bool garbage;
+        std::int32_t windowState;
+        QPoint want;
+    };
+    const Case cases[] = {
+        {"store not a database", true, 0, {-4444, -4444}},  // centred
+        {"stored minimised", false, 1, {40, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowRig rig;
+        if (c.garbage) {
+            testing::WriteBytes(rig.folder / "registry.sqlite3", std::string(4096, 'x'));
+        } else {
+            rig.access.WriteSettingInteger("Positions", "TMain - Left", 40);
+            rig.access.WriteSettingInteger("Positions", "TMain - Top", 30);
+            rig.access.WriteSettingInteger("Positions", "TMain - Window State", c.windowState);
+        }
+        int errors = 0;
+        CollectErrors([&](const std::exception_ptr&) { ++errors; });
+        TMain& w = rig.Open();
+        w.show();
+        EXPECT_EQ(CurrentLook().theme, QStringLiteral("Office2003"));
+        w.setWindowState(Qt::WindowNoState);
+        const QSize frame = w.frameGeometry().size();
+        const QPoint centred((screen.width() - frame.width()) / 2,
+                             (screen.height() - frame.height()) / 2);
+        EXPECT_EQ(w.pos(), c.want.x() == -4444 ? centred : c.want);
+        w.close();  // says, as the save must, that nothing was saved
+        CollectErrors(nullptr);
+        EXPECT_EQ(errors > 0, c.garbage);
+    }
 }
 
 // Never shown, the panel saves what it read; beyond what it can show, as fitted.
