@@ -24,8 +24,9 @@ run: build
 	scripts/run.sh $(BUILD)
 
 # End-to-end tests drive real X servers and processes; on a loaded machine one may
-# miss a deadline, so a failed test gets one more run before the suite fails.
-CTEST := ctest --output-on-failure --timeout 600 --repeat until-pass:2
+# miss a deadline, so a failed test gets one more run before the suite fails. Each test
+# carries the time limit of its label; --timeout is only the limit of a test without one.
+CTEST := ctest --output-on-failure --timeout 120 --repeat until-pass:2
 
 test: build
 	cd $(BUILD) && $(CTEST) -j $(JOBS)
