@@ -17,8 +17,16 @@ for t in "${targets[@]}"; do
     echo "fuzz: $name for ${seconds}s"
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
-    "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
-        -print_final_stats=0 "${args[@]}" 2>"$build/$name.log" \
-        || { tail -50 "$build/$name.log"; echo "fuzz: $name FAILED"; exit 1; }
+    # libFuzzer's own limits bound one input; the outer one bounds the run (loading a grown
+    # corpus included), so a target that stops answering fails instead of holding the suite.
+    status=0
+    timeout --kill-after=10 $((seconds * 2 + 120)) \
+        "$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+        -print_final_stats=0 "${args[@]}" 2>"$build/$name.log" || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -50 "$build/$name.log"
+        if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then echo "fuzz: $name did not end in time"; fi
+        echo "fuzz: $name FAILED"; exit 1
+    fi
 done
 echo "fuzz: all targets clean"
