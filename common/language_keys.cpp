@@ -265,6 +265,11 @@ const Message kMessages[] = {
     {"SearchProgress", kSettingsKey, 2},
     // After the search: how many names were left out for holding a line break.
     {"SearchNamesLeftOut", kSettingsKey, 1},
+    // The error dialog's descriptions of store errors: the store's own reason; a
+    // value's name, key, the type found and the type wanted (or the data found).
+    {"ErrorNothingSaved", kSettingsKey, 1},
+    {"ErrorValueType", kSettingsKey, 4},
+    {"ErrorValueData", kSettingsKey, 4},
     // Statistics page.
     {"CoreNotRunning", kSettingsKey},
     {"StatCommon", kSettingsKey},

@@ -42,6 +42,13 @@ WrongTypeError::WrongTypeError(std::string_view keyPath, std::string_view name, 
       wantedType_(wantedType),
       storedData_(storedData) {}
 
+WritesRefusedError::WritesRefusedError(const std::string& reason)
+    : StoreError(
+          "nothing was saved: the settings store could not be read when the program "
+          "started (" +
+          reason + ")"),
+      reason_(reason) {}
+
 void SettingAccess::RefuseWrites(std::string reason) const {
     if (!refusal_) refusal_ = std::move(reason);
 }
@@ -53,7 +60,7 @@ std::optional<StoredValue> SettingAccess::Query(std::string_view keyPath,
 }
 
 void SettingAccess::CheckWritable() const {
-    if (refusal_) throw StoreError(*refusal_);
+    if (refusal_) throw WritesRefusedError(*refusal_);
 }
 
 std::string SettingAccess::SettingKeyPath(std::string_view subkey) {

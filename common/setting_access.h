@@ -34,6 +34,17 @@ class WrongTypeError : public StoreError {
     std::string storedData_;
 };
 
+// A write after RefuseWrites: nothing of this run reaches the store. `reason` is why the
+// store could not be read when the run began.
+class WritesRefusedError : public StoreError {
+  public:
+    explicit WritesRefusedError(const std::string& reason);
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string reason_;
+};
+
 class SettingAccess {
   public:
     // The settings program saves everything at once: one connection serves all calls.

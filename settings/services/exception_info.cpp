@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <vector>
+
+#include "common/setting_access.h"
+#include "settings/services/language_service.h"
 
 namespace kestrine::settings {
 namespace {
@@ -12,6 +16,23 @@ namespace {
 std::string& LastActionName() {
     static std::string name;
     return name;
+}
+
+// The language file's text of an error the program describes itself; a file without
+// the key leaves the built-in English.
+std::string TranslatedOr(const std::exception& e, std::string text) {
+    return text.empty() ? std::string(e.what()) : text;
+}
+
+std::string WrongTypeText(const WrongTypeError& e) {
+    const std::string found = RegistryTypeName(e.storedType());
+    if (!e.storedData().empty()) {
+        const std::vector<std::string> args{e.name(), e.keyPath(), found, e.storedData()};
+        return LanguageFormat("ErrorValueData", args);
+    }
+    const std::vector<std::string> args{e.name(), e.keyPath(), found,
+                                        RegistryTypeName(e.wantedType())};
+    return LanguageFormat("ErrorValueType", args);
 }
 
 }  // namespace
@@ -33,6 +54,12 @@ TExceptionInfo DescribeException(const std::exception_ptr& error) {
         if (error) std::rethrow_exception(error);
     } catch (const TNamedError& e) {
         return {e.ClassName(), e.what()};
+    } catch (const WrongTypeError& e) {
+        return {ClassNameOf(typeid(e).name()), TranslatedOr(e, WrongTypeText(e))};
+    } catch (const WritesRefusedError& e) {
+        const std::vector<std::string> args{e.reason()};
+        return {ClassNameOf(typeid(e).name()),
+                TranslatedOr(e, LanguageFormat("ErrorNothingSaved", args))};
     } catch (const std::exception& e) {
         return {ClassNameOf(typeid(e).name()), e.what()};
     } catch (...) {

@@ -22,9 +22,7 @@ void StopWritesAfter(const SettingAccess& access, const std::exception_ptr& erro
         std::rethrow_exception(error);
     } catch (const StoreError& e) {
         if (e.kind() == StoreError::Kind::Busy) access.SetBusyTimeout(std::chrono::milliseconds(0));
-        access.RefuseWrites(std::string("nothing was saved: the settings store could not be "
-                                        "read when the program started (") +
-                            e.what() + ")");
+        access.RefuseWrites(e.what());
     }
 }
 

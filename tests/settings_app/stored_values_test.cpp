@@ -11,10 +11,12 @@
 
 #include "common/list_files.h"
 #include "common/settings_schema.h"
+#include "common/text1251.h"
 #include "settings/app/error_dialog.h"
 #include "settings/app/page_wallpapers.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/app/view_theme.h"
+#include "settings/services/exception_info.h"
 #include "tests/settings_app/rig.h"
 
 namespace kestrine::settings::test {
@@ -123,6 +125,35 @@ TEST(StoredValues, WindowPlaceAndLookWithoutAReadableStore) {
         CollectErrors(nullptr);
         EXPECT_EQ(errors > 0, c.garbage);
     }
+}
+
+TEST(StoredValues, StoreErrorsAreDescribedInTheWindowsLanguage) {
+    const std::string key = "Software\\Tolvik soft\\Kestrine";
+    const std::exception_ptr errors[] = {
+        std::make_exception_ptr(WritesRefusedError("file is not a database")),
+        std::make_exception_ptr(WrongTypeError(key, "StayOnTop", kRegDword, kRegDword, "REAL")),
+        std::make_exception_ptr(WrongTypeError(key, "SoundFile", kRegDword, kRegSz)),
+    };
+    const char* russian[] = {
+        "\xD0\xBD\xD0\xB8\xD1\x87\xD0\xB5\xD0\xB3\xD0\xBE \xD0\xBD\xD0\xB5 "
+        "\xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xBE",
+        "\"StayOnTop\"",
+        "\"SoundFile\"",
+    };
+    UseLanguage("Russian.lng");
+    for (std::size_t i = 0; i < std::size(errors); ++i) {
+        const std::string text = Cp1251ToUtf8(DescribeException(errors[i]).message);
+        EXPECT_EQ(text.find("stored as"), std::string::npos) << text;
+        EXPECT_EQ(text.find("nothing was saved"), std::string::npos) << text;
+        EXPECT_NE(text.find(russian[i]), std::string::npos) << text;
+    }
+    UseLanguage("English.lng");
+    EXPECT_EQ(DescribeException(errors[1]).message,
+              "value \"StayOnTop\" of key \"" + key +
+                  "\" is stored as REG_DWORD holding REAL data, not a 32-bit number");
+    EXPECT_EQ(DescribeException(errors[2]).message,
+              "value \"SoundFile\" of key \"" + key + "\" is stored as REG_DWORD, not as REG_SZ");
+    EXPECT_EQ(DescribeException(errors[0]).className, "WritesRefusedError");
 }
 
 // Never shown, the panel saves what it read; beyond what it can show, as fitted.
