@@ -156,6 +156,25 @@ TEST(StoredValues, StoreErrorsAreDescribedInTheWindowsLanguage) {
     EXPECT_EQ(DescribeException(errors[0]).className, "WritesRefusedError");
 }
 
+// Choices outside their boxes show no item and are written back as -1, the save order's
+// "no selection"; the window neither fails nor picks an item for them.
+TEST(StoredValues, ChoicesOutsideTheirBoxesSaveMinusOne) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    const std::pair<const char*, std::int32_t> stored[] = {
+        {"Filter", -3},      {"SmallViewType", 12},   {"ChangeType", 7}, {"LargeViewType", 9},
+        {"IntervalType", 3}, {"TrayClickAction", -1}, {"UIPriority", 12}};
+    for (const auto& [name, value] : stored) rig.access.WriteSettingInteger("", name, value);
+    TMain& w = rig.Open();
+    w.show();
+    w.Action(ActSettingsList)->trigger();
+    w.Action(ActSettingsWall)->trigger();
+    w.close();
+    for (const auto& [name, value] : stored) {
+        EXPECT_EQ(Stored(rig, "", name)->dword, -1) << name << " stored as " << value;
+    }
+}
+
 // Never shown, the panel saves what it read; beyond what it can show, as fitted.
 TEST(StoredValues, PreviewPanelNeverShownKeepsItsStoredPlace) {
     UseLanguage("English.lng");
