@@ -2,10 +2,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -33,9 +35,20 @@ class XvfbSession {
             _exit(127);
         }
         close(fds[1]);
+        // A server that neither writes its display nor exits must not hold the test.
         std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (char c = 0; c != '\n';) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+                number.clear();
+                break;
+            }
+            if (read(fds[0], &c, 1) != 1) break;
+            if (c != '\n') number += c;
+        }
         close(fds[0]);
         if (number.empty()) {
             stop();
@@ -61,11 +74,19 @@ class XvfbSession {
 
     // Ends the server now, as a crash or the end of a plain X session would.
     void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        // A server that does not end on SIGTERM within a few seconds is killed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                break;
+            }
+            usleep(10000);
         }
+        pid_ = -1;
     }
 
   private:
