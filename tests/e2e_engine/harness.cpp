@@ -1,6 +1,7 @@
 #include "tests/e2e_engine/harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -226,13 +227,14 @@ std::optional<platform::BmpPixels> referenceConversion(const std::string& pictur
     return platform::readBmpFile(outBmp, error);
 }
 
-int runToEnd(const std::vector<std::string>& argv, std::string* output) {
+int runToEnd(const std::vector<std::string>& argv, std::string* output,
+             std::chrono::milliseconds limit) {
     char pattern[] = "/tmp/kestrine-run-XXXXXX";
     std::string dir = mkdtemp(pattern);
     int code = -1;
     {
         Process p(argv, dir + "/p");
-        code = p.wait(std::chrono::seconds(60)).value_or(-1);
+        code = p.wait(limit).value_or(-1);
         if (output) *output = p.output();
     }
     std::error_code ec;
@@ -262,15 +264,36 @@ std::vector<std::string> visibleWindows(const std::string& name) {
 }
 
 std::optional<int> answerMessageBox(Process& program, const std::string& caption) {
-    for (int attempt = 0; attempt < 20 && program.running(); ++attempt) {
-        xdotool({"search", "--sync", "--onlyvisible", "--name", caption, "windowfocus", "--sync"});
+    // A box that never comes must cost seconds, not the test's whole time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    bool seen = false;
+    while (program.running() && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::string> boxes = visibleWindows(caption);
+        if (boxes.empty()) {
+            usleep(100000);
+            continue;
+        }
+        seen = true;
+        runToEnd({"xdotool", "windowfocus", "--sync", boxes.front()}, nullptr,
+                 std::chrono::seconds(5));
         // A key sent to the window itself is lost half-way when the press ends the
         // program: xdotool fails on the vanished window before the release, and the
         // key stays down, repeating into whatever this X server shows next.
         xdotool({"key", "Return"});
         if (auto code = program.wait(std::chrono::milliseconds(500))) return code;
     }
-    return program.wait(std::chrono::milliseconds(0));
+    if (auto code = program.wait(std::chrono::milliseconds(0))) return code;
+    std::string shown;
+    const std::vector<std::string> windows = visibleWindows(".");
+    for (std::size_t i = 0; i < windows.size() && i < 20; ++i) {
+        std::string name = outputOf({"xdotool", "getwindowname", windows[i]});
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        shown += (shown.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    ADD_FAILURE() << (seen ? "the program did not end on Return in the window " : "no window ")
+                  << caption
+                  << " within 15 s; visible windows: " << (shown.empty() ? "none" : shown);
+    return std::nullopt;
 }
 
 std::string screenshotFolder() {

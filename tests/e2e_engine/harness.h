@@ -93,8 +93,10 @@ std::vector<uint32_t> rootPixels();
 // What `rastrel convert` makes of `picture` for the test screen.
 std::optional<platform::BmpPixels> referenceConversion(const std::string& picture,
                                                        const std::string& outBmp);
-// Runs a program to its end with the test's environment; its exit code.
-int runToEnd(const std::vector<std::string>& argv, std::string* output = nullptr);
+// Runs a program to its end with the test's environment; its exit code, or -1 when it
+// has not ended within `limit` (it is then killed).
+int runToEnd(const std::vector<std::string>& argv, std::string* output = nullptr,
+             std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Its standard output.
 std::string outputOf(const std::vector<std::string>& argv);
 // xdotool with these arguments.
@@ -102,7 +104,8 @@ void xdotool(const std::vector<std::string>& args);
 // Visible windows whose name matches, as xdotool lists them.
 std::vector<std::string> visibleWindows(const std::string& name);
 // Presses Return in the shown window titled `caption` until `program` ends; the
-// exit code, or nullopt when it never did.
+// exit code. Without that within 15 s the test fails naming the visible windows, and
+// the result is nullopt.
 std::optional<int> answerMessageBox(Process& program, const std::string& caption);
 // The folder KESTRINE_SCREENSHOTS names for the documentation's pictures;
 // empty when none is named, and the tests then take none.
