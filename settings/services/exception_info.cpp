@@ -20,7 +20,7 @@ std::string& LastActionName() {
 
 // The language file's text of an error the program describes itself; a file without
 // the key leaves the built-in English.
-std::string TranslatedOr(const std::exception& e, std::string text) {
+std::string TranslatedOr(const std::exception& e, const std::string& text) {
     return text.empty() ? std::string(e.what()) : text;
 }
 
