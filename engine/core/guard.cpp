@@ -25,6 +25,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 std::optional<std::string> guardedEntry(const std::string& applications,
                                         const std::string& foreground) {
+    // Nothing known in front is no reason to hold every change back.
+    if (foreground.empty()) return std::nullopt;
     for (const std::string& entry : splitLines(applications))
         if (entry == foreground) return entry;
     return std::nullopt;

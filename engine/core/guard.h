@@ -14,7 +14,8 @@ namespace kestrine::engine {
 // end adds no entry.
 std::vector<std::string> splitLines(const std::string& text);
 
-// The entry of `applications` equal byte for byte to `foreground`, if any.
+// The entry of `applications` equal byte for byte to `foreground`, if any;
+// an empty `foreground` (not known) matches nothing, not even an empty entry.
 std::optional<std::string> guardedEntry(const std::string& applications,
                                         const std::string& foreground);
 

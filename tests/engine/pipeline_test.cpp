@@ -171,6 +171,13 @@ TEST(Pipeline, GuardedApplicationSkipsTheChangeAndLogsOneLine) {
     rig.foreground.current = "/OPT/game/bin/game";  // letter case counts
     rig.engine->changeWallpaper(ChangeDirection::Next);
     EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+
+    // An empty row while nothing can be told about the window in front.
+    rig.store.writeString("Applications", "/usr/bin/editor\r\n\r\n/opt/game/bin/game\r\n");
+    rig.foreground.current = "";
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.wallpaper.applied.size(), 2u);
+    EXPECT_EQ(readFile(rig.dir.path + "/data/Kestrine.log"), log) << "nothing more logged";
 }
 
 TEST(Pipeline, CloseAfterChangeAfterEveryAttemptWithAList) {

@@ -158,7 +158,8 @@ TEST(Guard, SplitsApplicationsAndComparesExactly) {
         {"/usr/bin/game\r\n", "/usr/bin/game", true},
         {"/usr/bin/Game\r\n", "/usr/bin/game", false},
         {"/usr/bin/game \r\n", "/usr/bin/game", false},
-        {"/a\r\n\r\n/b\r\n", "", true},  // an empty entry matches an unknown application
+        {"/a\r\n\r\n/b\r\n", "", false},  // an unknown application matches no entry
+        {"\r\n", "", false},
         {"/a\r\n/b\r\n", "", false},
         {"", "", false},
         {"/usr/bin/game\n/x\r\n", "/usr/bin/game", false},
