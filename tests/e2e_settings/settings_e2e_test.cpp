@@ -297,11 +297,15 @@ TEST_F(SettingsDesktop, WithTheEngineNextWallChangesAndClosingReloads) {
     EXPECT_TRUE(eventually([&] { return box.integer("Index") == 1; }));
     const auto first = rootPixels();
 
-    // The "next wallpaper" hot key of the engine: Tab from the change order to its edit,
-    // press the combination, leave the edit, close.
-    Keys(window, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
-                  "ctrl+alt+n", "Tab"});
-    CloseUi(window);
+    // The "next wallpaper" hot key of the engine. A hot-key edit takes every key, Tab
+    // and Alt+X too, so its edit is reached backwards from the change order (the sound
+    // and task bar boxes, then the edit's "Win +" box) and the window is closed through
+    // its menu: a click opens the first menu, whose last item closes.
+    Keys(window, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
+                  "shift+Tab", "ctrl+alt+n"});
+    xdotool({"mousemove", "--window", window, "15", "10", "sleep", "0.2", "click", "1"});
+    xdotool({"sleep", "0.3", "key", "--delay", "40", "Up", "Return"});
+    ASSERT_EQ(ui->wait(20s), 0) << ui->errors();
     EXPECT_EQ(box.string("NextWallShortCut"), std::to_string(0xC000 | 'N'));
     // Only a reloaded engine knows the key.
     EXPECT_TRUE(eventually(
