@@ -301,8 +301,8 @@ TEST_F(SettingsDesktop, WithTheEngineNextWallChangesAndClosingReloads) {
     // and Alt+X too, so its edit is reached backwards from the change order (the sound
     // and task bar boxes, then the edit's "Win +" box) and the window is closed through
     // its menu: a click opens the first menu, whose last item closes.
-    Keys(window, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
-                  "shift+Tab", "ctrl+alt+n"});
+    Keys(window, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
+                  "ctrl+alt+n"});
     xdotool({"mousemove", "--window", window, "15", "10", "sleep", "0.2", "click", "1"});
     xdotool({"sleep", "0.3", "key", "--delay", "40", "Up", "Return"});
     ASSERT_EQ(ui->wait(20s), 0) << ui->errors();
