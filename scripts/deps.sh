@@ -4,11 +4,11 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config make qt6-base-dev libgl-dev libjpeg62-turbo-dev zlib1g-dev
-       libsqlite3-dev libblkid-dev libxcb1-dev libxcb-randr0-dev libxcb-keysyms1-dev libgtest-dev libgmock-dev)
+       libsqlite3-dev libblkid-dev libxcb1-dev libxcb-randr0-dev libxcb-keysyms1-dev libxcb-res0-dev libgtest-dev libgmock-dev)
 test=(xvfb xauth xdotool x11-utils x11-apps imagemagick graphicsmagick netpbm libtiff-tools
       libjpeg-turbo-progs clang libclang-rt-14-dev trayer libsdl2-mixer-2.0-0 dbus-x11 dbus-daemon
       libglib2.0-bin gsettings-desktop-schemas sqlite3 valgrind xfonts-base dbus-bin
-      desktop-file-utils e2fsprogs x11-xserver-utils)
+      desktop-file-utils e2fsprogs x11-xserver-utils openbox)
 # The newer formats: headers of the codec libraries (which pull the libraries
 # in), and their encoders and decoders for the fixtures and the benchmarks.
 build+=(libwebp-dev libavif-dev libheif-dev libjxl-dev)

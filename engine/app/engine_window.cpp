@@ -46,11 +46,6 @@ void onSignal(int signo) {
     [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
 }
 
-class NoForegroundApplication final : public platform::ForegroundApplication {
-  public:
-    std::string path() override { return {}; }
-};
-
 bool haveX11Display() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
@@ -72,10 +67,7 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
       endpoint_(platform::EndpointServer::Listen(lock)) {
     // Its caption, by which other programs name its endpoint.
     setObjectName(QStringLiteral("Kestrine"));
-    if (haveX11Display())
-        foreground_ = platform::makeForegroundApplication();
-    else
-        foreground_ = std::make_unique<NoForegroundApplication>();
+    foreground_ = platform::makeForegroundApplication();
     runner_ = platform::makeProcessRunner();
     wallpaper_ =
         platform::makeWallpaperSetter(platform::DesktopEnvironment::fromProcess(), *runner_);

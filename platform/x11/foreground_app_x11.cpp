@@ -1,6 +1,7 @@
 // The application in front: _NET_ACTIVE_WINDOW of the root window, that
-// window's _NET_WM_PID, then the link /proc/<pid>/exe.
-#include <unistd.h>
+// window's _NET_WM_PID (else the pid the X server knows for the window's
+// client), then the link /proc/<pid>/exe.
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -37,6 +38,29 @@ uint32_t cardinalProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, 
     return value;
 }
 
+// The process of the client that made `w`, from the X-Resource extension;
+// 0 when the server does not know it (a client over TCP) or lacks the extension.
+uint32_t clientPid(xcb_connection_t* c, xcb_window_t w) {
+    // A request of a missing extension would end the shared connection.
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_res_id);
+    if (!ext || !ext->present) return 0;
+    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t* r =
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+    if (!r) return 0;
+    uint32_t pid = 0;
+    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(r);
+         it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1) {
+            pid = *xcb_res_client_id_value_value(it.data);
+            break;
+        }
+    }
+    std::free(r);
+    return pid;
+}
+
 class X11ForegroundApplication final : public ForegroundApplication {
   public:
     std::string path() override {
@@ -50,22 +74,34 @@ class X11ForegroundApplication final : public ForegroundApplication {
             xcb_atom_t pidAtom = atomOf(c, pidAsked);
             xcb_window_t active =
                 cardinalProperty(c, display.screen->root, activeAtom, XCB_ATOM_WINDOW);
-            if (active != XCB_NONE) pid = cardinalProperty(c, active, pidAtom, XCB_ATOM_CARDINAL);
+            if (active == XCB_NONE) return;
+            pid = cardinalProperty(c, active, pidAtom, XCB_ATOM_CARDINAL);
+            if (pid == 0) pid = clientPid(c, active);
         });
-        if (pid == 0) return {};
-
-        std::string link = "/proc/" + std::to_string(pid) + "/exe";
-        char buffer[4096];
-        ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
-        if (n <= 0 || std::size_t(n) >= sizeof buffer) return {};
-        return std::string(buffer, std::size_t(n));
+        return executableOf(long(pid));
     }
 };
 
 }  // namespace
 
-std::unique_ptr<ForegroundApplication> makeForegroundApplication() {
+std::unique_ptr<ForegroundApplication> makeX11ForegroundApplication() {
     return std::make_unique<X11ForegroundApplication>();
+}
+
+std::unique_ptr<ForegroundApplication> makeForegroundApplication() {
+    const SessionFacts facts = SessionFacts::fromProcess();
+    switch (chooseForegroundSource(facts)) {
+        case ForegroundSource::X11:
+            return makeX11ForegroundApplication();
+        case ForegroundSource::SwayIpc:
+            return makeSwayForegroundApplication(facts.swaySocket);
+        case ForegroundSource::Hyprland:
+            return makeHyprlandForegroundApplication(facts.hyprlandSignature);
+        case ForegroundSource::NotTold:
+        case ForegroundSource::None:
+            break;
+    }
+    return makeNotToldForegroundApplication();
 }
 
 }  // namespace kestrine::platform

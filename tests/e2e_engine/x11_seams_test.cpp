@@ -170,5 +170,65 @@ TEST(X11Seams, ApplicationInFront) {
     EXPECT_EQ(front->path(), "") << "no display";
 }
 
+// The top-level window whose WM_CLASS names `name`; 0 when there is none.
+uint32_t topLevelOfClass(xcb_connection_t* c, const std::string& name) {
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    uint32_t found = 0;
+    for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        xcb_window_t w = xcb_query_tree_children(tree)[i];
+        auto* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        if (p) {
+            std::string text(static_cast<const char*>(xcb_get_property_value(p)),
+                             std::size_t(xcb_get_property_value_length(p)));
+            if (text.find(name + '\0') != std::string::npos) found = w;
+        }
+        free(p);
+    }
+    free(tree);
+    return found;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+    auto* a =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_atom_t atom = a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(a);
+    return atom;
+}
+
+// A client that sets no _NET_WM_PID is still named, by the X server's own
+// knowledge of the process behind the connection.
+TEST(X11Seams, ApplicationInFrontWithoutItsPidProperty) {
+    testing::XvfbSession x("320x240x24");
+    Sandbox box;
+    const std::string xeyes = std::filesystem::canonical("/usr/bin/xeyes").string();
+    Process eyes({xeyes}, box.root + "/xeyes");
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    uint32_t window = 0;
+    ASSERT_TRUE(eventually([&] { return (window = topLevelOfClass(c, "xeyes")) != 0; }))
+        << eyes.errors();
+    auto* pid = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atomNamed(c, "_NET_WM_PID"), XCB_ATOM_ANY, 0, 1),
+        nullptr);
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(pid->type, xcb_atom_t(XCB_ATOM_NONE)) << "the window must lack the property";
+    free(pid);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atomNamed(c, "_NET_ACTIVE_WINDOW"),
+                        XCB_ATOM_WINDOW, 32, 1, &window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    auto front = platform::makeForegroundApplication();
+    EXPECT_EQ(front->path(), xeyes);
+    EXPECT_TRUE(front->told());
+    eyes.signal(SIGKILL);
+    eyes.wait(5s);
+    EXPECT_EQ(front->path(), "") << "its client is gone";
+    xcb_disconnect(c);
+}
+
 }  // namespace
 }  // namespace kestrine::e2e

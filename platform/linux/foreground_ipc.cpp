@@ -1,0 +1,405 @@
+// The application in front where the compositor tells it over its own socket
+// (sway and i3's IPC, Hyprland's request socket), and the executable of a pid.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "platform/foreground_app.h"
+
+namespace kestrine::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Answers larger than this are not a window tree but a fault.
+constexpr std::size_t kMaxAnswer = 32u << 20;
+constexpr int kMaxDepth = 200;
+constexpr int kAskDeadlineMs = 1000;
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool isSocket(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A bounded walk over JSON text that reports, for every object, its direct
+// members "focused" (the literal true) and "pid" (an integer).
+class JsonWalk {
+  public:
+    using OnObject = std::function<void(int depth, bool focused, std::optional<long> pid)>;
+    JsonWalk(const std::string& text, OnObject onObject)
+        : s_(text), onObject_(std::move(onObject)) {}
+
+    bool run() {
+        space();
+        if (!value(0, nullptr, nullptr)) return false;
+        space();
+        return i_ == s_.size();
+    }
+
+  private:
+    void space() {
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
+    }
+
+    bool literal(const char* word) {
+        std::size_t n = std::strlen(word);
+        if (s_.compare(i_, n, word) != 0) return false;
+        i_ += n;
+        return true;
+    }
+
+    // The raw text between the quotes; escapes are stepped over, not decoded.
+    bool string(std::string* raw) {
+        if (i_ >= s_.size() || s_[i_] != '"') return false;
+        std::size_t start = ++i_;
+        while (i_ < s_.size() && s_[i_] != '"') {
+            if (s_[i_] == '\\') ++i_;
+            ++i_;
+        }
+        if (i_ >= s_.size()) return false;
+        if (raw) *raw = s_.substr(start, i_ - start);
+        ++i_;
+        return true;
+    }
+
+    bool number(std::optional<long>* integer) {
+        std::size_t start = i_;
+        if (i_ < s_.size() && s_[i_] == '-') ++i_;
+        std::size_t digits = i_;
+        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+        if (i_ == digits) return false;
+        bool whole = true;
+        while (i_ < s_.size() && std::strchr(".eE+-0123456789", s_[i_])) {
+            whole = false;
+            ++i_;
+        }
+        if (integer && whole && i_ - start <= 18)
+            *integer = std::strtol(s_.c_str() + start, nullptr, 10);
+        return true;
+    }
+
+    bool value(int depth, bool* isTrue, std::optional<long>* integer) {
+        if (i_ >= s_.size()) return false;
+        switch (s_[i_]) {
+            case '{':
+                return object(depth + 1);
+            case '[':
+                return array(depth + 1);
+            case '"':
+                return string(nullptr);
+            case 't':
+                if (!literal("true")) return false;
+                if (isTrue) *isTrue = true;
+                return true;
+            case 'f':
+                return literal("false");
+            case 'n':
+                return literal("null");
+            default:
+                return number(integer);
+        }
+    }
+
+    bool array(int depth) {
+        if (depth > kMaxDepth) return false;
+        ++i_;
+        space();
+        if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
+        for (;;) {
+            space();
+            if (!value(depth, nullptr, nullptr)) return false;
+            space();
+            if (i_ >= s_.size()) return false;
+            if (s_[i_++] == ']') return true;
+            if (s_[i_ - 1] != ',') return false;
+        }
+    }
+
+    bool object(int depth) {
+        if (depth > kMaxDepth) return false;
+        ++i_;
+        bool focused = false;
+        std::optional<long> pid;
+        space();
+        if (i_ < s_.size() && s_[i_] == '}') {
+            ++i_;
+            onObject_(depth, focused, pid);
+            return true;
+        }
+        for (;;) {
+            space();
+            std::string key;
+            if (!string(&key)) return false;
+            space();
+            if (i_ >= s_.size() || s_[i_++] != ':') return false;
+            space();
+            bool isTrue = false;
+            std::optional<long> integer;
+            if (!value(depth, &isTrue, &integer)) return false;
+            if (key == "focused") focused = isTrue;
+            if (key == "pid") pid = integer;
+            space();
+            if (i_ >= s_.size()) return false;
+            if (s_[i_++] == '}') break;
+            if (s_[i_ - 1] != ',') return false;
+        }
+        onObject_(depth, focused, pid);
+        return true;
+    }
+
+    const std::string& s_;
+    OnObject onObject_;
+    std::size_t i_ = 0;
+};
+
+int remainingMs(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+// Waits for `events` on `fd` until the deadline; false when it passed.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int n = poll(&p, 1, remainingMs(deadline));
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
+    }
+}
+
+class Socket {
+  public:
+    explicit Socket(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.empty() || path.size() >= sizeof address.sun_path) return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd_ < 0) return;
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Socket() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+
+    bool sendAll(const std::string& bytes, Clock::time_point deadline) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += std::size_t(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!waitFor(fd_, POLLOUT, deadline)) return false;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Up to `count` bytes appended to `out`; stops early only at the end of
+    // the stream (then sets `ended`). False on an error or the deadline.
+    bool receive(std::string& out, std::size_t count, Clock::time_point deadline, bool& ended) {
+        ended = false;
+        char buffer[65536];
+        while (count > 0) {
+            ssize_t n = recv(fd_, buffer, std::min(count, sizeof buffer), 0);
+            if (n > 0) {
+                out.append(buffer, std::size_t(n));
+                count -= std::size_t(n);
+            } else if (n == 0) {
+                ended = true;
+                return true;
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!waitFor(fd_, POLLIN, deadline)) return false;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+constexpr char kMagic[] = "i3-ipc";
+constexpr std::size_t kMagicSize = sizeof kMagic - 1;
+constexpr std::size_t kHeaderSize = kMagicSize + 8;
+constexpr uint32_t kGetTree = 4;
+
+class NotTold final : public ForegroundApplication {
+  public:
+    std::string path() override { return {}; }
+    bool told() const override { return false; }
+};
+
+class SwayForeground final : public ForegroundApplication {
+  public:
+    explicit SwayForeground(std::string socketPath) : socket_(std::move(socketPath)) {}
+    std::string path() override {
+        std::optional<std::string> tree = i3IpcRequest(socket_, kGetTree, "", kAskDeadlineMs);
+        std::optional<long> pid = tree ? focusedPidInTree(*tree) : std::nullopt;
+        return pid ? executableOf(*pid) : std::string();
+    }
+
+  private:
+    std::string socket_;
+};
+
+class HyprlandForeground final : public ForegroundApplication {
+  public:
+    explicit HyprlandForeground(std::string signature) : signature_(std::move(signature)) {}
+    std::string path() override {
+        std::optional<std::string> answer =
+            hyprlandRequest(hyprlandSocketPath(signature_), "j/activewindow", kAskDeadlineMs);
+        std::optional<long> pid = answer ? pidOfObject(*answer) : std::nullopt;
+        return pid ? executableOf(*pid) : std::string();
+    }
+
+  private:
+    std::string signature_;
+};
+
+}  // namespace
+
+SessionFacts SessionFacts::fromProcess() {
+    SessionFacts facts;
+    facts.wayland = !envText("WAYLAND_DISPLAY").empty() || envText("XDG_SESSION_TYPE") == "wayland";
+    facts.display = !envText("DISPLAY").empty();
+    for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
+        std::string path = envText(name);
+        if (isSocket(path)) {
+            facts.swaySocket = path;
+            break;
+        }
+    }
+    facts.hyprlandSignature = envText("HYPRLAND_INSTANCE_SIGNATURE");
+    return facts;
+}
+
+ForegroundSource chooseForegroundSource(const SessionFacts& facts) {
+    // Under Wayland the X server is XWayland's and sees only its own clients;
+    // i3 on X11 sets the window properties, which also name clients its IPC
+    // gives no pid for.
+    if (facts.wayland) {
+        if (!facts.swaySocket.empty()) return ForegroundSource::SwayIpc;
+        if (!facts.hyprlandSignature.empty()) return ForegroundSource::Hyprland;
+        return ForegroundSource::NotTold;
+    }
+    if (facts.display) return ForegroundSource::X11;
+    return ForegroundSource::None;
+}
+
+std::string executableOf(long pid) {
+    if (pid <= 0) return {};
+    std::string folder = "/proc/" + std::to_string(pid);
+    struct stat st {};
+    // Another user's program is not ours to name, even where it could be read.
+    if (stat(folder.c_str(), &st) != 0 || st.st_uid != geteuid()) return {};
+    char buffer[4096];
+    ssize_t n = readlink((folder + "/exe").c_str(), buffer, sizeof buffer);
+    if (n <= 0 || std::size_t(n) >= sizeof buffer) return {};
+    return std::string(buffer, std::size_t(n));
+}
+
+std::optional<long> focusedPidInTree(const std::string& json) {
+    std::optional<long> found;
+    bool ok = JsonWalk(json, [&](int, bool focused, std::optional<long> pid) {
+                  if (focused && pid && !found) found = pid;
+              }).run();
+    return ok ? found : std::nullopt;
+}
+
+std::optional<long> pidOfObject(const std::string& json) {
+    std::optional<long> found;
+    bool ok = JsonWalk(json, [&](int depth, bool, std::optional<long> pid) {
+                  if (depth == 1) found = pid;
+              }).run();
+    return ok ? found : std::nullopt;
+}
+
+std::optional<std::string> i3IpcRequest(const std::string& socketPath, uint32_t type,
+                                        const std::string& payload, int deadlineMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    Socket s(socketPath);
+    if (!s.ok()) return std::nullopt;
+    std::string message(kMagic, kMagicSize);
+    const uint32_t header[2] = {uint32_t(payload.size()), type};
+    message.append(reinterpret_cast<const char*>(header), sizeof header);
+    message += payload;
+    if (!s.sendAll(message, deadline)) return std::nullopt;
+
+    std::string answer;
+    bool ended = false;
+    if (!s.receive(answer, kHeaderSize, deadline, ended) || ended) return std::nullopt;
+    if (answer.compare(0, kMagicSize, kMagic) != 0) return std::nullopt;
+    uint32_t length = 0, answerType = 0;
+    std::memcpy(&length, answer.data() + kMagicSize, 4);
+    std::memcpy(&answerType, answer.data() + kMagicSize + 4, 4);
+    if (answerType != type || length > kMaxAnswer) return std::nullopt;
+    std::string body;
+    if (!s.receive(body, length, deadline, ended) || ended) return std::nullopt;
+    return body;
+}
+
+std::optional<std::string> hyprlandRequest(const std::string& socketPath,
+                                           const std::string& command, int deadlineMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    Socket s(socketPath);
+    if (!s.ok() || !s.sendAll(command, deadline)) return std::nullopt;
+    std::string answer;
+    bool ended = false;
+    if (!s.receive(answer, kMaxAnswer, deadline, ended) || !ended) return std::nullopt;
+    return answer;
+}
+
+std::string hyprlandSocketPath(const std::string& signature) {
+    if (signature.empty() || signature.find('/') != std::string::npos || signature == "..")
+        return {};
+    const std::string tail = "/hypr/" + signature + "/.socket.sock";
+    const std::string runtime = envText("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && isSocket(runtime + tail)) return runtime + tail;
+    return "/tmp" + tail;
+}
+
+std::unique_ptr<ForegroundApplication> makeSwayForegroundApplication(std::string socketPath) {
+    return std::make_unique<SwayForeground>(std::move(socketPath));
+}
+
+std::unique_ptr<ForegroundApplication> makeHyprlandForegroundApplication(std::string signature) {
+    return std::make_unique<HyprlandForeground>(std::move(signature));
+}
+
+std::unique_ptr<ForegroundApplication> makeNotToldForegroundApplication() {
+    return std::make_unique<NotTold>();
+}
+
+}  // namespace kestrine::platform
