@@ -42,11 +42,17 @@ TViewSettings ReadViewSettings(const SettingAccess& a) {
 
 TViewSettings ReadViewSettings(const SettingAccess& a, std::exception_ptr& firstError) {
     TViewSettings v;
+    bool storeFailed = false;
     auto keep = [&](auto&& read) {
+        // After the store itself failed, every further read would wait for it again.
+        if (storeFailed) return;
         try {
             read();
+        } catch (const WrongTypeError&) {
+            if (!firstError) firstError = std::current_exception();
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
+            storeFailed = true;
         }
     };
     keep([&] { v.enableXPStyles = a.ReadSettingBool(kView, "EnableXPStyles", v.enableXPStyles); });

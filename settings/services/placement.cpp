@@ -29,14 +29,20 @@ TFormPlacement LoadFormPlacement(const SettingAccess& a, std::string_view classN
                                  std::int32_t screenWidth, std::int32_t screenHeight,
                                  std::exception_ptr* firstError) {
     const std::string_view key = schema::kPositionsSubkey;
+    bool storeFailed = false;
     auto read = [&](std::string_view suffix, std::int32_t fallback) {
         if (!firstError) return a.ReadSettingInteger(key, Name(className, suffix), fallback);
+        // After the store itself failed, every further read would wait for it again.
+        if (storeFailed) return fallback;
         try {
             return a.ReadSettingInteger(key, Name(className, suffix), fallback);
+        } catch (const WrongTypeError&) {
+            if (!*firstError) *firstError = std::current_exception();
         } catch (...) {
             if (!*firstError) *firstError = std::current_exception();
-            return fallback;
+            storeFailed = true;
         }
+        return fallback;
     };
     TFormPlacement p;
     p.width = currentWidth;
