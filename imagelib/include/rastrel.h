@@ -64,6 +64,10 @@ RASTREL_API RastrelBool8 CopyBitmapRows(BitmapHandle bitmap, int32_t firstRow, i
                                         void* dest, int32_t stride);
 RASTREL_API const char* GetLastErrorClass(void);
 RASTREL_API const char* GetLastErrorMessage(void);
+/* The picture's size as LoadImage would give it (a JPEG turned by its EXIF
+ * orientation), read from the file's header where the format keeps it there,
+ * else by decoding the file. */
+RASTREL_API RastrelBool8 GetImageFileSize(const char* fileName, int32_t* width, int32_t* height);
 
 #ifdef __cplusplus
 }

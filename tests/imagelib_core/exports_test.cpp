@@ -319,7 +319,7 @@ TEST_F(Exports, LastErrorIsPerThread) {
     EXPECT_EQ(lib->errorClass(), "EFOpenError");
 }
 
-// Only the interface is visible: the fourteen names, nothing of the internals.
+// Only the interface is visible: its names, nothing of the internals.
 TEST(ExportedSymbols, ExactlyTheInterface) {
     const std::string command = "nm -D --defined-only '" RASTREL_LIBRARY_PATH "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -336,7 +336,8 @@ TEST(ExportedSymbols, ExactlyTheInterface) {
         "ConvertToWallpaper", "ConvertToWallpaperEx", "ConvertToWallpaperForScreen",
         "GetThumbnail",       "GetThumbnailEx",       "LoadThumbnailEx",
         "FreeBitmap",         "GetBitmapInfo",        "CopyBitmapPixels",
-        "CopyBitmapRows",     "GetLastErrorClass",    "GetLastErrorMessage"};
+        "CopyBitmapRows",     "GetLastErrorClass",    "GetLastErrorMessage",
+        "GetImageFileSize"};
     EXPECT_EQ(have, want);
 }
 

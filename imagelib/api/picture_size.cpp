@@ -1,0 +1,217 @@
+#include "api/picture_size.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "api/load.h"
+#include "core/byte_reader.h"
+#include "readers/exif_orientation.h"
+
+namespace rastrel {
+namespace {
+
+std::optional<PictureSize> sized(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return std::nullopt;
+    return PictureSize{width, height};
+}
+
+bool isJpegFrame(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+std::optional<PictureSize> jpegSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    if (in.u16be() != 0xFFD8) return std::nullopt;
+    for (;;) {
+        if (in.u8() != 0xFF) return std::nullopt;
+        std::uint8_t marker = in.u8();
+        while (marker == 0xFF) marker = in.u8();
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before the scan
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
+        const std::uint16_t length = in.u16be();
+        if (length < 2) return std::nullopt;
+        if (isJpegFrame(marker)) {
+            in.skip(1);  // precision
+            const std::uint32_t height = in.u16be();
+            const std::uint32_t width = in.u16be();
+            const Orientation turn = JpegExifOrientation(head);
+            if (turn >= Orientation::Transpose) return sized(height, width);
+            return sized(width, height);
+        }
+        in.skip(length - 2u);
+    }
+}
+
+std::optional<PictureSize> pngSize(std::span<const std::uint8_t> head) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    ByteReader in(head);
+    if (std::memcmp(in.bytes(8).data(), kSignature, 8) != 0) return std::nullopt;
+    in.skip(4);
+    if (std::memcmp(in.bytes(4).data(), "IHDR", 4) != 0) return std::nullopt;
+    const std::uint32_t width = in.u32be();
+    return sized(width, in.u32be());
+}
+
+// The first image's size, which is what the picture becomes.
+std::optional<PictureSize> gifSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    const auto sig = in.bytes(6);
+    if (std::toupper(sig[0]) != 'G' || std::toupper(sig[1]) != 'I' || std::toupper(sig[2]) != 'F')
+        return std::nullopt;
+    in.skip(4);
+    const std::uint8_t packed = in.u8();
+    in.skip(2);
+    if (packed & 0x80) in.skip((2u << (packed & 7)) * 3);
+    for (;;) {
+        const std::uint8_t introducer = in.u8();
+        if (introducer == 0x2C) {
+            in.skip(4);
+            const std::uint32_t width = in.u16le();
+            return sized(width, in.u16le());
+        }
+        if (introducer != 0x21) return std::nullopt;
+        in.skip(1);
+        for (std::uint8_t n = in.u8(); n != 0; n = in.u8()) in.skip(n);
+    }
+}
+
+std::optional<PictureSize> bmpSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    if (in.u8() != 'B' || in.u8() != 'M') return std::nullopt;
+    in.seek(14);
+    if (in.u32le() == 12) {
+        const std::uint32_t width = in.u16le();
+        return sized(width, in.u16le());
+    }
+    const std::int32_t width = in.i32le();
+    const std::int32_t height = in.i32le();
+    if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+    return sized(std::uint32_t(width), std::uint32_t(height < 0 ? -height : height));
+}
+
+// The first directory's width and length.
+std::optional<PictureSize> tiffSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    const std::uint16_t order = in.u16be();
+    if (order != 0x4949 && order != 0x4D4D) return std::nullopt;
+    const bool little = order == 0x4949;
+    const auto u16 = [&] { return little ? in.u16le() : in.u16be(); };
+    const auto u32 = [&] { return little ? in.u32le() : in.u32be(); };
+    if (u16() != 42) return std::nullopt;
+    in.seek(u32());
+    std::uint32_t width = 0, height = 0;
+    for (std::uint16_t n = u16(); n > 0; --n) {
+        const std::uint16_t tag = u16(), type = u16();
+        in.skip(4);  // count
+        std::uint32_t value = 0;
+        if (type == 3) {
+            value = u16();
+            in.skip(2);
+        } else if (type == 4) {
+            value = u32();
+        } else {
+            in.skip(4);
+        }
+        if (tag == 256) width = value;
+        if (tag == 257) height = value;
+    }
+    return sized(width, height);
+}
+
+std::optional<PictureSize> webpSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    if (std::memcmp(in.bytes(4).data(), "RIFF", 4) != 0) return std::nullopt;
+    in.skip(4);
+    if (std::memcmp(in.bytes(4).data(), "WEBP", 4) != 0) return std::nullopt;
+    const auto chunk = in.bytes(4);
+    in.skip(4);  // chunk size
+    if (std::memcmp(chunk.data(), "VP8X", 4) == 0) {
+        in.skip(4);  // flags
+        const auto u24 = [&] {
+            const auto b = in.bytes(3);
+            return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16);
+        };
+        const std::uint32_t width = u24() + 1;
+        return sized(width, u24() + 1);
+    }
+    if (std::memcmp(chunk.data(), "VP8L", 4) == 0) {
+        if (in.u8() != 0x2F) return std::nullopt;
+        const std::uint32_t bits = in.u32le();
+        return sized((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+    }
+    if (std::memcmp(chunk.data(), "VP8 ", 4) == 0) {
+        in.skip(3);  // frame tag
+        if (in.u8() != 0x9D || in.u8() != 0x01 || in.u8() != 0x2A) return std::nullopt;
+        const std::uint32_t width = in.u16le() & 0x3FFFu;
+        return sized(width, in.u16le() & 0x3FFFu);
+    }
+    return std::nullopt;
+}
+
+// A file's first bytes, at most kPictureHeadBytes of them.
+std::vector<std::uint8_t> readHead(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    std::vector<std::uint8_t> head;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        head.resize(kPictureHeadBytes);
+        std::size_t done = 0;
+        while (done < head.size()) {
+            const ssize_t n = ::read(fd, head.data() + done, head.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        head.resize(done);
+    }
+    ::close(fd);
+    return head;
+}
+
+}  // namespace
+
+std::optional<PictureSize> HeaderPictureSize(ReaderKind kind, std::span<const std::uint8_t> head) {
+    try {
+        switch (kind) {
+            case ReaderKind::Jpeg:
+                return jpegSize(head);
+            case ReaderKind::Png:
+                return pngSize(head);
+            case ReaderKind::Gif:
+                return gifSize(head);
+            case ReaderKind::Bmp:
+                return bmpSize(head);
+            case ReaderKind::Tiff:
+                return tiffSize(head);
+            case ReaderKind::Webp:
+                return webpSize(head);
+            default:
+                return std::nullopt;
+        }
+    } catch (const ReadError&) {
+        return std::nullopt;  // the header goes on past what was read
+    }
+}
+
+std::optional<PictureSize> FilePictureSize(const std::string& fileName) {
+    const std::string extension = FileExtension(fileName);
+    ReaderKind kind = ReaderKind::Bmp;
+    if (!IsPlainBmpExtension(extension)) {
+        const RegistryEntry* entry = FindReader(extension);
+        if (entry == nullptr) return std::nullopt;
+        kind = entry->reader;
+    }
+    if (std::optional<PictureSize> size = HeaderPictureSize(kind, readHead(fileName))) return size;
+    std::optional<Bitmap> picture = LoadPicture(fileName);
+    if (!picture) return std::nullopt;
+    if (picture->width() == 0 || picture->height() == 0) throw ConvertError("The picture is empty");
+    return PictureSize{picture->width(), picture->height()};
+}
+
+}  // namespace rastrel
