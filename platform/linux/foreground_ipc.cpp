@@ -53,8 +53,9 @@ class JsonWalk {
   private:
     void space() {
         while (i_ < s_.size() &&
-               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) {
             ++i_;
+        }
     }
 
     bool literal(const char* word) {
@@ -89,8 +90,9 @@ class JsonWalk {
             whole = false;
             ++i_;
         }
-        if (integer && whole && i_ - start <= 18)
+        if (integer && whole && i_ - start <= 18) {
             *integer = std::strtol(s_.c_str() + start, nullptr, 10);
+        }
         return true;
     }
 
@@ -382,8 +384,9 @@ std::optional<std::string> hyprlandRequest(const std::string& socketPath,
 }
 
 std::string hyprlandSocketPath(const std::string& signature) {
-    if (signature.empty() || signature.find('/') != std::string::npos || signature == "..")
+    if (signature.empty() || signature.find('/') != std::string::npos || signature == "..") {
         return {};
+    }
     const std::string tail = "/hypr/" + signature + "/.socket.sock";
     const std::string runtime = envText("XDG_RUNTIME_DIR");
     if (!runtime.empty() && isSocket(runtime + tail)) return runtime + tail;

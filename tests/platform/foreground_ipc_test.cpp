@@ -244,10 +244,11 @@ TEST(ForegroundIpc, HyprlandAnswerOverItsSocket) {
     }
     EXPECT_EQ(hyprlandSocketPath("../x"), "");
     EXPECT_EQ(hyprlandSocketPath("zzz"), "/tmp/hypr/zzz/.socket.sock");
-    if (oldRuntime)
+    if (oldRuntime) {
         setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    else
+    } else {
         unsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 TEST(ForegroundIpc, SourceBySession) {
@@ -264,9 +265,10 @@ TEST(ForegroundIpc, SourceBySession) {
         {{true, false, "", ""}, ForegroundSource::NotTold},
         {{false, false, "", ""}, ForegroundSource::None},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(chooseForegroundSource(c.facts), c.want)
             << c.facts.wayland << c.facts.display << c.facts.swaySocket;
+    }
     EXPECT_FALSE(makeNotToldForegroundApplication()->told());
     EXPECT_EQ(makeNotToldForegroundApplication()->path(), "");
 }
