@@ -54,8 +54,10 @@ inline constexpr StringValue kPrevWallShortCut{"PrevWallShortCut", "0", "0"};
 inline constexpr StringValue kShowUIShortCut{"ShowUIShortCut", "0", "0"};
 inline constexpr IntegerValue kTrayClickAction{"TrayClickAction", 1, 1};
 // Several monitors: 0 one canvas of the primary's size, 1 each monitor its own,
-// 2 one picture across all of them.
+// 2 one picture across all of them, 3 each monitor its own picture.
 inline constexpr IntegerValue kMonitorMode{"MonitorMode", 1, 1};
+// With MonitorMode 3: a portrait monitor takes a portrait picture, a landscape one a landscape one.
+inline constexpr BoolValue kMatchOrientation{"MatchOrientation", true, true};
 inline constexpr BoolValue kUseTimeOut{"UseTimeOut", false, true};
 inline constexpr IntegerValue kTimeOutValue{"TimeOutValue", 60, 60};
 inline constexpr BoolValue kChangeOnStartup{"ChangeOnStartup", true, true};
@@ -68,6 +70,8 @@ inline constexpr IntegerValue kCount{"Count", 0, 0};
 // State and statistics: written by the engine, read by the settings program.
 inline constexpr IntegerValue kIndex{"Index", 0, 0};
 inline constexpr StringValue kCurrent{"Current", "", ""};
+// Every monitor's picture, "NAME<TAB>PATH" and CR LF each, the primary first.
+inline constexpr StringValue kCurrentMonitors{"CurrentMonitors", "", ""};
 inline constexpr IntegerValue kExecCount{"ExecCount", 0, 0};
 inline constexpr IntegerValue kChangesCount{"ChangesCount", 0, 0};
 // Milliseconds of all earlier engine runs, as decimal text of a signed 64-bit number.

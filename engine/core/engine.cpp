@@ -23,6 +23,24 @@ void makeParentFolders(const std::string& file) {
         mkdir(file.substr(0, slash).c_str(), 0700);
 }
 
+// The picture "CurrentMonitors" names for a monitor, when it is still there to read.
+std::string currentPictureOf(const std::string& text, const std::string& monitor) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos && line.compare(0, tab, monitor) == 0 &&
+            tab == monitor.size()) {
+            const std::string picture = line.substr(tab + 1);
+            if (!picture.empty() && access(picture.c_str(), R_OK) == 0) return picture;
+        }
+        start = end + 2;
+    }
+    return {};
+}
+
 }  // namespace
 
 Engine::Engine(EngineServices services, EnginePaths paths, EngineHooks hooks)
@@ -34,7 +52,8 @@ Engine::Engine(EngineServices services, EnginePaths paths, EngineHooks hooks)
                  Scheduler::Hooks{[this](ChangeDirection d) { changeWallpaper(d); },
                                   [this](const std::string& text) {
                                       if (hooks_.countdown) hooks_.countdown(text);
-                                  }}) {}
+                                  }}),
+      sizes_(paths_.library) {}
 
 void Engine::countStart() {
     incrementCounter(services_.settings, schema::kExecCount.name);
@@ -51,7 +70,22 @@ protocol::ChangeAnswer Engine::changeWallpaper(ChangeDirection direction) {
     using Outcome = WallpaperList::Pick::Outcome;
     StoreOperation operation(services_.settings);
     scheduler_.holdForChange();
-    WallpaperList::Pick pick = services_.list.pick(direction);
+    std::optional<platform::MonitorLayout> layout;
+    if (hooks_.monitorLayout) layout = hooks_.monitorLayout();
+    WallpaperList::SetPick pick;
+    if (ownPictures(layout)) {
+        std::vector<Shape> shapes;
+        for (const platform::Monitor* m : PictureOrder(*layout))
+            shapes.push_back(ShapeOf(m->bounds.width(), m->bounds.height()));
+        pick = services_.list.pickSet(direction, shapes,
+                                      services_.settings.read(schema::kMatchOrientation),
+                                      [this](const std::string& p) { return sizes_.shape(p); });
+        sizes_.release();
+    } else {
+        WallpaperList::Pick one = services_.list.pick(direction);
+        pick.outcome = one.outcome;
+        if (one.outcome == Outcome::Picture) pick.paths = {std::move(one.path)};
+    }
     if (pick.outcome == Outcome::EmptyList) return protocol::ChangeAnswer::EmptyList;
     if (pick.outcome == Outcome::StoreBusy) {
         // A store held elsewhere that gave nothing to go on is no empty list: the
@@ -63,8 +97,8 @@ protocol::ChangeAnswer Engine::changeWallpaper(ChangeDirection direction) {
         return protocol::ChangeAnswer::StoreBusy;
     }
     protocol::ChangeAnswer answer = protocol::ChangeAnswer::NoPicture;
-    if (pick.outcome == Outcome::Picture) {
-        answer = applyWallpaper(pick.path);
+    if (pick.outcome == Outcome::Picture && !pick.paths.empty()) {
+        answer = applyPictures(pick.paths, layout);
         // A change leaves tens of megabytes freed but still held by the
         // allocator; they go back to the system, so the idle engine stays small.
         malloc_trim(0);
@@ -84,8 +118,21 @@ void Engine::tellFailure(protocol::ChangeAnswer answer, const std::string& text)
     notifyUser(services_.texts.text("ChangeWallError"), text, IconKind::Error);
 }
 
+bool Engine::ownPictures(const std::optional<platform::MonitorLayout>& layout) {
+    return layout && layout->monitors.size() > 1 &&
+           MonitorModeFrom(services_.settings.read(kMonitorModeChoice)) == MonitorMode::OwnPictures;
+}
+
 protocol::ChangeAnswer Engine::applyWallpaper(const std::string& path) {
+    std::optional<platform::MonitorLayout> layout;
+    if (hooks_.monitorLayout) layout = hooks_.monitorLayout();
+    return applyPictures({path}, layout);
+}
+
+protocol::ChangeAnswer Engine::applyPictures(const std::vector<std::string>& paths,
+                                             const std::optional<platform::MonitorLayout>& layout) {
     SettingsStore& settings = services_.settings;
+    const std::string& path = paths.front();
     const Texts& texts = services_.texts;
 
     std::string foreground = services_.foreground.path();
@@ -99,7 +146,8 @@ protocol::ChangeAnswer Engine::applyWallpaper(const std::string& path) {
         return protocol::ChangeAnswer::Guarded;
     }
 
-    Painted painted = paint(path);
+    Painted painted = paint(paths, layout);
+    const std::string& failed = painted.image.empty() ? path : painted.image;
     switch (painted.converted) {
         case ConvertOutcome::LibraryMissing:
             notifyUser(texts.text("UnableToLoad"),
@@ -112,10 +160,10 @@ protocol::ChangeAnswer Engine::applyWallpaper(const std::string& path) {
                        texts.format("LoadConvToWallError", {kImageLibraryFile}), IconKind::Error);
             return protocol::ChangeAnswer::NoImageLibrary;
         case ConvertOutcome::Failed:
-            std::fprintf(stderr, "kestrine: %s: %s\n", path.c_str(), painted.detail.c_str());
+            std::fprintf(stderr, "kestrine: %s: %s\n", failed.c_str(), painted.detail.c_str());
             return protocol::ChangeAnswer::NotConverted;
         case ConvertOutcome::NoScreen:
-            std::fprintf(stderr, "kestrine: %s: %s\n", path.c_str(), painted.detail.c_str());
+            std::fprintf(stderr, "kestrine: %s: %s\n", failed.c_str(), painted.detail.c_str());
             tellFailure(protocol::ChangeAnswer::NoScreen,
                         texts.format("NoScreenSize", {painted.detail}));
             return protocol::ChangeAnswer::NoScreen;
@@ -135,16 +183,27 @@ protocol::ChangeAnswer Engine::applyWallpaper(const std::string& path) {
     }
     toldFailure_.reset();
     settings.writeString(schema::kCurrent.name, path);
-    notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
+    settings.writeString(schema::kCurrentMonitors.name, painted.monitorsText);
+    if (paths.size() > 1) {
+        std::string list;
+        for (const auto& [name, picture] : painted.monitors) {
+            if (!list.empty()) list += "\r\n";
+            list += texts.format("MonitorWallpaper", {name, "\"" + picture + "\""});
+        }
+        notifyUser("", texts.format("WallChangesMonitors", {list}), IconKind::Information);
+    } else {
+        notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
+    }
     if (settings.read(schema::kPlaySound) && hooks_.playSound)
         hooks_.playSound(settings.read(schema::kSoundFile));
     return protocol::ChangeAnswer::Changed;
 }
 
-Engine::Painted Engine::paint(const std::string& path) {
+Engine::Painted Engine::paint(const std::vector<std::string>& paths,
+                              const std::optional<platform::MonitorLayout>& layout) {
     SettingsStore& settings = services_.settings;
     ConvertRequest request;
-    request.image = path;
+    request.image = paths.front();
     request.bitmap = paths_.bitmap;
     request.largeViewType = settings.read(kLargeViewTypeChoice);
     request.smallViewType = settings.read(kSmallViewTypeChoice);
@@ -153,17 +212,26 @@ Engine::Painted Engine::paint(const std::string& path) {
     request.useWorkArea = settings.read(schema::kTaskBarSize);
     makeParentFolders(paths_.bitmap);
 
-    std::optional<platform::MonitorLayout> layout;
-    if (hooks_.monitorLayout) layout = hooks_.monitorLayout();
     knownLayout_ = layout;
-    const MonitorPlan plan =
-        PlanMonitors(layout, MonitorModeFrom(settings.read(kMonitorModeChoice)),
-                     request.useWorkArea, paths_.bitmap);
+    const MonitorMode mode = MonitorModeFrom(settings.read(kMonitorModeChoice));
+    const MonitorPlan plan = PlanMonitors(layout, mode, request.useWorkArea, paths_.bitmap);
+    const bool own = mode == MonitorMode::OwnPictures && !plan.single();
+    std::vector<std::string> images;
+    for (std::size_t k = 0; own && k < plan.canvases.size(); ++k)
+        images.push_back(paths[k % paths.size()]);
 
     Painted painted;
-    painted.converted =
-        plan.single() ? convertWithLibrary(paths_.library, request, painted.detail)
-                      : convertForScreens(paths_.library, request, plan.canvases, painted.detail);
+    if (layout) {
+        const std::vector<const platform::Monitor*> order = PictureOrder(*layout);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::string& picture = own ? paths[k % paths.size()] : paths.front();
+            painted.monitors.emplace_back(order[k]->name, picture);
+            painted.monitorsText += order[k]->name + "\t" + picture + "\r\n";
+        }
+    }
+    painted.converted = plan.single() ? convertWithLibrary(paths_.library, request, painted.detail)
+                                      : convertForScreens(paths_.library, request, plan.canvases,
+                                                          painted.detail, images, &painted.image);
     if (painted.converted != ConvertOutcome::Written) return painted;
     settings.writeDesktopInteger(schema::kTileWallpaper, 0);
     settings.writeDesktopInteger(schema::kWallpaperStyle, 0);
@@ -185,12 +253,24 @@ void Engine::monitorsChanged() {
     if (first) return;
     const std::string current = services_.settings.read(schema::kCurrent);
     if (current.empty() || access(current.c_str(), R_OK) != 0) return;
-    const Painted painted = paint(current);
+    std::vector<std::string> pictures = {current};
+    // Pictures of their own stay with their monitors; a new monitor gets the primary's.
+    if (ownPictures(layout)) {
+        const std::string known = services_.settings.read(schema::kCurrentMonitors);
+        pictures.clear();
+        for (const platform::Monitor* m : PictureOrder(*layout)) {
+            std::string picture = currentPictureOf(known, m->name);
+            pictures.push_back(picture.empty() ? current : picture);
+        }
+    }
+    const Painted painted = paint(pictures, layout);
     if (painted.converted != ConvertOutcome::Written) {
         std::fprintf(stderr, "kestrine: %s: %s\n", current.c_str(), painted.detail.c_str());
     } else if (!painted.shown) {
         std::fprintf(stderr, "kestrine: the %s desktop did not take the new layout\n",
                      services_.wallpaper.name());
+    } else {
+        services_.settings.writeString(schema::kCurrentMonitors.name, painted.monitorsText);
     }
 }
 
@@ -204,11 +284,10 @@ int64_t Engine::handleRequest(const protocol::CommandRequest& request) {
     switch (protocol::ClassifyEngineRequest(request)) {
         case protocol::EngineRequest::ChangePrevious:
         case protocol::EngineRequest::ChangeNext: {
-            const protocol::ChangeAnswer answer =
-                changeWallpaper(protocol::ClassifyEngineRequest(request) ==
-                                        protocol::EngineRequest::ChangeNext
-                                    ? ChangeDirection::Next
-                                    : ChangeDirection::Previous);
+            const protocol::ChangeAnswer answer = changeWallpaper(
+                protocol::ClassifyEngineRequest(request) == protocol::EngineRequest::ChangeNext
+                    ? ChangeDirection::Next
+                    : ChangeDirection::Previous);
             // Other programs have always had 0 for a change, whatever became of it.
             if (request.lParam == protocol::kAskChangeAnswer) return int64_t(answer);
             break;

@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/command_protocol.h"
 #include "engine/core/image_library.h"
+#include "engine/core/picture_sizes.h"
 #include "engine/core/ports.h"
 #include "engine/core/scheduler.h"
 #include "platform/foreground_app.h"
@@ -92,10 +95,21 @@ class Engine {
         ConvertOutcome converted = ConvertOutcome::Failed;
         bool shown = false;
         std::string detail;
+        std::string image;  // the picture that failed
+        // Each monitor's picture: "NAME<TAB>PATH" and CR LF each.
+        std::string monitorsText;
+        std::vector<std::pair<std::string, std::string>> monitors;  // name, picture
     };
-    // Converts `path` for the monitors as they are now, writes the desktop
-    // values and shows the bitmaps.
-    Painted paint(const std::string& path);
+    // Whether a change on `layout` gives every monitor a picture of its own.
+    bool ownPictures(const std::optional<platform::MonitorLayout>& layout);
+    // Shows `paths` (one, or one a monitor in picture order) and says so.
+    protocol::ChangeAnswer applyPictures(const std::vector<std::string>& paths,
+                                         const std::optional<platform::MonitorLayout>& layout);
+    // Converts `paths` for the monitors of `layout`, writes the desktop values
+    // and shows the bitmaps. With pictures of their own, monitor k gets the
+    // k-th picture (the pictures repeated when there are fewer).
+    Painted paint(const std::vector<std::string>& paths,
+                  const std::optional<platform::MonitorLayout>& layout);
     void accountWorkTime();
     // A change that failed for the desktop's sake is said once, not at every
     // change that fails the same way.
@@ -105,6 +119,7 @@ class Engine {
     EnginePaths paths_;
     EngineHooks hooks_;
     Scheduler scheduler_;
+    PictureSizes sizes_;
     int64_t startTick_ = 0;
     int64_t workCountedTo_ = 0;
     int64_t lastChangeTick_ = 0;

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace kestrine::engine {
 namespace {
@@ -49,7 +51,8 @@ ConvertOutcome convertWithLibrary(const std::string& libraryPath, const ConvertR
 }
 
 ConvertOutcome convertForScreens(const std::string& libraryPath, const ConvertRequest& request,
-                                 const std::vector<ScreenJob>& jobs, std::string& detail) {
+                                 const std::vector<ScreenJob>& jobs, std::string& detail,
+                                 const std::vector<std::string>& images, std::string* failedImage) {
     void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* e = dlerror();
@@ -62,15 +65,51 @@ ConvertOutcome convertForScreens(const std::string& libraryPath, const ConvertRe
         dlclose(library);
         return ConvertOutcome::ExportMissing;
     }
-    ConvertOutcome outcome = ConvertOutcome::Written;
-    for (const ScreenJob& job : jobs) {
-        if (convert(request.image.c_str(), job.bitmap.c_str(), request.largeViewType,
-                    request.smallViewType, request.filter, request.backColor,
-                    request.useWorkArea ? -1 : 0, job.width, job.height, job.workLeft, job.workTop,
-                    job.workRight, job.workBottom) == 0) {
-            outcome = lastError(library, detail);
-            break;
+    struct Result {
+        ConvertOutcome outcome = ConvertOutcome::Written;
+        std::string detail;
+    };
+    // The library keeps each thread's last error apart, so it is read on the
+    // thread that failed.
+    const bool ownPictures = jobs.size() > 1 && images.size() == jobs.size();
+    const auto imageOf = [&](std::size_t i) -> const std::string& {
+        return ownPictures ? images[i] : request.image;
+    };
+    const auto run = [&](std::size_t i, Result& result) {
+        const ScreenJob& job = jobs[i];
+        const std::string& image = imageOf(i);
+        if (convert(image.c_str(), job.bitmap.c_str(), request.largeViewType, request.smallViewType,
+                    request.filter, request.backColor, request.useWorkArea ? -1 : 0, job.width,
+                    job.height, job.workLeft, job.workTop, job.workRight, job.workBottom) == 0) {
+            result.outcome = lastError(library, result.detail);
         }
+    };
+    std::vector<Result> results(jobs.size());
+    if (ownPictures) {
+        // Each picture decodes on its own thread: a change costs its slowest picture.
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < jobs.size(); ++i) {
+            try {
+                threads.emplace_back([&, i] { run(i, results[i]); });
+            } catch (const std::system_error&) {
+                run(i, results[i]);  // no thread to be had: in turn, then
+            }
+        }
+        run(0, results[0]);
+        for (std::thread& t : threads) t.join();
+    } else {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            run(i, results[i]);
+            if (results[i].outcome != ConvertOutcome::Written) break;
+        }
+    }
+    ConvertOutcome outcome = ConvertOutcome::Written;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (results[i].outcome == ConvertOutcome::Written) continue;
+        outcome = results[i].outcome;
+        detail = results[i].detail;
+        if (failedImage) *failedImage = imageOf(i);
+        break;
     }
     dlclose(library);
     return outcome;

@@ -42,8 +42,12 @@ struct ScreenJob {
 };
 
 // As convertWithLibrary, with ConvertToWallpaperForScreen called once a job
-// (request.bitmap unused); the first failure ends it.
+// (request.bitmap unused); the first failure ends it. With `images` (one a
+// job), each job converts its own picture, all at the same time, and
+// `failedImage` names the first one that failed.
 ConvertOutcome convertForScreens(const std::string& libraryPath, const ConvertRequest& request,
-                                 const std::vector<ScreenJob>& jobs, std::string& detail);
+                                 const std::vector<ScreenJob>& jobs, std::string& detail,
+                                 const std::vector<std::string>& images = {},
+                                 std::string* failedImage = nullptr);
 
 }  // namespace kestrine::engine

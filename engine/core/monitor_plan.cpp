@@ -91,12 +91,23 @@ void addFile(MonitorPlan& plan, const std::string& path) {
 
 }  // namespace
 
+std::vector<const Monitor*> PictureOrder(const platform::MonitorLayout& layout) {
+    std::vector<const Monitor*> order = primaryFirst(layout);
+    std::stable_sort(order.begin() + 1, order.end(), [](const Monitor* a, const Monitor* b) {
+        if (a->bounds.left != b->bounds.left) return a->bounds.left < b->bounds.left;
+        return a->bounds.top < b->bounds.top;
+    });
+    return order;
+}
+
 MonitorMode MonitorModeFrom(int32_t stored) {
     switch (stored) {
         case 0:
             return MonitorMode::Primary;
         case 2:
             return MonitorMode::Spanned;
+        case 3:
+            return MonitorMode::OwnPictures;
         default:
             return MonitorMode::EachMonitor;
     }
@@ -133,6 +144,21 @@ MonitorPlan PlanMonitors(const std::optional<platform::MonitorLayout>& layout, M
             addFile(plan, plan.pictures.monitors.back().ownFile);
         }
         plan.pictures.spannedFile = bitmapPath;
+        return plan;
+    }
+
+    if (mode == MonitorMode::OwnPictures) {
+        for (const Monitor* m : PictureOrder(*layout)) {
+            ScreenJob job = jobFor(m->bounds.width(), m->bounds.height(), m->workArea,
+                                   m->bounds.left, m->bounds.top, useWorkArea);
+            job.bitmap = plan.canvases.empty() ? bitmapPath : files.forMonitor(m->name);
+            plan.canvases.push_back(job);
+            addFile(plan, job.bitmap);
+            plan.pictures.monitors.push_back(
+                {m->name, m->bounds, job.bitmap, 0, 0, job.bitmap, m->primary});
+        }
+        plan.pictures.spannedFile = files.spanned();
+        addFile(plan, plan.pictures.spannedFile);
         return plan;
     }
 

@@ -2,7 +2,8 @@
 // goes to, and what each monitor shows of them. "MonitorMode": 0 one canvas of
 // the primary monitor's size, as on a single screen; 1 every monitor its own
 // canvas, fitted to its size and work area; 2 one canvas across the bounding
-// box of all monitors. A single monitor gets the single canvas in every mode.
+// box of all monitors; 3 every monitor its own canvas of a picture of its own.
+// A single monitor gets the single canvas in every mode.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,9 @@
 
 namespace kestrine::engine {
 
-enum class MonitorMode { Primary = 0, EachMonitor = 1, Spanned = 2 };
+enum class MonitorMode { Primary = 0, EachMonitor = 1, Spanned = 2, OwnPictures = 3 };
 
-// Values outside 0..2 read as the default, 1.
+// Values outside 0..3 read as the default, 1.
 MonitorMode MonitorModeFrom(int32_t stored);
 
 struct MonitorPlan {
@@ -31,10 +32,15 @@ struct MonitorPlan {
     bool single() const { return canvases.empty(); }
 };
 
+// The order monitors take their pictures in: the primary first, then left to
+// right, top to bottom.
+std::vector<const platform::Monitor*> PictureOrder(const platform::MonitorLayout& layout);
+
 // `bitmapPath` is the one bitmap of the single canvas, the primary monitor's;
 // the other files go beside it, named after their monitors. Monitors of the
 // same size and work area (of the same size alone, without `useWorkArea`)
-// share one canvas.
+// share one canvas, except with pictures of their own: then the canvases are
+// in PictureOrder, one a monitor, each for a picture of its own.
 MonitorPlan PlanMonitors(const std::optional<platform::MonitorLayout>& layout, MonitorMode mode,
                          bool useWorkArea, const std::string& bitmapPath);
 

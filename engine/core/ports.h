@@ -13,6 +13,7 @@
 
 #include "common/settings_schema.h"
 #include "engine/core/choices.h"
+#include "engine/core/picture_set.h"
 #include "engine/core/types.h"
 
 namespace kestrine::engine {
@@ -90,6 +91,15 @@ class WallpaperList {
     // One change's step and its entry: stores the new position and returns the
     // existing image file there.
     virtual Pick pick(ChangeDirection direction) = 0;
+    struct SetPick {
+        Pick::Outcome outcome = Pick::Outcome::NoPicture;
+        std::vector<std::string> paths;  // for Picture: one a monitor
+    };
+    // The same for monitors that each show a picture of their own
+    // (ChoosePictureSet); `shapeOf` tells a picture file's shape.
+    virtual SetPick pickSet(
+        ChangeDirection direction, const std::vector<Shape>& monitors, bool matchShape,
+        const std::function<std::optional<Shape>(const std::string&)>& shapeOf) = 0;
     // The existing image file at `index` of the active list.
     virtual std::optional<std::string> resolve(int32_t index) = 0;
 };

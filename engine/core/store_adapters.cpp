@@ -69,51 +69,96 @@ FileWallpaperList::FileWallpaperList(StoreSettings& settings, const Texts& texts
       logonName_(std::move(logonName)),
       notify_(std::move(notify)) {}
 
-WallpaperList::Pick FileWallpaperList::pick(ChangeDirection direction) {
+FileWallpaperList::Loaded FileWallpaperList::load() {
     using Outcome = Pick::Outcome;
     const EngineSettings& store = settings_.engineSettings();
+    Loaded list;
     const uint64_t unanswered = store.UnansweredReads();
-    const int32_t index = store.Read(schema::kIndex);
+    list.index = store.Read(schema::kIndex);
     const int32_t count = store.Read(schema::kCount);
-    const int32_t changeType = settings_.read(kChangeTypeChoice);
-    if (store.UnansweredReads() != unanswered) return {Outcome::StoreBusy, {}};
+    list.changeType = settings_.read(kChangeTypeChoice);
+    if (store.UnansweredReads() != unanswered) {
+        list.end = Outcome::StoreBusy;
+        return list;
+    }
     // A negative count is as empty as 0; stepping on it would yield negative positions.
     if (count <= 0) {
         store.WriteInteger(schema::kIndex.name, 0);
         ListError(kChangeWallErrorKey, kEmptyFileListKey, std::nullopt);
-        return {Outcome::EmptyList, {}};
+        list.end = Outcome::EmptyList;
+        return list;
     }
 
     const ListFileContent content =
-        ReadListFile(ListFilePath(listFolder_, logonName_, changeType == kChangeTypeRandom));
-    bool unreadable = content.state == ListFileContent::State::Failed;
-    std::vector<std::string> lines;
+        ReadListFile(ListFilePath(listFolder_, logonName_, list.changeType == kChangeTypeRandom));
+    list.unreadable = content.state == ListFileContent::State::Failed;
     if (content.state == ListFileContent::State::Read) {
         try {
-            lines = SplitListLines(content.bytes);
+            list.lines = SplitListLines(content.bytes);
         } catch (const std::bad_alloc&) {
-            unreadable = true;
+            list.unreadable = true;
         }
     }
     // A save cut short leaves "Count" above the lines it wrote: the lines there are
     // the list, and the position wraps within them.
-    const int32_t entries =
-        !lines.empty() && lines.size() < std::size_t(count) ? int32_t(lines.size()) : count;
-    const int32_t next = NextListPosition(index, entries, changeType,
+    list.entries = !list.lines.empty() && list.lines.size() < std::size_t(count)
+                       ? int32_t(list.lines.size())
+                       : count;
+    return list;
+}
+
+std::optional<std::string> FileWallpaperList::pictureAt(std::vector<std::string>& lines,
+                                                        int32_t position) {
+    // An absent or empty file has no entry to show.
+    if (position < 0 || std::size_t(position) >= lines.size()) return std::nullopt;
+    std::string& entry = lines[std::size_t(position)];
+    struct stat info {};
+    if (!entry.empty() && ::stat(entry.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return entry;
+    ListError(kChangeWallErrorKey, kFileNotExistsKey, entry);
+    return std::nullopt;
+}
+
+WallpaperList::Pick FileWallpaperList::pick(ChangeDirection direction) {
+    using Outcome = Pick::Outcome;
+    Loaded list = load();
+    if (list.end) return {*list.end, {}};
+    const int32_t next = NextListPosition(list.index, list.entries, list.changeType,
                                           static_cast<kestrine::ChangeDirection>(direction));
-    store.WriteInteger(schema::kIndex.name, next);
-    if (unreadable) {
+    settings_.engineSettings().WriteInteger(schema::kIndex.name, next);
+    if (list.unreadable) {
         ListError(kChangeWallErrorKey, kUnableToLoadFileListKey, std::nullopt);
         return {Outcome::NoPicture, {}};
     }
-    // An absent or empty file has no entry to show.
-    if (std::size_t(next) >= lines.size()) return {Outcome::NoPicture, {}};
-    std::string& entry = lines[std::size_t(next)];
-    struct stat info {};
-    if (!entry.empty() && ::stat(entry.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        return {Outcome::Picture, std::move(entry)};
-    ListError(kChangeWallErrorKey, kFileNotExistsKey, entry);
-    return {Outcome::NoPicture, {}};
+    std::optional<std::string> picture = pictureAt(list.lines, next);
+    if (!picture) return {Outcome::NoPicture, {}};
+    return {Outcome::Picture, std::move(*picture)};
+}
+
+WallpaperList::SetPick FileWallpaperList::pickSet(
+    ChangeDirection direction, const std::vector<Shape>& monitors, bool matchShape,
+    const std::function<std::optional<Shape>(const std::string&)>& shapeOf) {
+    using Outcome = Pick::Outcome;
+    Loaded list = load();
+    if (list.end) return {*list.end, {}};
+    const PictureSet set = ChoosePictureSet(
+        {list.index, list.entries, list.changeType, direction}, monitors, matchShape,
+        [&](int32_t position) -> std::optional<Shape> {
+            if (list.unreadable || position < 0 || std::size_t(position) >= list.lines.size())
+                return std::nullopt;
+            return shapeOf(list.lines[std::size_t(position)]);
+        });
+    settings_.engineSettings().WriteInteger(schema::kIndex.name, set.index);
+    if (list.unreadable) {
+        ListError(kChangeWallErrorKey, kUnableToLoadFileListKey, std::nullopt);
+        return {Outcome::NoPicture, {}};
+    }
+    SetPick picked{Outcome::Picture, {}};
+    for (int32_t position : set.positions) {
+        std::optional<std::string> picture = pictureAt(list.lines, position);
+        if (!picture) return {Outcome::NoPicture, {}};
+        picked.paths.push_back(std::move(*picture));
+    }
+    return picked;
 }
 
 std::optional<std::string> FileWallpaperList::resolve(int32_t index) {

@@ -69,9 +69,24 @@ class FileWallpaperList final : public WallpaperList, private ListNotifier {
                       std::string logonName, Notify notify);
 
     Pick pick(ChangeDirection direction) override;
+    SetPick pickSet(
+        ChangeDirection direction, const std::vector<Shape>& monitors, bool matchShape,
+        const std::function<std::optional<Shape>(const std::string&)>& shapeOf) override;
     std::optional<std::string> resolve(int32_t index) override;
 
   private:
+    // The list as a change finds it; `end` set when the change ends there.
+    struct Loaded {
+        std::optional<Pick::Outcome> end;
+        int32_t index = 0;
+        int32_t entries = 0;
+        int32_t changeType = 0;
+        bool unreadable = false;
+        std::vector<std::string> lines;
+    };
+    Loaded load();
+    // The existing picture file at `position`; otherwise the user is told.
+    std::optional<std::string> pictureAt(std::vector<std::string>& lines, int32_t position);
     void ListError(std::string_view titleKey, std::string_view textKey,
                    const std::optional<std::string>& argument) override;
 

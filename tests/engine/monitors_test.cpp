@@ -158,7 +158,8 @@ TEST(MonitorPlan, OneScreenOrModeZeroIsTheSingleCanvas) {
     EXPECT_FALSE(PlanMonitors(two, MonitorMode::EachMonitor, true, kBitmap).single());
     EXPECT_EQ(MonitorModeFrom(0), MonitorMode::Primary);
     EXPECT_EQ(MonitorModeFrom(2), MonitorMode::Spanned);
-    for (int32_t v : {1, 3, -1, 1000}) EXPECT_EQ(MonitorModeFrom(v), MonitorMode::EachMonitor) << v;
+    EXPECT_EQ(MonitorModeFrom(3), MonitorMode::OwnPictures);
+    for (int32_t v : {1, 4, -1, 1000}) EXPECT_EQ(MonitorModeFrom(v), MonitorMode::EachMonitor) << v;
 }
 
 std::string readFile(const std::string& path) {
@@ -237,6 +238,116 @@ TEST(MonitorChange, ANewLayoutRedoesTheCurrentPicture) {
     rig.monitors->monitors.pop_back();
     rig.engine->monitorsChanged();
     EXPECT_EQ(rig.wallpaper.applied.size(), 1u);
+}
+
+// The lines of the calls file, in order of their text: pictures of their own
+// convert at the same time, in no fixed order.
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A landscape primary on the right, a portrait one on the left, a third above it.
+MonitorLayout threeMonitors() {
+    return layoutOf({{"main", {1080, 0, 3000, 1080}, {1080, 0, 3000, 1080}, true},
+                     {"high", {1080, -1080, 3000, 0}, {1080, -1080, 3000, 0}, false},
+                     {"side", {0, 0, 1080, 1920}, {0, 0, 1080, 1920}, false}});
+}
+
+TEST(OwnPictures, EachMonitorTheNextPictureOfItsShape) {
+    EngineRig rig({"a.jpg", "b.jpg", "c.jpg", "tall-d.jpg", "e.jpg", "f.jpg", "g.jpg"});
+    rig.monitors = threeMonitors();
+    rig.store.writeInteger("MonitorMode", 3);
+    rig.texts.table["WallChangesMonitors"] = "Now: %s";
+    rig.texts.table["MonitorWallpaper"] = "%s=%s";
+    const std::string data = rig.dir.path + "/data/";
+    ASSERT_EQ(rig.engine->changeWallpaper(ChangeDirection::Next), protocol::ChangeAnswer::Changed);
+
+    // Primary, then left to right: main b, side passes over c for tall-d, high e.
+    const std::string b = rig.picture("b.jpg"), d = rig.picture("tall-d.jpg"),
+                      e = rig.picture("e.jpg");
+    EXPECT_EQ(
+        sortedLines(readFile(rig.dir.path + "/calls")),
+        sortedLines("screen 1920x1080 0,0,1920,1080|" + b + "|" + data +
+                    "Kestrine.bmp|6|6|5|0|-1\n" + "screen 1080x1920 0,0,1080,1920|" + d + "|" +
+                    data + "Kestrine-side.bmp|6|6|5|0|-1\n" + "screen 1920x1080 0,0,1920,1080|" +
+                    e + "|" + data + "Kestrine-high.bmp|6|6|5|0|-1\n"));
+    EXPECT_EQ(rig.store.readInteger("Index", -1), 4) << "the last picture used";
+    EXPECT_EQ(rig.store.readString("Current", ""), b) << "the primary's";
+    EXPECT_EQ(rig.store.readString("CurrentMonitors", ""),
+              "main\t" + b + "\r\nside\t" + d + "\r\nhigh\t" + e + "\r\n");
+    ASSERT_EQ(rig.wallpaper.appliedMonitors.size(), 1u);
+    const platform::DesktopPictures& shown = rig.wallpaper.appliedMonitors[0];
+    ASSERT_EQ(shown.monitors.size(), 3u);
+    EXPECT_EQ(shown.monitors[0].canvas, data + "Kestrine.bmp");
+    EXPECT_EQ(shown.monitors[1].canvas, data + "Kestrine-side.bmp");
+    EXPECT_EQ(shown.monitors[1].bounds, (MonitorRect{0, 0, 1080, 1920}));
+    EXPECT_EQ(shown.monitors[2].canvas, data + "Kestrine-high.bmp");
+    ASSERT_FALSE(rig.balloons.shown.empty());
+    EXPECT_EQ(rig.balloons.shown.back().text,
+              "Now: main=\"" + b + "\"\r\nside=\"" + d + "\"\r\nhigh=\"" + e + "\"");
+
+    // Without matching the next three in turn, wrapping; back goes a whole set.
+    rig.store.writeInteger("MatchOrientation", 0);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(rig.store.readInteger("Index", -1), 0);
+    EXPECT_EQ(rig.store.readString("CurrentMonitors", ""),
+              "main\t" + rig.picture("f.jpg") + "\r\nside\t" + rig.picture("g.jpg") + "\r\nhigh\t" +
+                  rig.picture("a.jpg") + "\r\n");
+    rig.engine->changeWallpaper(ChangeDirection::Previous);
+    EXPECT_EQ(rig.store.readInteger("Index", -1), 4);
+    EXPECT_EQ(rig.store.readString("Current", ""), rig.picture("c.jpg"));
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 3);
+}
+
+// A picture that cannot be converted fails the whole change, named.
+TEST(OwnPictures, OneBadPictureFailsTheChange) {
+    EngineRig rig({"a.jpg", "b.jpg", "unreadable.jpg"});
+    rig.monitors = twoMonitors();
+    rig.store.writeInteger("MonitorMode", 3);
+    EXPECT_EQ(rig.engine->changeWallpaper(ChangeDirection::Next),
+              protocol::ChangeAnswer::NotConverted);
+    EXPECT_EQ(rig.store.readString("Current", ""), "");
+    EXPECT_EQ(rig.store.readString("CurrentMonitors", ""), "");
+    EXPECT_TRUE(rig.wallpaper.appliedMonitors.empty());
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0);
+}
+
+// One monitor: the very calls of the default mode.
+TEST(OwnPictures, OneMonitorIsTheDefaultMode) {
+    std::string calls[2];
+    for (int mode : {1, 3}) {
+        EngineRig rig({"a.jpg", "tall-b.jpg", "c.jpg"});
+        rig.monitors = layoutOf({{"only", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true}});
+        rig.store.writeInteger("MonitorMode", mode);
+        rig.engine->changeWallpaper(ChangeDirection::Next);
+        rig.engine->changeWallpaper(ChangeDirection::Next);
+        rig.engine->changeWallpaper(ChangeDirection::Previous);
+        std::string text = readFile(rig.dir.path + "/calls");
+        for (std::size_t at; (at = text.find(rig.dir.path)) != std::string::npos;)
+            text.erase(at, rig.dir.path.size());
+        calls[mode / 2] = text + "Index " + std::to_string(rig.store.readInteger("Index", -1));
+    }
+    EXPECT_EQ(calls[1], calls[0]);
+    EXPECT_NE(calls[0].find("tall-b.jpg"), std::string::npos);
+}
+
+// A new layout keeps each monitor's picture where one is known.
+TEST(OwnPictures, ANewLayoutKeepsThePictures) {
+    EngineRig rig({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    rig.monitors = threeMonitors();
+    rig.store.writeInteger("MonitorMode", 3);
+    rig.store.writeInteger("MatchOrientation", 0);
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    rig.monitors->monitors.pop_back();  // "side" goes
+    rig.engine->monitorsChanged();
+    ASSERT_EQ(rig.wallpaper.appliedMonitors.size(), 2u);
+    EXPECT_EQ(rig.store.readString("CurrentMonitors", ""),
+              "main\t" + rig.picture("b.jpg") + "\r\nhigh\t" + rig.picture("d.jpg") + "\r\n");
+    EXPECT_EQ(rig.store.readInteger("Index", -1), 3) << "a new layout is no change";
 }
 
 }  // namespace

@@ -10,18 +10,17 @@
 /* Whether the last picture was one the stand-in found no screen for. */
 static int lastWithoutScreen;
 
-__attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(const char* fileName,
-                                                                    const char* outFileName,
-                                                                    int32_t large, int32_t small,
-                                                                    int32_t filter, int32_t back,
-                                                                    int32_t workArea) {
+/* One line a call, written at once, so calls made at the same time stay whole. */
+static int32_t convert(const char* prefix, const char* fileName, const char* outFileName,
+                       int32_t large, int32_t small, int32_t filter, int32_t back,
+                       int32_t workArea) {
     lastWithoutScreen = strstr(fileName, "noscreen") != NULL;
     const char* log = getenv("KESTRINE_TEST_CALLS");
     if (log) {
         FILE* f = fopen(log, "a");
         if (f) {
-            fprintf(f, "%s|%s|%d|%d|%d|%d|%d\n", fileName, outFileName, large, small, filter, back,
-                    workArea);
+            fprintf(f, "%s%s|%s|%d|%d|%d|%d|%d\n", prefix, fileName, outFileName, large, small,
+                    filter, back, workArea);
             fclose(f);
         }
     }
@@ -31,6 +30,14 @@ __attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(const char* 
     fputs("BM", out);
     fclose(out);
     return -1;
+}
+
+__attribute__((visibility("default"))) int32_t ConvertToWallpaperEx(const char* fileName,
+                                                                    const char* outFileName,
+                                                                    int32_t large, int32_t small,
+                                                                    int32_t filter, int32_t back,
+                                                                    int32_t workArea) {
+    return convert("", fileName, outFileName, large, small, filter, back, workArea);
 }
 
 __attribute__((visibility("default"))) const char* GetLastErrorMessage(void) {
@@ -45,13 +52,17 @@ __attribute__((visibility("default"))) int32_t ConvertToWallpaperForScreen(
     const char* fileName, const char* outFileName, int32_t large, int32_t small, int32_t filter,
     int32_t back, int32_t workArea, int32_t width, int32_t height, int32_t left, int32_t top,
     int32_t right, int32_t bottom) {
-    const char* log = getenv("KESTRINE_TEST_CALLS");
-    if (log) {
-        FILE* f = fopen(log, "a");
-        if (f) {
-            fprintf(f, "screen %dx%d %d,%d,%d,%d|", width, height, left, top, right, bottom);
-            fclose(f);
-        }
-    }
-    return ConvertToWallpaperEx(fileName, outFileName, large, small, filter, back, workArea);
+    char prefix[128];
+    snprintf(prefix, sizeof prefix, "screen %dx%d %d,%d,%d,%d|", width, height, left, top, right,
+             bottom);
+    return convert(prefix, fileName, outFileName, large, small, filter, back, workArea);
+}
+
+/* Sizes by name: "tall" 600x800, "square" 700x700, "nosize" none, else 800x600. */
+__attribute__((visibility("default"))) uint8_t GetImageFileSize(const char* fileName,
+                                                                int32_t* width, int32_t* height) {
+    if (strstr(fileName, "nosize")) return 0;
+    *width = strstr(fileName, "tall") ? 600 : strstr(fileName, "square") ? 700 : 800;
+    *height = strstr(fileName, "tall") ? 800 : strstr(fileName, "square") ? 700 : 600;
+    return 1;
 }
