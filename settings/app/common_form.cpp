@@ -1,13 +1,27 @@
 #include "settings/app/common_form.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 #include "settings/app/error_dialog.h"
 #include "settings/services/placement.h"
 #include "settings/services/program_settings.h"
 
 namespace kestrine::settings {
+namespace {
+
+// Puts the frame's outer corner at `corner`. A platform that knows the frame already has
+// it from move(); under a window manager the frame comes later, and the manager is asked
+// to put the frame, not the client area, there.
+void PlaceFrame(QWidget& form, QPoint corner) {
+    form.move(corner);
+    if (QWindow* handle = form.windowHandle()) handle->setFramePosition(corner);
+}
+
+}  // namespace
 
 TCommonForm::TCommonForm(QWidget* owner, const QString& className, BorderKind border)
     : QDialog(owner), className_(className.toStdString()), border_(border) {
@@ -48,13 +62,33 @@ void TCommonForm::LoadPlacement() {
                           withSize ? 0 : frame.height(), screen.width(), screen.height(), &error);
     if (withSize) resize(p.width, p.height);
     // Placed in every state, so a minimised or maximised window comes back there.
-    move(p.left, p.top);
+    PlaceFrame(*this, {p.left, p.top});
     if (p.windowState == 1) {
         setWindowState(Qt::WindowMinimized);
     } else if (p.windowState == 2) {
         setWindowState(Qt::WindowMaximized);
     }
     if (error) std::rethrow_exception(error);
+}
+
+void TCommonForm::CentreOnOwner() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) return;  // the dialog's own placement: the screen's centre
+    // This frame is not known before the first show; the owner's stands for it.
+    const QRect around = owner->frameGeometry();
+    const QRect inside = owner->geometry();
+    const QSize frame =
+        size() + QSize(around.width() - inside.width(), around.height() - inside.height());
+    QPoint corner(around.left() + (around.width() - frame.width()) / 2,
+                  around.top() + (around.height() - frame.height()) / 2);
+    if (const QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        corner.setX(std::clamp(corner.x(), room.left(),
+                               std::max(room.left(), room.right() + 1 - frame.width())));
+        corner.setY(std::clamp(corner.y(), room.top(),
+                               std::max(room.top(), room.bottom() + 1 - frame.height())));
+    }
+    PlaceFrame(*this, corner);
 }
 
 void TCommonForm::SavePlacement() {
@@ -92,14 +126,22 @@ void TCommonForm::keyPressEvent(QKeyEvent* event) {
     FormKeyDown(event);
 }
 
-void TCommonForm::showEvent(QShowEvent* event) {
-    if (!placed_) {
+void TCommonForm::setVisible(bool visible) {
+    if (visible && !placed_) {
         placed_ = true;
+        // The size it shows with, and its native window, whose frame some platforms
+        // know at once; a window manager's frame is known only once it is shown.
+        ensurePolished();
+        if (QLayout* own = layout()) own->activate();
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
+        create();
         if (HasStoredPlacement()) {
             Guarded([this] { LoadPlacement(); });
+        } else {
+            CentreOnOwner();
         }
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 }  // namespace kestrine::settings

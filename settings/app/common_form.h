@@ -23,13 +23,15 @@ class TCommonForm : public QDialog {
     BorderKind Border() const { return border_; }
     // The client area; fixed unless the border is sizeable.
     void SetClientSize(int width, int height);
+    // The first show places the window, from the store or centred on its owner; the
+    // position is the frame's outer corner, as stored, also under a window manager.
+    void setVisible(bool visible) override;
 
   protected:
     // Escape without Shift, Ctrl or Alt closes a none, single, dialog or tool-window
     // border form that is not the main window.
     virtual void FormKeyDown(QKeyEvent* event);
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     // The main window passes its own key handling on to the plain widget, so that
     // Enter and Escape mean nothing to it.
     virtual bool IsMainForm() const { return false; }
@@ -38,6 +40,7 @@ class TCommonForm : public QDialog {
     bool HasStoredPlacement() const;
     void LoadPlacement();
     void SavePlacement();
+    void CentreOnOwner();
 
     std::string className_;
     BorderKind border_;

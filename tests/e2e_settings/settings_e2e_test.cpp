@@ -6,8 +6,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -40,6 +43,38 @@ std::vector<std::uint32_t> StackingOrder() {
     }
     xcb_disconnect(c);
     return order;
+}
+
+// The outer rectangle of a window's frame, as the window manager drew it: the client's
+// corner and size from the server, widened by the extents the manager set. Nothing while
+// the manager has set none.
+struct FrameRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool framed = false;
+    int centreX() const { return left + width / 2; }
+    int centreY() const { return top + height / 2; }
+};
+std::optional<FrameRect> FrameOf(const std::string& window) {
+    int extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    const std::string property = outputOf({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+    const std::size_t equals = property.find(" = ");
+    if (equals == std::string::npos ||
+        std::sscanf(property.c_str() + equals + 3, "%d, %d, %d, %d", &extents[0], &extents[1],
+                    &extents[2], &extents[3]) != 4) {
+        return std::nullopt;
+    }
+    const std::string info = outputOf({"xwininfo", "-id", window});
+    auto field = [&info](const std::string& name) {
+        const std::size_t at = info.find(name + ":");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size() + 1);
+    };
+    FrameRect frame;
+    frame.framed = extents[0] + extents[1] + extents[2] + extents[3] > 0;
+    frame.left = field("Absolute upper-left X") - extents[0];
+    frame.top = field("Absolute upper-left Y") - extents[2];
+    frame.width = field("Width") + extents[0] + extents[1];
+    frame.height = field("Height") + extents[2] + extents[3];
+    return frame;
 }
 
 struct SettingsDesktop : ::testing::Test {
@@ -522,6 +557,66 @@ TEST_F(SettingsDesktop, InstalledWithItsDesktopEntryAndLauncher) {
     const std::string window = WaitForWindow();
     ASSERT_FALSE(window.empty());
     CloseUi(window);
+}
+
+// Under a window manager the stored place is the frame's outer corner: the window opens
+// with its frame there however often it is opened and closed, and a dialog opens with
+// its frame centred on the window's.
+TEST_F(SettingsDesktop, UnderAWindowManagerTheFrameStaysWhereItWasClosed) {
+    const std::string positions =
+        std::string(schema::kRootKey) + "\\" + std::string(schema::kPositionsSubkey);
+    RegistryStore(box.storeFile)
+        .CreateKeyAndSet(positions, "TMain - Left", RegistryStore::Dword(150));
+    RegistryStore(box.storeFile)
+        .CreateKeyAndSet(positions, "TMain - Top", RegistryStore::Dword(100));
+    box.setInteger("BackColor", 0x00FF00);  // green, as 0x00BBGGRR
+    Process manager({"openbox", "--sm-disable"}, box.root + "/openbox");
+    ASSERT_TRUE(eventually(
+        [] {
+            return outputOf({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                   std::string::npos;
+        },
+        10s))
+        << manager.errors();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string window = StartUi("round" + std::to_string(round));
+        ASSERT_FALSE(window.empty());
+        std::optional<FrameRect> frame;
+        ASSERT_TRUE(eventually([&] { return (frame = FrameOf(window)).has_value(); }, 10s));
+        ASSERT_TRUE(frame->framed) << "no frame: the manager did not take the window";
+        EXPECT_EQ(frame->left, 150);
+        EXPECT_EQ(frame->top, 100);
+        if (round == 1) {
+            // The background colour's box on page 0, found by its colour.
+            const std::vector<std::uint32_t> pixels = rootPixels();
+            long sumX = 0, sumY = 0, count = 0;
+            for (std::size_t i = 0; i < pixels.size(); ++i) {
+                if (pixels[i] != 0x00FF00) continue;
+                sumX += static_cast<long>(i % 1024);
+                sumY += static_cast<long>(i / 1024);
+                ++count;
+            }
+            ASSERT_GT(count, 100) << "the colour box is not on the screen";
+            xdotool({"mousemove", std::to_string(sumX / count), std::to_string(sumY / count),
+                     "click", "1"});
+            std::string dialog;
+            ASSERT_TRUE(eventually([&] {
+                const auto found = visibleWindows("^Choose a colour$");
+                if (!found.empty()) dialog = found.front();
+                return !dialog.empty() && FrameOf(dialog).has_value();
+            })) << ui->errors();
+            const FrameRect inner = *FrameOf(dialog);
+            EXPECT_NEAR(inner.centreX(), frame->centreX(), 1);
+            EXPECT_NEAR(inner.centreY(), frame->centreY(), 1);
+            Keys(dialog, {"Escape"});
+            ASSERT_TRUE(eventually([] { return visibleWindows("^Choose a colour$").empty(); }));
+        }
+        CloseUi(window);
+        const auto values = Dump();
+        EXPECT_EQ(values.at(positions + "|TMain - Left"), "4:150");
+        EXPECT_EQ(values.at(positions + "|TMain - Top"), "4:100");
+    }
 }
 
 }  // namespace
