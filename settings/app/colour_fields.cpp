@@ -128,12 +128,18 @@ QColor THSLPicker::ColorAt(const QPoint& point) const {
     const QRect bar = BarRect();
     if (field.contains(point)) {
         return ColorOfHsl({360.0 * (point.x() - field.left()) / field.width(),
-                           1 - Fraction(point.y() - field.top(), field.height()), hsl_.l});
+                           1 - Fraction(point.y() - field.top(), field.height()),
+                           FieldLightness()});
     }
     if (bar.contains(point)) {
         return ColorOfHsl({hsl_.h, hsl_.s, 1 - Fraction(point.y() - bar.top(), bar.height())});
     }
     return {};
+}
+
+double THSLPicker::FieldLightness() const {
+    // Black and white show no hue: a hue picked from there would change nothing.
+    return hsl_.l <= 0 || hsl_.l >= 1 ? 0.5 : hsl_.l;
 }
 
 void THSLPicker::Choose(const QPoint& point) {
@@ -143,6 +149,7 @@ void THSLPicker::Choose(const QPoint& point) {
         const int x = std::clamp(point.x() - field.left(), 0, field.width() - 1);
         hsl_.h = 360.0 * x / field.width();
         hsl_.s = 1 - Fraction(point.y() - field.top(), field.height());
+        hsl_.l = FieldLightness();
     } else {
         hsl_.l = 1 - Fraction(point.y() - bar.top(), bar.height());
     }

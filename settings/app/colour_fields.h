@@ -67,6 +67,8 @@ class THSLPicker : public TColorPicker {
     bool InBar(const QPoint& point) const override;
 
   private:
+    // The lightness a pick in the field gives.
+    double FieldLightness() const;
     Hsl hsl_{0, 1, 0.5};
     QImage field_;
 };

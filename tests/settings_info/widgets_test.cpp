@@ -333,6 +333,34 @@ TEST(ColourDialog, ChooseColorReturnsReferencesAndCancelKeepsTheStart) {
     EXPECT_EQ(ChooseColor(nullptr, 0x123456), 0x123456u);
 }
 
+// Black and white show no hue in the hue field: a pick there gives the hue at half
+// lightness, what the pointer showed; the colour itself stays until something is picked.
+TEST(ColourDialog, APickInTheHueFieldOfBlackOrWhiteGivesAVisibleColour) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    const struct {
+        std::uint32_t start;
+        double lightness;
+    } cases[] = {{0x000000, 0.5}, {0xFFFFFF, 0.5}, {0x400000, 0.125}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        QColor shown;
+        OnNextModal(QStringLiteral("TDlgColor"), [&](QWidget* modal) {
+            auto* d = static_cast<TDlgColor*>(modal);
+            EXPECT_EQ(d->CurrentColour(), c.start);
+            const QPoint at(100, 60);
+            shown = d->HSLPicker->ColorAt(at);
+            QTest::mouseClick(d->HSLPicker, Qt::LeftButton, {}, at);
+            d->OK->click();
+        });
+        const std::uint32_t chosen = ChooseColor(nullptr, c.start);
+        EXPECT_EQ(chosen, ColourOf(RgbOfColor(shown)));
+        const Hsl hsl = HslOf(RgbOfColor(ColorOfValue(static_cast<std::int32_t>(chosen))));
+        EXPECT_NEAR(hsl.l, c.lightness, 0.01);
+        EXPECT_GT(hsl.s, 0.7);
+    }
+}
+
 TEST(LanguageDialog, RowsSelectionLinkAndChoice) {
     WindowRig rig;
     MailBox mail;
