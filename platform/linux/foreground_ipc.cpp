@@ -1,12 +1,12 @@
 // The application in front where the compositor tells it over its own socket
 // (sway and i3's IPC, Hyprland's request socket), and the executable of a pid.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
