@@ -60,6 +60,8 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     otherLayout->addWidget(Caption("TxtMonitorMode", other));
     MonitorMode = Combo("MonitorMode", other);
     otherLayout->addWidget(MonitorMode);
+    MatchOrientation = Check("MatchOrientation", other);
+    otherLayout->addWidget(MatchOrientation);
     otherLayout->addSpacing(4);
     ChangeOnStartup = Check("ChangeOnStartup", other);
     CloseAfterChange = Check("CloseAfterChange", other);
@@ -83,6 +85,8 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     layout->addStretch(1);
 
     QObject::connect(UseTimeOut, &QCheckBox::clicked, this, [this] { UseTimeOutClick(); });
+    QObject::connect(MonitorMode, &QComboBox::currentIndexChanged, this,
+                     [this] { MonitorModeChange(); });
 }
 
 void TPageOther::LoadPage(const TSettingsState& s) {
@@ -95,8 +99,11 @@ void TPageOther::LoadPage(const TSettingsState& s) {
     }
     FillCombo(TrayClickAction, {"TrayClickSettings", "TrayClickChangeWall", "TrayClickShowInfo"},
               s.trayClickAction);
-    FillCombo(MonitorMode, {"MonitorModePrimary", "MonitorModeEach", "MonitorModeSpanned"},
+    FillCombo(MonitorMode,
+              {"MonitorModePrimary", "MonitorModeEach", "MonitorModeSpanned", "MonitorModeOwn"},
               s.monitorMode);
+    MatchOrientation->setChecked(s.matchOrientation);
+    MonitorModeChange();
     ChangeOnStartup->setChecked(s.changeOnStartup);
     CloseAfterChange->setChecked(s.closeAfterChange);
     ShowBaloons->setChecked(s.showBaloons);
@@ -111,12 +118,17 @@ void TPageOther::SavePage(TSettingsState& s) {
     s.uiPriority = UIPriority->currentIndex();
     s.trayClickAction = TrayClickAction->currentIndex();
     s.monitorMode = MonitorMode->currentIndex();
+    s.matchOrientation = MatchOrientation->isChecked();
     s.changeOnStartup = ChangeOnStartup->isChecked();
     s.closeAfterChange = CloseAfterChange->isChecked();
     s.showBaloons = ShowBaloons->isChecked();
     s.autoStartup = AutoStartup->isChecked();
     s.useTimeOut = UseTimeOut->isChecked();
     s.timeOutValue = TimeOutValue->value();
+}
+
+void TPageOther::MonitorModeChange() {
+    MatchOrientation->setEnabled(MonitorMode->currentIndex() == kMonitorModeOwnPictures);
 }
 
 void TPageOther::UseTimeOutClick() {

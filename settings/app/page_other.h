@@ -21,6 +21,7 @@ class TPageOther : public TPage {
     QComboBox* UIPriority;
     QComboBox* TrayClickAction;
     QComboBox* MonitorMode;
+    QCheckBox* MatchOrientation;
     QCheckBox* ChangeOnStartup;
     QCheckBox* CloseAfterChange;
     QCheckBox* ShowBaloons;
@@ -30,6 +31,8 @@ class TPageOther : public TPage {
 
   private:
     void UseTimeOutClick();
+    // The shape only matters when each monitor takes a picture of its own.
+    void MonitorModeChange();
 };
 
 }  // namespace kestrine::settings

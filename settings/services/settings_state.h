@@ -22,7 +22,8 @@ inline constexpr int kLargeViewTypeItems = 5;
 inline constexpr int kSmallViewTypeItems = 7;
 inline constexpr int kPriorityItems = 6;
 inline constexpr int kTrayClickActionItems = 3;
-inline constexpr int kMonitorModeItems = 3;
+inline constexpr int kMonitorModeItems = 4;
+inline constexpr int kMonitorModeOwnPictures = 3;
 // Both up-downs of the window run from 1 to 60.
 inline constexpr int kUpDownMin = 1;
 inline constexpr int kUpDownMax = 60;
@@ -89,7 +90,9 @@ struct TSettingsState {
     std::int32_t corePriority = 5;
     std::int32_t uiPriority = 2;
     std::int32_t trayClickAction = 1;
-    std::int32_t monitorMode = 1;  // several monitors: 0 one canvas, 1 each its own, 2 spanned
+    // Several monitors: 0 one canvas, 1 each its own, 2 spanned, 3 each its own picture.
+    std::int32_t monitorMode = 1;
+    bool matchOrientation = true;  // with 3: a portrait monitor takes a portrait picture
     bool changeOnStartup = true;
     bool closeAfterChange = false;
     bool showBaloons = true;

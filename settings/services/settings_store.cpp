@@ -289,6 +289,8 @@ void LoadSettings(const SettingAccess& a, const TSettingsPlaces& places, TSettin
     step([&] {
         st.previewBackColor = KnownCode(a.Read(s::kPreviewBackColor), 3, st.previewBackColor);
     });
+    // 16. Values added later.
+    step([&] { st.matchOrientation = a.Read(s::kMatchOrientation); });
     step.RethrowFirst();
 }
 
@@ -368,6 +370,8 @@ void SaveSettings(const SettingAccess& a, const TSettingsPlaces& places, const T
         !a.store().QueryValue(SettingAccess::SettingKeyPath(""), s::kLanguage.name)) {
         text(s::kLanguage, places.firstLanguage);
     }
+    // 13. Values added later.
+    boolean(s::kMatchOrientation, st.matchOrientation);
 }
 
 std::string ReadHistoryFolder(const SettingAccess& access, std::string_view name) {

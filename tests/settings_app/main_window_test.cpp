@@ -124,6 +124,32 @@ TEST(MainWindow, TranslatedFromEitherFileAndDesignTextsWithout) {
     }
 }
 
+// The shape check box counts only when each monitor takes a picture of its own.
+TEST(MainWindow, MatchOrientationOnlyWithPicturesOfTheirOwn) {
+    UseLanguage("English.lng");
+    WindowRig rig;
+    rig.access.WriteSettingInteger("", "MonitorMode", 3);
+    rig.access.WriteSettingBool("", "MatchOrientation", false);
+    TMain& w = rig.Open();
+    TPageOther& page = *w.pageOther();
+    EXPECT_EQ(page.MonitorMode->currentText(),
+              QStringLiteral("Each monitor the next picture of the list"));
+    EXPECT_TRUE(page.MatchOrientation->isEnabled());
+    EXPECT_FALSE(page.MatchOrientation->isChecked());
+    EXPECT_TRUE(page.MatchOrientation->text().startsWith(QStringLiteral("Match the picture")));
+    for (int mode : {0, 1, 2}) {
+        page.MonitorMode->setCurrentIndex(mode);
+        EXPECT_FALSE(page.MatchOrientation->isEnabled()) << mode;
+    }
+    page.MonitorMode->setCurrentIndex(3);
+    EXPECT_TRUE(page.MatchOrientation->isEnabled());
+    page.MatchOrientation->setChecked(true);
+    w.close();  // saves
+    const auto key = SettingAccess::SettingKeyPath("");
+    EXPECT_EQ(*rig.access.store().QueryValue(key, "MonitorMode")->dword, 3);
+    EXPECT_EQ(*rig.access.store().QueryValue(key, "MatchOrientation")->dword, 1);
+}
+
 TEST(MainWindow, NextWallSavesThenSendsOrStartsTheEngine) {
     UseLanguage("English.lng");
     WindowRig rig;

@@ -112,6 +112,8 @@ TEST(SettingsSave, FirstStartWritesEveryValueAndAnEmptyShuffledList) {
         ASSERT_TRUE(v && v->dword) << name;
         EXPECT_EQ(*v->dword, want) << name;
     }
+    ASSERT_TRUE(rig.Value("", "MatchOrientation"));
+    EXPECT_EQ(rig.Value("", "MatchOrientation")->dword, 1u);
     for (const char* name : {"ShowUIShortCut", "PrevWallShortCut", "NextWallShortCut"}) {
         const auto v = rig.Value("", name);
         ASSERT_TRUE(v) << name;
@@ -197,7 +199,8 @@ TEST(SettingsLoad, CombosOutsideTheirItemsShowNothingAndSaveMinusOne) {
         {"UIPriority", 0, &TSettingsState::uiPriority, 0, 0},
         {"TrayClickAction", 9, &TSettingsState::trayClickAction, -1, -1},
         {"MonitorMode", 2, &TSettingsState::monitorMode, 2, 2},
-        {"MonitorMode", 3, &TSettingsState::monitorMode, -1, -1},
+        {"MonitorMode", 3, &TSettingsState::monitorMode, 3, 3},
+        {"MonitorMode", 4, &TSettingsState::monitorMode, -1, -1},
         // The up-downs clamp to 1..60.
         {"IntervalValue", 0, &TSettingsState::intervalValue, 1, 1},
         {"IntervalValue", 61, &TSettingsState::intervalValue, 60, 60},
