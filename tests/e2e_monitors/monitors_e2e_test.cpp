@@ -155,5 +155,28 @@ TEST_F(MonitorsE2E, OnePictureAcrossAllMonitors) {
     screenshot("monitors-spanned");
 }
 
+// A landscape monitor and a portrait one: each shows the next picture of its shape.
+TEST_F(MonitorsE2E, EachMonitorTheNextPictureOfItsShape) {
+    ASSERT_EQ(runToEnd({"xrandr", "--delmonitor", "right"}), 0);
+    ASSERT_EQ(runToEnd({"xrandr", "--setmonitor", "side", "900/238x1200/317+1920+0", "none"}), 0);
+    setRootCardinals("_NET_WORKAREA", {0, 0, 3200, 1200});
+    pictures =
+        box.makePictures({"1600x1000:radial-gradient:yellow-firebrick:jpg",
+                          "1200x800:gradient:red-blue:jpg", "700x1000:gradient:green-white:png"});
+    box.setInteger("Index", 2);  // the next is the first
+    box.setInteger("MonitorMode", 3);
+    ASSERT_NO_FATAL_FAILURE(startEngine());
+    const Geometry left{0, 0, 1920, 1080, "0,0,1920,1080"};
+    const Geometry side{1920, 0, 900, 1200, "0,0,900,1200"};
+    const std::vector<uint32_t> root = rootPixels();
+    EXPECT_TRUE(shows(root, reference(box, pictures[0], left), left));
+    EXPECT_TRUE(shows(root, reference(box, pictures[2], side), side)) << "the wide one passed over";
+    EXPECT_EQ(box.string("CurrentMonitors"),
+              "left\t" + pictures[0] + "\r\nside\t" + pictures[2] + "\r\n");
+    EXPECT_EQ(box.integer("Index"), 2) << "the last picture used";
+    EXPECT_TRUE(fs::exists(box.dataFolder + "Kestrine-side.bmp"));
+    screenshot("monitors-own-pictures");
+}
+
 }  // namespace
 }  // namespace kestrine::e2e
