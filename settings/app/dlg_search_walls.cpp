@@ -18,10 +18,10 @@
 
 namespace kestrine::settings {
 
-bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& initialFolder,
+bool BrowseForFolder(QWidget* owner, const QString& title, const ChooserStart& from,
                      std::string& folder) {
     folder.clear();
-    std::string start = initialFolder;
+    std::string start = from.folder;
     if (start.size() > 1 && start.back() == '/') start.pop_back();
     QFileDialog dialog(owner, title, FromFileBytes(start));
     dialog.setObjectName(QStringLiteral("BrowseForFolder"));
@@ -29,7 +29,7 @@ bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& in
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (!start.empty()) dialog.selectFile(FromFileBytes(start));
+    if (from.remembered) dialog.selectFile(FromFileBytes(start));
     QTimer::singleShot(0, &dialog, [&dialog] {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         dialog.move((screen.width() - dialog.width()) / 2, (screen.height() - dialog.height()) / 2);

@@ -13,14 +13,15 @@
 
 #include "common/setting_access.h"
 #include "settings/app/common_form.h"
+#include "settings/services/chooser_start.h"
 #include "settings/services/folder_search.h"
 
 namespace kestrine::settings {
 
 // The desktop's folder chooser, centred on the primary screen where the toolkit draws
-// it, opened at `initialFolder` (one trailing separator dropped). False, and `folder`
-// empty, when cancelled.
-bool BrowseForFolder(QWidget* owner, const QString& title, const std::string& initialFolder,
+// it: a remembered start folder (one trailing separator dropped) is shown chosen, any
+// other is opened. False, and `folder` empty, when cancelled.
+bool BrowseForFolder(QWidget* owner, const QString& title, const ChooserStart& start,
                      std::string& folder);
 
 class TDlgSearchWalls : public TCommonForm {

@@ -1,7 +1,10 @@
 #include "settings/app/file_list_commands.h"
 
 #include <QFileDialog>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/system_info.h"
 #include "settings/app/error_dialog.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/services/settings_store.h"
@@ -36,10 +39,20 @@ void ClearAfterAsking(TFileListModel& model, QWidget* owner, std::string_view ti
     if (answer == QMessageBox::Yes) model.Clear();
 }
 
+ChooserStart ChooserStartOf(const SettingAccess& access, std::string_view historyName) {
+    const auto isFolder = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::is_directory(path, error);
+    };
+    return ChooseStartFolder(ReadHistoryFolder(access, historyName),
+                             platform::StandardFolderPath("PICTURES", "0"),
+                             platform::StandardFolderPath("HOME", "0").value_or("/"), isFolder);
+}
+
 std::vector<std::string> ChooseFiles(QWidget* owner, const QString& objectName,
                                      const QString& filter, const SettingAccess& access,
                                      std::string_view historyName) {
-    QFileDialog dialog(owner, QString(), FromFileBytes(ReadHistoryFolder(access, historyName)));
+    QFileDialog dialog(owner, QString(), FromFileBytes(ChooserStartOf(access, historyName).folder));
     dialog.setObjectName(objectName);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

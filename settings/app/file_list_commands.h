@@ -10,6 +10,7 @@
 #include "common/setting_access.h"
 #include "settings/app/file_list_model.h"
 #include "settings/app/file_list_view.h"
+#include "settings/services/chooser_start.h"
 
 namespace kestrine::settings {
 
@@ -21,7 +22,10 @@ void DeleteSelected(TListView& view, TFileListModel& model);
 void ClearAfterAsking(TFileListModel& model, QWidget* owner, std::string_view titleKey,
                       std::string_view textKey);
 
-// Several existing files, in the folder stored under "History" `historyName`, which
+// Where a chooser whose folder is remembered under "History" `historyName` opens.
+ChooserStart ChooserStartOf(const SettingAccess& access, std::string_view historyName);
+
+// Several existing files, starting where ChooserStartOf says; "History" `historyName`
 // then remembers the folder of the first one chosen. Empty when cancelled.
 std::vector<std::string> ChooseFiles(QWidget* owner, const QString& objectName,
                                      const QString& filter, const SettingAccess& access,

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "settings/app/error_dialog.h"
+#include "settings/app/file_list_commands.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/services/settings_store.h"
 
@@ -201,7 +202,7 @@ void TPageWallSettings::PlaySoundClick() {
 
 void TPageWallSettings::BrowseSoundFileClick() {
     const SettingAccess& access = host_.Access();
-    const QString start = FromFileBytes(ReadHistoryFolder(access, kBrowseSoundFile));
+    const QString start = FromFileBytes(ChooserStartOf(access, kBrowseSoundFile).folder);
     const QString file =
         QFileDialog::getOpenFileName(host_.Window(), QText("Main.BrowseSoundFile.Hint"), start,
                                      QtFileFilter(QText("MusicFilter")));

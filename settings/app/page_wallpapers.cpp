@@ -346,7 +346,7 @@ void TPageWallpapers::AddFiles() {
 void TPageWallpapers::AddFolder() {
     std::string folder;
     if (!BrowseForFolder(host_.Window(), QText("SelectWallsDir"),
-                         ReadHistoryFolder(host_.Access(), kBrowseForWallsDir), folder)) {
+                         ChooserStartOf(host_.Access(), kBrowseForWallsDir), folder)) {
         return;
     }
     Guarded([&] { WriteHistoryFolder(host_.Access(), kBrowseForWallsDir, folder); });

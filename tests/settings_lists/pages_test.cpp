@@ -14,6 +14,9 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 
 #include "common/list_files.h"
 #include "rastrel.h"
@@ -21,6 +24,7 @@
 #include "settings/app/file_list_commands.h"
 #include "settings/app/page_applications.h"
 #include "settings/app/page_shortcuts.h"
+#include "settings/app/page_wall_settings.h"
 #include "settings/app/page_wallpapers.h"
 #include "settings/services/exception_info.h"
 #include "tests/settings_app/rig.h"
@@ -392,6 +396,61 @@ TEST(ListPages, FolderSearchDialogStoresItsChoicesAndFindsTheFiles) {
     r.Walls().AddRows({r.pictures + "grey8.png"});
     EXPECT_EQ(w.CurrentPage(), 1);
     EXPECT_EQ(r.Names(), std::vector<std::string>{r.pictures + "grey8.png"});
+}
+
+// Sets environment variables for one test and puts back what was there.
+class ScopedEnvironment {
+  public:
+    void Set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// With no folder remembered, every chooser opens in the user's pictures folder, or the
+// home folder when there is none; never in the program's working folder.
+TEST(ListPages, ChoosersWithoutHistoryOpenInPicturesElseHome) {
+    PagesRig r;
+    const std::string home = (r.rig.folder / "home").string();
+    fs::create_directories(home + "/Photos");
+    fs::create_directories(home + "/.config");
+    r.rig.folder.Write("home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Photos\"\n");
+    ScopedEnvironment environment;
+    environment.Set("HOME", home);
+    environment.Set("XDG_CONFIG_HOME", home + "/.config");
+    TMain& w = r.Open(0);
+    w.pageWallSettings()->PlaySound->click();  // the sound chooser's button is on with it
+    const std::pair<const char*, std::function<void()>> choosers[] = {
+        {"wallpaper files", [&] { r.Walls().AddFiles(); }},
+        {"wallpaper folder", [&] { r.Walls().AddFolder(); }},
+        {"applications", [&] { w.pageApplications()->AddApplications(); }},
+        {"sound file", [&] { w.pageWallSettings()->BrowseSoundFile->click(); }},
+    };
+    for (const std::string& want : {home + "/Photos", home}) {
+        if (want == home) fs::remove(home + "/Photos");  // named, but not there
+        for (const auto& [name, open] : choosers) {
+            std::string opened;
+            OnNext<QFileDialog>([&opened](QFileDialog* dialog) {
+                opened = dialog->directory().absolutePath().toStdString();
+                dialog->reject();
+            });
+            open();
+            EXPECT_EQ(opened, want) << name;
+        }
+    }
 }
 
 TEST(ListPages, AStoreThatTakesNoWritesLosesNoChoice) {
