@@ -139,7 +139,7 @@ const Message kMessages[] = {
     {"LoadConvToWallError", kEngineKey, 1},
     {"WallChanges", kEngineKey, 1},
     {"WallChangesMonitors", kEngineKey, 1},
-    {"MonitorWallpaper", kEngineKey, 2},
+    {"MonitorWallpaper", kBothKey, 2},
     {"WallpaperNotShown", kEngineKey, 1},
     {"NoScreenSize", kEngineKey, 1},
     {"SetHotKeyError", kEngineKey},

@@ -29,6 +29,37 @@ std::string Text(const LanguageTable& texts, std::string_view key) {
     return Cp1251ToUtf8(texts.LanguageText(key));
 }
 
+// Every monitor's picture when they show different ones, else the primary's alone.
+std::string CurrentWallpaperText(const LanguageTable& texts, const EngineFigures& engine) {
+    std::vector<std::pair<std::string, std::string>> monitors;
+    const std::string& all = engine.currentMonitors;
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find("\r\n", start);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = all.substr(start, end - start);
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            monitors.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        start = end + 2;
+    }
+    const bool differ = std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
+        return m.second != monitors.front().second;
+    });
+    if (!differ) return engine.current;
+    std::string pattern = Text(texts, "MonitorWallpaper");
+    if (pattern.empty()) pattern = "%s: %s";
+    std::string out;
+    for (const auto& [name, path] : monitors) {
+        std::string item = pattern;
+        for (const std::string* part : {&name, &path}) {
+            const std::size_t at = item.find("%s");
+            if (at != std::string::npos) item.replace(at, 2, *part);
+        }
+        out += (out.empty() ? "" : "; ") + item;
+    }
+    return out;
+}
+
 std::string Decimal(std::int64_t value) {
     return std::to_string(value);
 }
@@ -331,7 +362,7 @@ RefreshResult RefreshStatistics(StatisticsTable& table, const LanguageTable& tex
         SetValue(table, kStatApplication, 5,
                  engine.changesCount != 0 ? DurationOf(formats, total / engine.changesCount) : "",
                  changed);
-        SetValue(table, kStatApplication, 6, engine.current, changed);
+        SetValue(table, kStatApplication, 6, CurrentWallpaperText(texts, engine), changed);
     }
 
     const auto& memory = facts.memory;

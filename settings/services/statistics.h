@@ -92,7 +92,8 @@ struct EngineFigures {
     std::int32_t execCount = 0;
     std::int32_t changesCount = 0;
     std::int64_t filesCount = 0;
-    std::string current;  // "Current", a path (UTF-8 on this system)
+    std::string current;          // "Current", a path (UTF-8 on this system)
+    std::string currentMonitors;  // "CurrentMonitors": "NAME<TAB>PATH" and CR LF each
 };
 struct LiveFacts {
     std::string date;  // the user's short date format

@@ -96,6 +96,7 @@ std::optional<EngineFigures> CollectEngineFigures(const SettingAccess& store,
     figures.changesCount = ReadOr(store, schema::kChangesCount, std::int32_t{0});
     figures.filesCount = filesCount;
     figures.current = ReadOr(store, schema::kCurrent, std::string());
+    figures.currentMonitors = ReadOr(store, schema::kCurrentMonitors, std::string());
     return figures;
 }
 

@@ -167,7 +167,7 @@ LiveFacts Live() {
     live.date = "01.02.2024";
     live.time = "10:11:12";
     live.uptimeMs = 90'062'000;
-    live.engine = EngineFigures{"3600000", 45'000, 7, 4, 12, "/home/anna/Pictures/a.jpg"};
+    live.engine = EngineFigures{"3600000", 45'000, 7, 4, 12, "/home/anna/Pictures/a.jpg", ""};
     live.memory = platform::MemoryStatus{42, 8ull << 30, 4ull << 30, 0, 0, 16ull << 30, 1ull << 30};
     live.processes = std::vector<ProcessEntry>{};
     return live;
@@ -210,6 +210,27 @@ TEST(Statistics, RefreshOfTheEngineFigures) {
     RefreshStatistics(table, texts, formats, live);
     EXPECT_EQ(Values(table[kStatApplication]), before);
     EXPECT_EQ(Values(table[kStatMemory]), std::vector<std::string>(7, ""));
+}
+
+// "Current wallpaper" names each monitor's picture once they differ.
+TEST(Statistics, CurrentWallpaperOfEachMonitor) {
+    const LanguageTable texts = Texts({"MonitorWallpaper=%s = %s"});
+    const StatFormats formats = Formats(texts);
+    StatisticsTable table = BuildStatistics(texts, formats, SampleFacts(), nullptr);
+    LiveFacts live = Live();
+    const struct {
+        const char* monitors;
+        const char* shown;
+    } cases[] = {
+        {"", "/home/anna/Pictures/a.jpg"},
+        {"DP-1\t/p/a.jpg\r\nHDMI-1\t/p/a.jpg\r\n", "/home/anna/Pictures/a.jpg"},
+        {"DP-1\t/p/a.jpg\r\nHDMI-1\t/p/b.jpg\r\n", "DP-1 = /p/a.jpg; HDMI-1 = /p/b.jpg"},
+    };
+    for (const auto& c : cases) {
+        live.engine->currentMonitors = c.monitors;
+        RefreshStatistics(table, texts, formats, live);
+        EXPECT_EQ(table[kStatApplication].Items[6].Value, c.shown) << c.monitors;
+    }
 }
 
 TEST(Statistics, ProcessRowsSortedAndOnlyChangesReported) {
