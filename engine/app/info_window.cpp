@@ -182,8 +182,9 @@ void InfoWindow::refreshPreview() {
     const std::string next = sources_.list.resolve(n.next).value_or(std::string());
     if (!previous.empty()) loadThumbnail(false, previous);
     if (!next.empty()) loadThumbnail(true, next);
-    pathText_->setText(shown(
-        PreviewPathText(sources_.texts, sources_.settings.read(schema::kCurrent), next, previous)));
+    pathText_->setText(
+        shown(PreviewPathText(sources_.texts, sources_.settings.read(schema::kCurrent), next,
+                              previous, sources_.settings.read(schema::kCurrentMonitors))));
 }
 
 void InfoWindow::loadThumbnail(bool next, const std::string& path) {

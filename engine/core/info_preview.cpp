@@ -1,5 +1,9 @@
 #include "engine/core/info_preview.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "common/list_files.h"
 
 namespace kestrine::engine {
@@ -40,9 +44,26 @@ bool PointInside(const ScreenRect& rect, ScreenPoint point) {
 }
 
 std::string PreviewPathText(const Texts& texts, const std::string& current, const std::string& next,
-                            const std::string& previous) {
-    return texts.text("CurrentWall") + ": " + current + "\r\n" + texts.text("NextWall") + ": " +
-           next + "\r\n" + texts.text("PrevWall") + ": " + previous;
+                            const std::string& previous, const std::string& currentMonitors) {
+    std::vector<std::pair<std::string, std::string>> monitors;
+    for (std::size_t start = 0; start < currentMonitors.size();) {
+        std::size_t end = currentMonitors.find("\r\n", start);
+        if (end == std::string::npos) end = currentMonitors.size();
+        const std::string line = currentMonitors.substr(start, end - start);
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            monitors.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        start = end + 2;
+    }
+    std::string others;
+    const bool own = std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
+        return m.second != monitors.front().second;
+    });
+    for (std::size_t k = 1; own && k < monitors.size(); ++k)
+        others +=
+            texts.format("MonitorWallpaper", {monitors[k].first, monitors[k].second}) + "\r\n";
+    return texts.text("CurrentWall") + ": " + current + "\r\n" + others + texts.text("NextWall") +
+           ": " + next + "\r\n" + texts.text("PrevWall") + ": " + previous;
 }
 
 }  // namespace kestrine::engine

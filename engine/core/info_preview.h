@@ -50,8 +50,10 @@ ScreenRect InfoWindowArea(const platform::MonitorLayout& layout,
 // Edges count as inside.
 bool PointInside(const ScreenRect& rect, ScreenPoint point);
 
-// Three lines: current, next, previous.
+// Three lines: current, next, previous. When the monitors show pictures of
+// their own (`currentMonitors` as "CurrentMonitors" holds them), each monitor
+// but the primary gets a line of its own after the current one.
 std::string PreviewPathText(const Texts& texts, const std::string& current, const std::string& next,
-                            const std::string& previous);
+                            const std::string& previous, const std::string& currentMonitors = {});
 
 }  // namespace kestrine::engine

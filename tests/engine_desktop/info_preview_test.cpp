@@ -83,6 +83,15 @@ TEST(InfoPreview, PathTextLines) {
     texts.table["PrevWall"] = "Previous";
     EXPECT_EQ(PreviewPathText(texts, "", "/p/b.jpg", "/p/c.jpg"),
               "Current: \r\nNext: /p/b.jpg\r\nPrevious: /p/c.jpg");
+    // The other monitors named when they show pictures of their own.
+    texts.table["MonitorWallpaper"] = "  %s: %s";
+    EXPECT_EQ(PreviewPathText(texts, "/p/a.jpg", "/p/e.jpg", "/p/b.jpg",
+                              "L\t/p/a.jpg\r\nR\t/p/c.jpg\r\nT\t/p/d.jpg\r\n"),
+              "Current: /p/a.jpg\r\n  R: /p/c.jpg\r\n  T: /p/d.jpg\r\nNext: /p/e.jpg\r\n"
+              "Previous: /p/b.jpg");
+    EXPECT_EQ(PreviewPathText(texts, "/p/a.jpg", "/p/e.jpg", "/p/b.jpg",
+                              "L\t/p/a.jpg\r\nR\t/p/a.jpg\r\n"),
+              "Current: /p/a.jpg\r\nNext: /p/e.jpg\r\nPrevious: /p/b.jpg");
 }
 
 }  // namespace
