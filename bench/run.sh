@@ -28,6 +28,8 @@ if [ -x "$build/kestrine/kestrine" ]; then
     "$here/engine_latency.sh" "$build"
     echo "== engine: a change on two monitors against one"
     "$here/monitors_latency.sh" "$build"
+    echo "== engine: each of two monitors a picture of its own against one"
+    "$here/own_pictures_latency.sh" "$build"
 fi
 if [ -x "$build/kestrine/kestrine-ui" ]; then
     echo "== settings program: start-up to a painted window, idle cost"
