@@ -153,6 +153,32 @@ std::optional<PictureSize> webpSize(std::span<const std::uint8_t> head) {
     return std::nullopt;
 }
 
+std::optional<PictureSize> pcxSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    const std::uint8_t maker = in.u8();
+    if (maker != 10 && maker != 205) return std::nullopt;
+    in.seek(4);
+    const std::uint16_t xMin = in.u16le(), yMin = in.u16le(), xMax = in.u16le(), yMax = in.u16le();
+    if (xMax < xMin || yMax < yMin) return std::nullopt;
+    return sized(std::uint32_t{xMax} - xMin + 1u, std::uint32_t{yMax} - yMin + 1u);
+}
+
+std::optional<PictureSize> psdSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    if (in.u32be() != 0x38425053 /* 8BPS */ || in.u16be() != 1) return std::nullopt;
+    in.seek(14);
+    const std::uint32_t height = in.u32be();
+    return sized(in.u32be(), height);
+}
+
+std::optional<PictureSize> sgiSize(std::span<const std::uint8_t> head) {
+    ByteReader in(head);
+    if (in.u16be() != 474) return std::nullopt;
+    in.seek(6);
+    const std::uint32_t width = in.u16be();
+    return sized(width, in.u16be());
+}
+
 // A file's first bytes, at most kPictureHeadBytes of them.
 std::vector<std::uint8_t> readHead(const std::string& fileName) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -191,6 +217,12 @@ std::optional<PictureSize> HeaderPictureSize(ReaderKind kind, std::span<const st
                 return tiffSize(head);
             case ReaderKind::Webp:
                 return webpSize(head);
+            case ReaderKind::Pcx:
+                return pcxSize(head);
+            case ReaderKind::Psd:
+                return psdSize(head);
+            case ReaderKind::Sgi:
+                return sgiSize(head);
             default:
                 return std::nullopt;
         }

@@ -60,7 +60,9 @@ TEST(PictureSize, HeaderSizeIsTheDecodedSizeOfEverySample) {
         const bool headerFormat =
             reader->reader == ReaderKind::Jpeg || reader->reader == ReaderKind::Png ||
             reader->reader == ReaderKind::Gif || reader->reader == ReaderKind::Bmp ||
-            reader->reader == ReaderKind::Webp || reader->reader == ReaderKind::Tiff;
+            reader->reader == ReaderKind::Webp || reader->reader == ReaderKind::Tiff ||
+            reader->reader == ReaderKind::Pcx || reader->reader == ReaderKind::Psd ||
+            reader->reader == ReaderKind::Sgi;
         EXPECT_TRUE(header || !headerFormat) << "no header size for " << item.path();
 
         // Every cut of the first bytes: the right size or none.
