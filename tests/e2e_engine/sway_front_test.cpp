@@ -1,11 +1,13 @@
 // The application in front on a real headless sway: a native Wayland window
 // and an XWayland one are both named, through sway's IPC.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "common/list_files.h"
 #include "tests/e2e_engine/harness.h"
 
 namespace kestrine::e2e {
@@ -68,6 +70,7 @@ class SwaySession {
     SwaySession& operator=(const SwaySession&) = delete;
 
     bool ready() const { return ready_; }
+    const std::string& socket() const { return socket_; }
     std::string log() const { return sway_->errors(); }
 
     // A command in the session, as its user, with only the session's environment.
@@ -129,6 +132,66 @@ TEST(SwayFront, NativeAndXWaylandWindowsInFrontAreNamed) {
         },
         20s))
         << seen << sway.tree();
+}
+
+// The engine itself in that session: with foot in front and listed, the
+// change is skipped and logged; nothing it can tell in front blocks an empty row.
+TEST(SwayFront, EngineSkipsTheChangeWhileAListedWaylandWindowIsInFront) {
+    for (const char* tool : {"/usr/bin/sway", "/usr/bin/foot"}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    Sandbox box;
+    box.makePictures({"64x64:xc:red:png", "64x64:xc:blue:png"});
+    box.setInteger("ChangeType", 0);
+    box.setInteger("ChangeOnStartup", 0);
+    const std::string foot = fs::canonical("/usr/bin/foot").string();
+    box.setString("Applications", "/usr/bin/other\r\n\r\n" + foot + "\r\n");
+    if (geteuid() == 0) {
+        // The engine runs as the session's user, in that user's home, with
+        // the list files that user's name gives.
+        const std::string mine = LogonName() + ".";
+        const passwd* user = getpwuid(kSessionUser);
+        ASSERT_TRUE(user);
+        for (const auto& e : fs::directory_iterator(box.dataFolder)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(mine, 0) == 0) {
+                fs::rename(e.path(),
+                           box.dataFolder + user->pw_name + "." + name.substr(mine.size()));
+            }
+        }
+        fs::permissions(box.root,
+                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
+        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
+            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+        }
+    }
+
+    SwaySession sway;
+    ASSERT_TRUE(sway.ready()) << sway.log();
+    ASSERT_EQ(sway.swaymsg("exec foot sleep 300"), 0);
+    std::string seen;
+    ASSERT_TRUE(eventually([&] { return (seen = sway.front()) == foot + "\ntold\n"; }, 20s))
+        << seen << sway.tree();
+
+    const std::string home = box.root + "/home";
+    Process engine(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                            "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
+                            "KESTRINE_WALLPAPER_BACKEND=sway", "SWAYSOCK=" + sway.socket(),
+                            box.engine(), "-next"}),
+                   box.root + "/engine");
+    ASSERT_TRUE(eventually([&] { return box.integer("ChangesCount") == 1; }, 20s))
+        << engine.errors() << engine.output() << (engine.running() ? "running, " : "ended, ")
+        << box.integer("ChangesCount").value_or(-1) << " changes, "
+        << box.string("Current").value_or("")
+        << " current, log: " << box.readFile(box.dataFolder + "Kestrine.log");
+    EXPECT_FALSE(box.string("Current").has_value()) << "no picture was put up";
+    const std::string log = box.readFile(box.dataFolder + "Kestrine.log");
+    const std::string tail = " - Wallpaper change skipped: \"" + foot + "\" is in front\r\n";
+    ASSERT_GE(log.size(), tail.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
 
 }  // namespace
