@@ -116,7 +116,7 @@ bool EngineTextTable::Load(const std::filesystem::path& file) {
 }
 
 void EngineTextTable::LoadBytes(std::string_view bytes) {
-    lines_ = KeepLanguageLines(SplitLines(bytes, LineEnds::CrLfOrCr));
+    lines_ = KeepLanguageLines(SplitLines(LanguageFileText(bytes), LineEnds::CrLfOrCr));
 }
 
 std::string ReplaceEveryLineBreak(std::string_view text) {

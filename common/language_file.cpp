@@ -10,6 +10,11 @@ namespace kestrine {
 
 namespace fs = std::filesystem;
 
+std::string LanguageFileText(std::string_view bytes) {
+    if (!bytes.starts_with(kUtf8ByteOrderMark)) return std::string(bytes);
+    return Utf8ToCp1251Marked(bytes.substr(kUtf8ByteOrderMark.size()));
+}
+
 std::vector<std::string> SplitLines(std::string_view text, LineEnds ends) {
     std::vector<std::string> lines;
     std::string current;
@@ -126,7 +131,7 @@ std::string_view LineValue(std::string_view line) {
 std::optional<LanguageHeader> ReadLanguageHeader(const fs::path& file) {
     const auto bytes = ReadFileBytes(file);
     if (!bytes) return std::nullopt;
-    const auto lines = SplitLines(*bytes, LineEnds::CrLfCrOrLf);
+    const auto lines = SplitLines(LanguageFileText(*bytes), LineEnds::CrLfCrOrLf);
     auto header = [&](std::string_view key) -> std::string {
         for (const auto& line : lines) {
             const auto k = LineKey(line);

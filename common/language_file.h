@@ -1,6 +1,7 @@
 #pragma once
-// Language files ("*.lng"): 8-bit Windows-1251 text, one entry a line, kept as bytes.
-// The two programs split lines differently and share everything else here.
+// Language files ("*.lng"): 8-bit Windows-1251 text, or UTF-8 when the file starts with
+// its byte order mark; one entry a line, kept as 1251 bytes. The two programs split lines
+// differently and share everything else here.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,12 @@ enum class LineEnds {
     CrLfCrOrLf,  // the settings program: CR LF, a lone CR or a lone LF
     CrLfOrCr,    // the engine: a lone LF stays inside the line
 };
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// A file's bytes as the tables keep them: a UTF-8 file without its mark, in 1251 with
+// the characters the code page lacks marked (see Utf8ToCp1251Marked); any other as it is.
+std::string LanguageFileText(std::string_view bytes);
 
 // A final line end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text, LineEnds ends);

@@ -27,7 +27,7 @@ bool LanguageTable::Load(const std::filesystem::path& file) {
 }
 
 void LanguageTable::LoadBytes(std::string_view bytes) {
-    lines_ = KeepLanguageLines(SplitLines(bytes, LineEnds::CrLfCrOrLf));
+    lines_ = KeepLanguageLines(SplitLines(LanguageFileText(bytes), LineEnds::CrLfCrOrLf));
 }
 
 std::string LanguageTable::LanguageText(std::string_view key, std::string_view defaultText) const {

@@ -331,8 +331,18 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 std::string Cp1251ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (text[i] == kForeignMark && i + 1 < text.size()) {
+            std::size_t end = i + 1;
+            const bool replacement = text.substr(end, 3) == "\xEF\xBF\xBD";
+            if (static_cast<unsigned char>(text[end]) >= 0x80 &&
+                (DecodeUtf8(text, end) != kNoChar || replacement)) {
+                out.append(text.substr(i + 1, end - i - 1));
+                i = end - 1;
+                continue;
+            }
+        }
         AppendUtf8(out, byte < 0x80 ? char32_t{byte} : char32_t{kHighHalf[byte - 0x80]});
     }
     return out;
@@ -342,6 +352,27 @@ std::string Utf8ToCp1251(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) out += EncodeCp1251(DecodeUtf8(text, i));
+    return out;
+}
+
+std::string Utf8ToCp1251Marked(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t begin = i;
+        const char32_t cp = DecodeUtf8(text, i);
+        const char byte = EncodeCp1251(cp);
+        if (byte != '?' || cp == '?') {
+            out += byte;
+            continue;
+        }
+        out += kForeignMark;
+        if (cp == kNoChar) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(text.substr(begin, i - begin));
+        }
+    }
     return out;
 }
 

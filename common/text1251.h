@@ -33,4 +33,11 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 std::string Cp1251ToUtf8(std::string_view text);
 std::string Utf8ToCp1251(std::string_view text);
 
+// Texts of a UTF-8 language file travel the same 1251 paths: a character the code page
+// lacks is kept as kForeignMark, the one byte the code page leaves undefined, followed by
+// its UTF-8 form, which Cp1251ToUtf8 gives back. Folding and splitting on ASCII leave such
+// a run whole. Malformed UTF-8 becomes U+FFFD, kept the same way.
+inline constexpr char kForeignMark = '\x98';
+std::string Utf8ToCp1251Marked(std::string_view text);
+
 }  // namespace kestrine

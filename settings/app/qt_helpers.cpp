@@ -72,7 +72,7 @@ QString FromCp1251(std::string_view bytes) {
 }
 
 std::string ToCp1251(const QString& text) {
-    return Utf8ToCp1251(text.toStdString());
+    return Utf8ToCp1251Marked(text.toStdString());
 }
 
 namespace {

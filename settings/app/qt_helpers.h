@@ -18,7 +18,8 @@
 
 namespace kestrine::settings {
 
-// Windows-1251 bytes (language files) to a display string (CR LF as LF) and back.
+// Windows-1251 bytes (language texts) to a display string (CR LF as LF) and back; the
+// characters the code page lacks survive the round trip, marked as a UTF-8 file's are.
 QString FromCp1251(std::string_view bytes);
 std::string ToCp1251(const QString& text);
 // The file system's bytes (paths, file names) to a display string and back, losslessly:

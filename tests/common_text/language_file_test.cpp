@@ -163,7 +163,7 @@ TEST(ReadLanguageHeader, TakesTheFirstMatchingLineAnywhereInTheFile) {
                                                      "\xEF\xBB\xBF"
                                                      "EnglishName=X\r\n"));
     ASSERT_TRUE(bom);
-    EXPECT_EQ(bom->englishName, "");  // the byte-order mark belongs to the first key
+    EXPECT_EQ(bom->englishName, "X");  // the byte order mark only marks UTF-8
     EXPECT_FALSE(ReadLanguageHeader(folder.path() / "Missing.lng"));
 }
 

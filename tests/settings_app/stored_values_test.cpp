@@ -17,6 +17,7 @@
 #include "settings/app/qt_helpers.h"
 #include "settings/app/view_theme.h"
 #include "settings/services/exception_info.h"
+#include "settings/services/language_service.h"
 #include "tests/settings_app/rig.h"
 
 namespace kestrine::settings::test {
@@ -42,6 +43,27 @@ TEST(StoredValues, FileNameBytesSurviveTheDisplayString) {
     }
     EXPECT_EQ(FromFileBytes("/p/\xC3\xBC"), QStringLiteral("/p/\u00FC"));
     EXPECT_EQ(ToFileBytes(QStringLiteral("/p/\u00FC")), "/p/\xC3\xBC");
+}
+
+// A UTF-8 language file's texts, and the names a message is filled with, reach the
+// window whole, in any script.
+TEST(StoredValues, MessagesOfAUtf8LanguageKeepEveryScript) {
+    LanguageTable table;
+    table.LoadBytes(
+        "\xEF\xBB\xBF"
+        "ShortCutAlreadyAssigned=Die Tastenkombination %s geh\xC3\xB6rt schon zu "
+        "\xE2\x80\x9E%s\xE2\x80\x9C\r\n"
+        "Main.ActNextWall.Caption="
+        "\xE4\xB8\x8B\xE4\xB8\x80\xE5\xBC\xA0\xE5\xA3\x81\xE7\xBA\xB8\r\n");
+    SetLanguages(std::move(table));
+    EXPECT_EQ(QText("Main.ActNextWall.Caption").toStdString(), "下一张壁纸");
+    EXPECT_EQ(QFormat("ShortCutAlreadyAssigned",
+                      {QString::fromUtf8("Ctrl+Ä"), QString::fromUtf8("下一张 \xF0\x9F\x98\x80")})
+                  .toStdString(),
+              "Die Tastenkombination Ctrl+Ä gehört schon zu „下一张 😀“");
+    // Cyrillic stays plain 1251, as the programs have always held it.
+    EXPECT_EQ(ToCp1251(QString::fromUtf8("Обои")), "\xCE\xE1\xEE\xE8");
+    SetLanguages(LanguageTable());
 }
 
 TEST(StoredValues, NamesThatAreNotUtf8AreSavedAsTheirBytes) {
