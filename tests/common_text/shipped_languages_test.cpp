@@ -1,9 +1,11 @@
-// The shipped language files against the key list: every key defined, patterns
-// with the placeholders their callers fill, and files both loaders read alike.
+// The shipped language files against the key list and English.lng: every key defined
+// in English's order, patterns with the placeholders their callers fill, no two items of
+// one menu or dialog on the same accelerator, and files both loaders read alike.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,7 +16,9 @@
 #include "common/language_keys.h"
 #include "common/language_table.h"
 #include "common/text1251.h"
+#include "engine/core/tray_menus.h"
 #include "languages/default_language.h"
+#include "settings/services/action_table.h"
 #include "tests/common_store/test_support.h"
 
 namespace kestrine {
@@ -43,6 +47,120 @@ int Placeholders(std::string_view pattern) {
     return ReplaceAll(stripped, "%s", "").find('%') == std::string::npos ? n : -2;
 }
 
+// Every language file the build ships, in name order.
+std::vector<std::string> ShippedFiles() {
+    auto names = ListLanguageFiles(kFolder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file's message keys, in file order, folded.
+std::vector<std::string> KeysInOrder(const LanguageTable& table) {
+    std::vector<std::string> keys;
+    for (const auto& line : table.Lines()) {
+        if (const auto key = LineKey(line)) keys.push_back(UpperCase1251(*key));
+    }
+    return keys;
+}
+
+// What a translation must keep of a text: its line-break markers and, in a pattern, its
+// printf conversions and "%%" in order; elsewhere the named fields ("%hex") in any order.
+std::vector<std::string> KeptMarks(std::string_view text, bool ofPattern) {
+    std::vector<std::string> found;
+    for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
+        if (SameText1251(text.substr(i, kLineBreakMarker.size()), kLineBreakMarker)) {
+            found.emplace_back(kLineBreakMarker);
+            i += kLineBreakMarker.size();
+            continue;
+        }
+        const std::string_view fieldChars =
+            ofPattern ? "-+ #0123456789." : "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        std::size_t end = i + 1;
+        while (end < text.size() && fieldChars.find(text[end]) != std::string_view::npos) ++end;
+        if (ofPattern && end < text.size()) ++end;  // the conversion letter, or "%"
+        if (end > i + 1) found.emplace_back(text.substr(i, end - i));
+        i = end;
+    }
+    if (!ofPattern) std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The folded character after each single "&" of a caption.
+std::vector<std::string> Accelerators(std::string_view text) {
+    std::vector<std::string> found;
+    const std::string shown = Cp1251ToUtf8(text);
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        if (shown[i] != '&') continue;
+        if (shown[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        while (i + 1 + length < shown.size() &&
+               (static_cast<unsigned char>(shown[i + 1 + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        const std::string one = shown.substr(i + 1, length);
+        const std::string in1251 = Utf8ToCp1251Marked(one);
+        found.push_back(in1251.starts_with(kForeignMark) ? one : UpperCase1251(in1251));
+    }
+    return found;
+}
+
+// Each group of captions the user sees together: the tray's two menus, the window's
+// menu bar and each of its menus, the window's own controls and each dialog.
+std::map<std::string, std::vector<std::string>> MenuGroups(const LanguageTable& table) {
+    std::map<std::string, std::vector<std::string>> groups;
+    for (const auto& item : engine::TrayMenuItems()) {
+        if (item.captionKey) groups["tray menu"].push_back(item.captionKey);
+    }
+    for (const auto& item : engine::PauseMenuItems()) {
+        if (item.captionKey) groups["pause menu"].push_back(item.captionKey);
+    }
+    std::map<std::string, bool> inMenus;
+    for (const auto& menu : settings::MainMenuLayout()) {
+        const std::string menuKey = "Main." + std::string(menu.name) + ".Caption";
+        groups["menu bar"].push_back(menuKey);
+        inMenus[UpperCase1251(menuKey)] = true;
+        for (const int index : menu.items) {
+            if (index < 0) continue;
+            const std::string key =
+                "Main." + std::string(settings::Action(index).name) + ".Caption";
+            groups["menu " + std::string(menu.name)].push_back(key);
+            inMenus[UpperCase1251(key)] = true;
+        }
+    }
+    for (const auto& line : table.Lines()) {
+        const auto key = LineKey(line);
+        if (!key || Count(*key, ".") != 2 ||
+            !SameText1251(key->substr(key->rfind('.')), ".Caption") ||
+            inMenus.contains(UpperCase1251(*key))) {
+            continue;
+        }
+        groups[UpperCase1251(key->substr(0, key->find('.')))].emplace_back(*key);
+    }
+    return groups;
+}
+
+// "group: X in KEY and KEY" for every accelerator taken twice within one group.
+std::vector<std::string> DuplicateAccelerators(const LanguageTable& table) {
+    std::vector<std::string> clashes;
+    for (const auto& [group, keys] : MenuGroups(table)) {
+        std::map<std::string, std::string> taken;
+        for (const auto& key : keys) {
+            for (const auto& letter : Accelerators(table.LanguageText(key))) {
+                const auto [at, fresh] = taken.try_emplace(letter, key);
+                if (!fresh) {
+                    std::string clash = group;
+                    clash.append(": ").append(letter).append(" in ").append(at->second);
+                    clashes.push_back(clash.append(" and ").append(key));
+                }
+            }
+        }
+    }
+    return clashes;
+}
+
 class ShippedLanguage : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
@@ -69,7 +187,13 @@ class ShippedLanguage : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(ShippedLanguage, LinesEndWithCrLfAndBothLoadersAgree) {
-    EXPECT_FALSE(bytes_.starts_with("\xEF\xBB\xBF"));
+    // The two first files stay 1251 as users' copies of them are; the others are UTF-8,
+    // which must decode without a replacement character.
+    const bool legacy = GetParam() == "Russian.lng" || GetParam() == "English.lng";
+    EXPECT_EQ(bytes_.starts_with(kUtf8ByteOrderMark), !legacy);
+    if (!legacy) {
+        EXPECT_EQ(Cp1251ToUtf8(LanguageFileText(bytes_)).find("\xEF\xBF\xBD"), std::string::npos);
+    }
     EXPECT_EQ(Count(bytes_, "\r"), Count(bytes_, "\r\n"));
     EXPECT_EQ(Count(bytes_, "\n"), Count(bytes_, "\r\n"));
     EXPECT_EQ(settings_.Lines(), engine_.Lines());
@@ -143,6 +267,32 @@ TEST_P(ShippedLanguage, HoldsOnlyKnownKeysEachOnce) {
     }
 }
 
+TEST_P(ShippedLanguage, HasEnglishKeysInOrderWithTheirPlaceholdersAndBreaks) {
+    LanguageTable english;
+    english.LoadBytes(FileBytes("English.lng"));
+    const auto keys = KeysInOrder(settings_);
+    const auto want = KeysInOrder(english);
+    EXPECT_EQ(keys, want);
+    std::map<std::string, bool> patterns;
+    for (const auto& key : LanguageKeys()) patterns[UpperCase1251(key.name)] = key.arguments >= 0;
+    for (const auto& line : english.Lines()) {
+        const auto key = LineKey(line);
+        if (!key) continue;
+        SCOPED_TRACE(std::string(*key));
+        const bool ofPattern = patterns[UpperCase1251(*key)];
+        EXPECT_EQ(KeptMarks(Raw(std::string(*key)), ofPattern),
+                  KeptMarks(LineValue(line), ofPattern));
+    }
+}
+
+TEST_P(ShippedLanguage, NoTwoItemsOfOneMenuShareAnAccelerator) {
+    const auto groups = MenuGroups(settings_);
+    ASSERT_TRUE(groups.contains("tray menu"));
+    ASSERT_TRUE(groups.contains("menu MenuWalls"));
+    ASSERT_TRUE(groups.contains("DLGABOUT"));
+    EXPECT_EQ(DuplicateAccelerators(settings_), std::vector<std::string>{});
+}
+
 TEST_P(ShippedLanguage, ListsStandardFoldersItCounts) {
     const int count = std::stoi(settings_.LanguageText("StdFolderCount"));
     for (int k = 1; k <= count; ++k) {
@@ -152,7 +302,38 @@ TEST_P(ShippedLanguage, ListsStandardFoldersItCounts) {
     EXPECT_EQ(settings_.LanguageText("StdFolder" + std::to_string(count + 1)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ShippedLanguage, ::testing::Values("Russian.lng", "English.lng"));
+INSTANTIATE_TEST_SUITE_P(Files, ShippedLanguage, ::testing::ValuesIn(ShippedFiles()),
+                         [](const auto& file) {
+                             std::string name = file.param.substr(0, file.param.find('.'));
+                             std::erase_if(name, [](unsigned char c) { return !std::isalnum(c); });
+                             return name;
+                         });
+
+TEST(ShippedLanguages, DuplicateAcceleratorsAreFoundInUtf8And1251) {
+    LanguageTable table;
+    table.LoadBytes(
+        "\xEF\xBB\xBF"
+        "Main.NextWall=&N\xC3\xA4"
+        "chstes\r\n"
+        "Main.PrevWall=&n\xC3\xA4"
+        "chstes\r\n"
+        "Main.Info=&\xC3\xA4 &&x\r\n"
+        "Main.Help=&\xC3\xA4\r\n"
+        "Main.About=&\xD0\x96\r\n"
+        "Main.Exit=&\xD0\xB6\r\n"
+        "Main.ActNextWall.Caption=&Next\r\n"
+        "Main.ActSettingsWall.Caption=&Next\r\n"
+        "DlgAbout.OK.Caption=&\xE4\xB8\x8B\r\n"
+        "DlgAbout.Copyright.Caption=&\xE4\xB8\x8B\r\n"
+        "DlgColor.OK.Caption=&\xE4\xB8\x8B\r\n");
+    const std::vector<std::string> want = {
+        "DLGABOUT: \xE4\xB8\x8B in DlgAbout.OK.Caption and DlgAbout.Copyright.Caption",
+        "tray menu: N in Main.NextWall and Main.PrevWall",
+        "tray menu: \xC3\xA4 in Main.Info and Main.Help",
+        "tray menu: \xC6 in Main.About and Main.Exit",
+    };
+    EXPECT_EQ(DuplicateAccelerators(table), want);
+}
 
 TEST(ShippedLanguages, RussianIsWindows1251AndEnglishIsAscii) {
     const std::string russian = FileBytes("Russian.lng");
