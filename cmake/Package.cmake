@@ -33,7 +33,7 @@ foreach(name webp webpdemux avif heif jxl jxl_threads)
     kestrine_package_of(owner ${soname})
     list(APPEND recommends ${owner})
 endforeach()
-list(APPEND recommends libsdl2-mixer-2.0-0 qt6-wayland)
+list(APPEND recommends libsdl2-mixer-2.0-0)
 list(REMOVE_DUPLICATES recommends)
 list(JOIN recommends ", " recommends)
 
@@ -59,6 +59,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # librastrel.so is the package's own, found beside the programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${KESTRINE_PROGRAM_DIR})
+# Qt's own platform for Wayland sessions, where the programs start first.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${recommends}")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -13,6 +13,11 @@ test=(xvfb xauth xdotool x11-utils x11-apps imagemagick graphicsmagick netpbm li
 # in), and their encoders and decoders for the fixtures and the benchmarks.
 build+=(libwebp-dev libavif-dev libheif-dev libjxl-dev)
 test+=(webp libavif-bin libheif-examples libjxl-tools libimage-exiftool-perl)
+# Wayland sessions: Qt's platform for them, and the compositor's monitor list
+# (the client library, the protocol files and their code generator).
+build+=(qt6-wayland libwayland-dev wayland-protocols)
+# A headless sway draws the wallpapers that the tests take pictures of.
+test+=(swaybg grim)
 # Qt's own texts (standard buttons, edit menus, file dialogs) in the chosen language.
 build+=(qt6-translations-l10n)
 bench=(libbenchmark-dev libvips-tools python3-pil time)

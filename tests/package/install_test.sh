@@ -59,7 +59,9 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 for want in libqt6widgets6 libsqlite3-0 libc6; do
     [[ ", $depends," == *", $want "* ]] || fail "Depends lacks $want: $depends"
 done
-for want in qt6-wayland libwebp7 libavif15 libheif1 libjxl0.7; do
+# Qt's platform for Wayland sessions, where the programs start first.
+[[ ", $depends," == *", qt6-wayland,"* ]] || fail "Depends lacks qt6-wayland: $depends"
+for want in libwebp7 libavif15 libheif1 libjxl0.7; do
     [[ ", $recommends," == *", $want,"* ]] || fail "Recommends lacks $want: $recommends"
 done
 
