@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "api/load.h"
@@ -179,6 +180,152 @@ std::optional<PictureSize> sgiSize(std::span<const std::uint8_t> head) {
     return sized(width, in.u16be());
 }
 
+// One box of an ISO base media file: its type and contents.
+struct Box {
+    std::uint32_t type = 0;
+    std::span<const std::uint8_t> body;
+};
+
+constexpr std::uint32_t fourCc(const char (&name)[5]) {
+    return (std::uint32_t(std::uint8_t(name[0])) << 24) |
+           (std::uint32_t(std::uint8_t(name[1])) << 16) |
+           (std::uint32_t(std::uint8_t(name[2])) << 8) | std::uint32_t(std::uint8_t(name[3]));
+}
+
+// The next box of `in`; a box running past the data raises ReadError.
+Box nextBox(ByteReader& in) {
+    const std::size_t start = in.position();
+    std::uint64_t size = in.u32be();
+    Box box{in.u32be(), {}};
+    if (size == 1) size = (std::uint64_t{in.u32be()} << 32) | in.u32be();
+    if (size == 0) size = in.size() - start;
+    const std::size_t header = in.position() - start;
+    if (size < header || size - header > in.remaining()) throw ReadError();
+    box.body = in.bytes(std::size_t(size - header));
+    return box;
+}
+
+std::optional<Box> findBox(std::span<const std::uint8_t> data, std::uint32_t type) {
+    ByteReader in(data);
+    while (!in.atEnd()) {
+        const Box box = nextBox(in);
+        if (box.type == type) return box;
+    }
+    return std::nullopt;
+}
+
+// The primary item's ispe, turned by its irot; a clean aperture, which crops,
+// leaves it to the decoder.
+std::optional<PictureSize> isoSize(std::span<const std::uint8_t> head) {
+    const std::optional<Box> meta = findBox(head, fourCc("meta"));
+    if (!meta || meta->body.size() < 4) return std::nullopt;
+    const auto inMeta = meta->body.subspan(4);
+    const std::optional<Box> pitm = findBox(inMeta, fourCc("pitm"));
+    const std::optional<Box> iprp = findBox(inMeta, fourCc("iprp"));
+    if (!pitm || !iprp) return std::nullopt;
+    ByteReader primary(pitm->body);
+    const std::uint8_t pitmVersion = primary.u8();
+    primary.skip(3);
+    const std::uint32_t item = pitmVersion == 0 ? primary.u16be() : primary.u32be();
+    const std::optional<Box> ipco = findBox(iprp->body, fourCc("ipco"));
+    const std::optional<Box> ipma = findBox(iprp->body, fourCc("ipma"));
+    if (!ipco || !ipma) return std::nullopt;
+    std::vector<Box> properties;
+    for (ByteReader in(ipco->body); !in.atEnd();) properties.push_back(nextBox(in));
+
+    ByteReader in(ipma->body);
+    const std::uint8_t version = in.u8();
+    in.skip(2);
+    const bool wide = (in.u8() & 1) != 0;
+    std::optional<PictureSize> size;
+    unsigned turns = 0;
+    for (std::uint32_t n = in.u32be(); n > 0; --n) {
+        const std::uint32_t id = version < 1 ? in.u16be() : in.u32be();
+        for (std::uint8_t k = in.u8(); k > 0; --k) {
+            const std::uint32_t index = wide ? (in.u16be() & 0x7FFFu) : (in.u8() & 0x7Fu);
+            if (id != item || index == 0 || index > properties.size()) continue;
+            const Box& property = properties[index - 1];
+            ByteReader body(property.body);
+            if (property.type == fourCc("ispe")) {
+                body.skip(4);
+                const std::uint32_t width = body.u32be();
+                size = sized(width, body.u32be());
+            } else if (property.type == fourCc("irot")) {
+                turns = body.u8() & 3u;
+            } else if (property.type == fourCc("clap")) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (size && turns % 2 == 1) std::swap(size->width, size->height);
+    return size;
+}
+
+// Bits of a JPEG XL codestream, lowest first.
+class BitReader {
+  public:
+    explicit BitReader(std::span<const std::uint8_t> data) : data_(data) {}
+    std::uint32_t bits(unsigned n) {
+        std::uint32_t v = 0;
+        for (unsigned i = 0; i < n; ++i, ++pos_) {
+            if (pos_ / 8 >= data_.size()) throw ReadError();
+            v |= std::uint32_t((data_[pos_ / 8] >> (pos_ % 8)) & 1u) << i;
+        }
+        return v;
+    }
+    // The size field's U32 of 9, 13, 18 or 30 bits, plus one.
+    std::uint32_t sizeField() {
+        static constexpr unsigned kBits[4] = {9, 13, 18, 30};
+        return bits(kBits[bits(2)]) + 1;
+    }
+
+  private:
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+};
+
+std::optional<PictureSize> jxlCodestreamSize(std::span<const std::uint8_t> code) {
+    if (code.size() < 2 || code[0] != 0xFF || code[1] != 0x0A) return std::nullopt;
+    BitReader in(code.subspan(2));
+    const bool small = in.bits(1) != 0;
+    std::uint64_t height = small ? (in.bits(5) + 1) * 8 : in.sizeField();
+    const std::uint32_t ratio = in.bits(3);
+    static constexpr std::uint64_t kRatio[8][2] = {{1, 1}, {1, 1},  {12, 10}, {4, 3},
+                                                   {3, 2}, {16, 9}, {5, 4},   {2, 1}};
+    std::uint64_t width = 0;
+    if (ratio != 0) {
+        width = height * kRatio[ratio][0] / kRatio[ratio][1];
+    } else {
+        width = small ? (in.bits(5) + 1) * 8 : in.sizeField();
+    }
+    unsigned orientation = 1;
+    if (in.bits(1) == 0 && in.bits(1) != 0)
+        orientation = 1 + in.bits(3);  // not all default, extra fields
+    if (width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
+    if (orientation > 4) std::swap(width, height);
+    return sized(std::uint32_t(width), std::uint32_t(height));
+}
+
+std::optional<PictureSize> jxlSize(std::span<const std::uint8_t> head) {
+    if (head.size() >= 2 && head[0] == 0xFF && head[1] == 0x0A) return jxlCodestreamSize(head);
+    ByteReader in(head);
+    const Box signature = nextBox(in);
+    if (signature.type != fourCc("JXL ")) return std::nullopt;
+    while (!in.atEnd()) {
+        const std::size_t start = in.position();
+        std::uint64_t size = in.u32be();
+        const std::uint32_t type = in.u32be();
+        if (size == 1) size = (std::uint64_t{in.u32be()} << 32) | in.u32be();
+        const std::size_t header = in.position() - start;
+        // The codestream box may go on past what was read: its start is enough.
+        if (type == fourCc("jxlc")) return jxlCodestreamSize(head.subspan(in.position()));
+        if (type == fourCc("jxlp")) return jxlCodestreamSize(head.subspan(in.position() + 4));
+        if (size == 0 || size < header) return std::nullopt;
+        in.skip(std::size_t(size - header));
+    }
+    return std::nullopt;
+}
+
 // A file's first bytes, at most kPictureHeadBytes of them.
 std::vector<std::uint8_t> readHead(const std::string& fileName) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -223,6 +370,11 @@ std::optional<PictureSize> HeaderPictureSize(ReaderKind kind, std::span<const st
                 return psdSize(head);
             case ReaderKind::Sgi:
                 return sgiSize(head);
+            case ReaderKind::Avif:
+            case ReaderKind::Heif:
+                return isoSize(head);
+            case ReaderKind::Jxl:
+                return jxlSize(head);
             default:
                 return std::nullopt;
         }

@@ -62,7 +62,10 @@ TEST(PictureSize, HeaderSizeIsTheDecodedSizeOfEverySample) {
             reader->reader == ReaderKind::Gif || reader->reader == ReaderKind::Bmp ||
             reader->reader == ReaderKind::Webp || reader->reader == ReaderKind::Tiff ||
             reader->reader == ReaderKind::Pcx || reader->reader == ReaderKind::Psd ||
-            reader->reader == ReaderKind::Sgi;
+            reader->reader == ReaderKind::Sgi || reader->reader == ReaderKind::Jxl ||
+            ((reader->reader == ReaderKind::Avif || reader->reader == ReaderKind::Heif) &&
+             item.path().filename().string().find("crop") == std::string::npos &&
+             item.path().filename().string().find("sequence") == std::string::npos);
         EXPECT_TRUE(header || !headerFormat) << "no header size for " << item.path();
 
         // Every cut of the first bytes: the right size or none.
