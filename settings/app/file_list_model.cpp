@@ -24,6 +24,11 @@ NumberSeparators UserSeparators() {
 
 }  // namespace
 
+QString FileSizeCellText(std::int64_t size) {
+    const std::string text = FileSizeText(true, size, UserSeparators());
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 int TDesktopProbe::SystemIconIndex(const std::string& fullName) {
     return settings::SystemIconIndex(fullName);
 }

@@ -75,4 +75,7 @@ class TFileListModel : public QAbstractTableModel {
     QBrush numberBrush_;
 };
 
+// The Size column's text of `size` bytes, as the list shows it.
+QString FileSizeCellText(std::int64_t size);
+
 }  // namespace kestrine::settings

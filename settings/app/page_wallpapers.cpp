@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -35,6 +36,14 @@ struct BusyPointer {
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 };
+
+// Wide enough for the largest size the column groups, 9,999,999 KB, in the list's font,
+// with the margins a cell keeps around its text.
+int WidestSizeWidth(const QTreeView& view) {
+    const QString widest = FileSizeCellText(9'999'999LL * 1024);
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return view.fontMetrics().horizontalAdvance(widest + QLatin1Char(' ')) + 2 * margin;
+}
 
 }  // namespace
 
@@ -188,7 +197,9 @@ void TPageWallpapers::LoadPage(const TSettingsState& state) {
     model_->SetNumberColumnBrush(PanelWalls->palette().brush(QPalette::Button));
     QHeaderView* header = Wallpapers->header();
     for (std::size_t c = 0; c < state.wallpaperColumns.size() && c < 4; ++c) {
-        header->resizeSection(static_cast<int>(c), state.wallpaperColumns[c]);
+        const std::int32_t width = state.wallpaperColumns[c];
+        header->resizeSection(static_cast<int>(c),
+                              width == kColumnWidthUnstored ? WidestSizeWidth(*Wallpapers) : width);
     }
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     loadedPlacement_ = FitPanelPlacement(state.previewPanel, screen.width(), screen.height());

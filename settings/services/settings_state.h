@@ -24,6 +24,8 @@ inline constexpr int kPriorityItems = 6;
 inline constexpr int kTrayClickActionItems = 3;
 inline constexpr int kMonitorModeItems = 4;
 inline constexpr int kMonitorModeOwnPictures = 3;
+// A column width that was never stored, neither read nor written.
+inline constexpr std::int32_t kColumnWidthUnstored = -1;
 // Both up-downs of the window run from 1 to 60.
 inline constexpr int kUpDownMin = 1;
 inline constexpr int kUpDownMax = 60;
@@ -71,7 +73,8 @@ struct TSettingsState {
     std::vector<TFileInfo> wallpapers;
     // The plain list file existed but could not be read: it is left alone at save.
     bool wallpaperListUnreadable = false;
-    std::vector<std::int32_t> wallpaperColumns{40, 100, 200, 50};
+    // The Size column has no built-in width: the window fits its widest size to its font.
+    std::vector<std::int32_t> wallpaperColumns{40, 100, 200, kColumnWidthUnstored};
     TPanelPlacement previewPanel;
     double previewScale = 1.0;
     std::int32_t scaleMode = 3;         // 0 actual size, 1 stretch, 2 free scale, 3 fit

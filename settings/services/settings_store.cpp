@@ -112,6 +112,7 @@ void LoadColumnWidths(const SettingAccess& access, std::string_view listName,
 void SaveColumnWidths(const SettingAccess& access, std::string_view listName,
                       const std::vector<std::int32_t>& widths) {
     for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (widths[c] == kColumnWidthUnstored) continue;
         access.WriteSettingInteger(s::kHistorySubkey,
                                    ColumnWidthName(listName, static_cast<int>(c)), widths[c]);
     }

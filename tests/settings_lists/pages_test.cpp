@@ -259,6 +259,37 @@ TEST(ListPages, PreviewPopupScaleAndPanelPlacement) {
               "None");
 }
 
+// The Size column keeps a stored width; without one it shows the widest size it groups,
+// 9,999,999 KB, whole in the list's font, and the save stores the width shown.
+TEST(ListPages, SizeColumnFitsItsWidestSizeUnlessAWidthIsStored) {
+    const std::string name =
+        "Wallpapers - Column \xE2\x84\x96"
+        "3";
+    for (const std::optional<int> stored : {std::optional<int>(), std::optional<int>(77)}) {
+        SCOPED_TRACE(stored.value_or(-1));
+        PagesRig r;
+        fs::resize_file(r.pictures + "notes.txt", 9'999'999LL * 1024);  // sparse
+        r.List({"notes.txt"});
+        if (stored) r.rig.access.WriteSettingInteger("History", name, *stored);
+        TMain& w = r.Open(1);
+        TListView& view = *r.Walls().Wallpapers;
+        const QModelIndex size = view.model()->index(0, kColumnSize);
+        view.model()->data(view.model()->index(0, kColumnName), Qt::DecorationRole);  // examined
+        ASSERT_TRUE(size.data().toString().startsWith(QStringLiteral("9")))
+            << size.data().toString().toStdString();
+        const int shown = view.header()->sectionSize(kColumnSize);
+        if (stored) {
+            EXPECT_EQ(shown, *stored);
+        } else {
+            // What the view itself needs to show the cell whole.
+            const QAbstractItemView& measured = view;
+            EXPECT_GE(shown, measured.sizeHintForColumn(kColumnSize));
+        }
+        w.SaveSettings();
+        EXPECT_EQ(r.rig.access.ReadSettingInteger("History", name, -1), shown);
+    }
+}
+
 // The shortcut columns are 150 wide unless their titles need more, as in Russian.
 TEST(ListPages, ShortCutColumnsFitTheirTitles) {
     for (const char* language : {"English.lng", "Russian.lng"}) {

@@ -82,7 +82,7 @@ TEST(SettingsLoad, EmptyStoreGivesTheFirstStartDefaults) {
     EXPECT_TRUE(s.wallpapers.empty());
     EXPECT_TRUE(s.applications.empty());
     EXPECT_EQ(s.shortCuts, BuiltInShortCuts());
-    EXPECT_EQ(s.wallpaperColumns, (std::vector<std::int32_t>{40, 100, 200, 50}));
+    EXPECT_EQ(s.wallpaperColumns, (std::vector<std::int32_t>{40, 100, 200, kColumnWidthUnstored}));
     EXPECT_DOUBLE_EQ(s.previewScale, 1.0);
     EXPECT_EQ(s.scaleMode, 3);
     EXPECT_EQ(s.bitmapAlign, 1);
@@ -139,6 +139,10 @@ TEST(SettingsSave, FirstStartWritesEveryValueAndAnEmptyShuffledList) {
                          "2")
                    ->dword,
               200);
+    // A width no window measured is not stored: the next window measures it.
+    EXPECT_FALSE(rig.Value("History",
+                           "Wallpapers - Column \xE2\x84\x96"
+                           "3"));
     EXPECT_EQ(*rig.Value("History",
                          "Statistic - Column \xE2\x84\x96"
                          "1")
