@@ -294,7 +294,14 @@ class HyprlandForeground final : public ForegroundApplication {
 
 SessionFacts SessionFacts::fromProcess() {
     SessionFacts facts;
-    facts.wayland = !envText("WAYLAND_DISPLAY").empty() || envText("XDG_SESSION_TYPE") == "wayland";
+    // A name left behind by a session that has ended is no Wayland session.
+    const std::string wayland = envText("WAYLAND_DISPLAY");
+    const std::string runtime = envText("XDG_RUNTIME_DIR");
+    if (!wayland.empty() && wayland[0] == '/') {
+        facts.wayland = isSocket(wayland);
+    } else if (!wayland.empty() && !runtime.empty()) {
+        facts.wayland = isSocket(runtime + "/" + wayland);
+    }
     facts.display = !envText("DISPLAY").empty();
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         std::string path = envText(name);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/foreground_app.h"
 
@@ -270,6 +271,52 @@ TEST(ForegroundIpc, SourceBySession) {
             << c.facts.wayland << c.facts.display << c.facts.swaySocket;
     }
     EXPECT_FALSE(makeNotToldForegroundApplication()->told());
+}
+
+TEST(ForegroundIpc, SessionFromTheEnvironment) {
+    TempFolder dir;
+    const std::string names[] = {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                 "DISPLAY",         "SWAYSOCK",
+                                 "I3SOCK",          "HYPRLAND_INSTANCE_SIGNATURE"};
+    std::vector<std::optional<std::string>> kept;
+    for (const std::string& n : names) {
+        const char* v = std::getenv(n.c_str());
+        kept.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        unsetenv(n.c_str());
+    }
+    FakeServer wayland(dir.path + "/wayland-1", "", 0);
+    FakeServer sway(dir.path + "/sway-ipc.sock", "", 0);
+    std::ofstream(dir.path + "/plain") << "x";
+    setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    setenv("DISPLAY", ":5", 1);
+
+    struct Case {
+        const char* waylandDisplay;
+        const char* swaySocket;
+        bool wantWayland;
+        std::string wantSway;
+    };
+    const Case cases[] = {
+        {"wayland-1", "sway-ipc.sock", true, dir.path + "/sway-ipc.sock"},
+        {"wayland-9", "", false, ""},  // left behind by an ended session
+        {"", "plain", false, ""},      // not a socket
+        {"/no/such/wayland-1", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        setenv("WAYLAND_DISPLAY", c.waylandDisplay, 1);
+        setenv("SWAYSOCK", (dir.path + "/" + c.swaySocket).c_str(), 1);
+        const SessionFacts facts = SessionFacts::fromProcess();
+        EXPECT_EQ(facts.wayland, c.wantWayland) << c.waylandDisplay;
+        EXPECT_EQ(facts.swaySocket, c.wantSway) << c.swaySocket;
+        EXPECT_TRUE(facts.display);
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i]) {
+            setenv(names[i].c_str(), kept[i]->c_str(), 1);
+        } else {
+            unsetenv(names[i].c_str());
+        }
+    }
     EXPECT_EQ(makeNotToldForegroundApplication()->path(), "");
 }
 

@@ -23,7 +23,7 @@ class ForegroundApplication {
 enum class ForegroundSource { X11, SwayIpc, Hyprland, NotTold, None };
 
 struct SessionFacts {
-    bool wayland = false;           // WAYLAND_DISPLAY, or XDG_SESSION_TYPE=wayland
+    bool wayland = false;           // WAYLAND_DISPLAY names a socket
     bool display = false;           // DISPLAY
     std::string swaySocket;         // SWAYSOCK, else I3SOCK, when it names a socket
     std::string hyprlandSignature;  // HYPRLAND_INSTANCE_SIGNATURE
