@@ -33,8 +33,10 @@ std::string currentPictureOf(const std::string& text, const std::string& monitor
         const std::size_t tab = line.find('\t');
         if (tab != std::string::npos && line.compare(0, tab, monitor) == 0 &&
             tab == monitor.size()) {
-            const std::string picture = line.substr(tab + 1);
-            if (!picture.empty() && access(picture.c_str(), R_OK) == 0) return picture;
+            std::string picture = line.substr(tab + 1);
+            if (!picture.empty() && access(picture.c_str(), R_OK) == 0) {
+                return picture;
+            }
         }
         start = end + 2;
     }
@@ -75,8 +77,9 @@ protocol::ChangeAnswer Engine::changeWallpaper(ChangeDirection direction) {
     WallpaperList::SetPick pick;
     if (ownPictures(layout)) {
         std::vector<Shape> shapes;
-        for (const platform::Monitor* m : PictureOrder(*layout))
+        for (const platform::Monitor* m : PictureOrder(*layout)) {
             shapes.push_back(ShapeOf(m->bounds.width(), m->bounds.height()));
+        }
         pick = services_.list.pickSet(direction, shapes,
                                       services_.settings.read(schema::kMatchOrientation),
                                       [this](const std::string& p) { return sizes_.shape(p); });
@@ -217,8 +220,9 @@ Engine::Painted Engine::paint(const std::vector<std::string>& paths,
     const MonitorPlan plan = PlanMonitors(layout, mode, request.useWorkArea, paths_.bitmap);
     const bool own = mode == MonitorMode::OwnPictures && !plan.single();
     std::vector<std::string> images;
-    for (std::size_t k = 0; own && k < plan.canvases.size(); ++k)
+    for (std::size_t k = 0; own && k < plan.canvases.size(); ++k) {
         images.push_back(paths[k % paths.size()]);
+    }
 
     Painted painted;
     if (layout) {

@@ -51,17 +51,19 @@ std::string PreviewPathText(const Texts& texts, const std::string& current, cons
         if (end == std::string::npos) end = currentMonitors.size();
         const std::string line = currentMonitors.substr(start, end - start);
         const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos)
+        if (tab != std::string::npos) {
             monitors.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
         start = end + 2;
     }
     std::string others;
     const bool own = std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
         return m.second != monitors.front().second;
     });
-    for (std::size_t k = 1; own && k < monitors.size(); ++k)
+    for (std::size_t k = 1; own && k < monitors.size(); ++k) {
         others +=
             texts.format("MonitorWallpaper", {monitors[k].first, monitors[k].second}) + "\r\n";
+    }
     return texts.text("CurrentWall") + ": " + current + "\r\n" + others + texts.text("NextWall") +
            ": " + next + "\r\n" + texts.text("PrevWall") + ": " + previous;
 }

@@ -36,8 +36,9 @@ PictureSet ChoosePictureSet(const SetStep& step, const std::vector<Shape>& monit
 
     int32_t position = step.index;
     if (step.direction == ChangeDirection::Previous) {
-        for (std::size_t n = 0; n < 2 * monitors.size(); ++n)
+        for (std::size_t n = 0; n < 2 * monitors.size(); ++n) {
             position = move(position, kestrine::ChangeDirection::Previous);
+        }
     }
     PictureSet set;
     for (Shape monitor : monitors) {

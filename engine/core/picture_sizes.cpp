@@ -31,8 +31,9 @@ std::optional<Shape> PictureSizes::shape(const std::string& path) {
     if (!size) return std::nullopt;
     int32_t width = 0, height = 0;
     std::optional<Shape> found;
-    if (size(path.c_str(), &width, &height) != 0 && width > 0 && height > 0)
+    if (size(path.c_str(), &width, &height) != 0 && width > 0 && height > 0) {
         found = ShapeOf(width, height);
+    }
     if (known_.size() >= kMostKnown) known_.clear();
     known_[path] = {int64_t(info.st_size), modified, found};
     return found;

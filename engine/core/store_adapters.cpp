@@ -143,8 +143,9 @@ WallpaperList::SetPick FileWallpaperList::pickSet(
     const PictureSet set = ChoosePictureSet(
         {list.index, list.entries, list.changeType, direction}, monitors, matchShape,
         [&](int32_t position) -> std::optional<Shape> {
-            if (list.unreadable || position < 0 || std::size_t(position) >= list.lines.size())
+            if (list.unreadable || position < 0 || std::size_t(position) >= list.lines.size()) {
                 return std::nullopt;
+            }
             return shapeOf(list.lines[std::size_t(position)]);
         });
     settings_.engineSettings().WriteInteger(schema::kIndex.name, set.index);

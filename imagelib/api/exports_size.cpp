@@ -16,8 +16,9 @@ extern "C" {
 RastrelBool8 GetImageFileSize(const char* fileName, int32_t* width, int32_t* height) {
     return Guard(kFalse8, [&] {
         if (fileName == nullptr) throw ArgumentError("No file name given");
-        if (width == nullptr || height == nullptr)
+        if (width == nullptr || height == nullptr) {
             throw ArgumentError("No place for the size given");
+        }
         const std::optional<rastrel::PictureSize> size = rastrel::FilePictureSize(fileName);
         constexpr std::uint32_t kMost = std::numeric_limits<int32_t>::max();
         if (!size || size->width > kMost || size->height > kMost) return kFalse8;

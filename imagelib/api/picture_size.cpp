@@ -62,12 +62,13 @@ std::optional<PictureSize> pngSize(std::span<const std::uint8_t> head) {
 std::optional<PictureSize> gifSize(std::span<const std::uint8_t> head) {
     ByteReader in(head);
     const auto sig = in.bytes(6);
-    if (std::toupper(sig[0]) != 'G' || std::toupper(sig[1]) != 'I' || std::toupper(sig[2]) != 'F')
+    if (std::toupper(sig[0]) != 'G' || std::toupper(sig[1]) != 'I' || std::toupper(sig[2]) != 'F') {
         return std::nullopt;
+    }
     in.skip(4);
     const std::uint8_t packed = in.u8();
     in.skip(2);
-    if (packed & 0x80) in.skip((2u << (packed & 7)) * 3);
+    if (packed & 0x80) in.skip(std::size_t{2u << (packed & 7)} * 3);
     for (;;) {
         const std::uint8_t introducer = in.u8();
         if (introducer == 0x2C) {
@@ -299,8 +300,8 @@ std::optional<PictureSize> jxlCodestreamSize(std::span<const std::uint8_t> code)
         width = small ? (in.bits(5) + 1) * 8 : in.sizeField();
     }
     unsigned orientation = 1;
-    if (in.bits(1) == 0 && in.bits(1) != 0)
-        orientation = 1 + in.bits(3);  // not all default, extra fields
+    // Not all default, and extra fields: the orientation is the first of them.
+    if (in.bits(1) == 0 && in.bits(1) != 0) orientation = 1 + in.bits(3);
     if (width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
     if (orientation > 4) std::swap(width, height);
     return sized(std::uint32_t(width), std::uint32_t(height));

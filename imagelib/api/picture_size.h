@@ -19,7 +19,7 @@ struct PictureSize {
 };
 
 // How much of a file's start HeaderPictureSize is given.
-inline constexpr std::size_t kPictureHeadBytes = 256 * 1024;
+inline constexpr std::size_t kPictureHeadBytes = std::size_t{256} * 1024;
 
 // The size the header of `head` (a file's first bytes) gives for a reader, as
 // seen (a JPEG's EXIF orientation applied); nullopt when the header does not

@@ -38,8 +38,9 @@ std::string CurrentWallpaperText(const LanguageTable& texts, const EngineFigures
         if (end == std::string::npos) end = all.size();
         const std::string line = all.substr(start, end - start);
         const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos)
+        if (tab != std::string::npos) {
             monitors.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
         start = end + 2;
     }
     const bool differ = std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
