@@ -58,9 +58,18 @@ __attribute__((visibility("default"))) int32_t ConvertToWallpaperForScreen(
     return convert(prefix, fileName, outFileName, large, small, filter, back, workArea);
 }
 
-/* Sizes by name: "tall" 600x800, "square" 700x700, "nosize" none, else 800x600. */
+/* Sizes by name: "tall" 600x800, "square" 700x700, "nosize" none, else 800x600.
+ * Each question is logged in the file KESTRINE_TEST_SIZES names. */
 __attribute__((visibility("default"))) uint8_t GetImageFileSize(const char* fileName,
                                                                 int32_t* width, int32_t* height) {
+    const char* log = getenv("KESTRINE_TEST_SIZES");
+    if (log) {
+        FILE* f = fopen(log, "a");
+        if (f) {
+            fprintf(f, "%s\n", fileName);
+            fclose(f);
+        }
+    }
     if (strstr(fileName, "nosize")) return 0;
     *width = strstr(fileName, "tall") ? 600 : strstr(fileName, "square") ? 700 : 800;
     *height = strstr(fileName, "tall") ? 800 : strstr(fileName, "square") ? 700 : 600;
