@@ -20,6 +20,7 @@
 #include "platform/monitors.h"
 #include "platform/paths.h"
 #include "platform/priority.h"
+#include "platform/window_system.h"
 
 namespace kestrine::engine {
 namespace {
@@ -64,7 +65,8 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
       programFolder_(std::move(programFolder)),
       clock_(std::make_unique<SystemClock>()),
       startTick_(clock_->nowMs()),
-      endpoint_(platform::EndpointServer::Listen(lock)) {
+      endpoint_(platform::EndpointServer::Listen(lock)),
+      wayland_(platform::WaylandSessionLive()) {
     // Its caption, by which other programs name its endpoint.
     setObjectName(QStringLiteral("Kestrine"));
     foreground_ = platform::makeForegroundApplication();
@@ -117,7 +119,9 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
     hooks.reloadTexts = [this] {
         texts_.replace(LoadChosenLanguage(store_, programFolder_ + "Languages/", UserLocales()));
     };
-    if (haveX11Display()) hooks.monitorLayout = [] { return platform::QueryMonitorLayout(); };
+    // Under Wayland the compositor tells; XWayland's outputs are not the real ones.
+    if (wayland_ || haveX11Display())
+        hooks.monitorLayout = [] { return platform::QuerySessionMonitorLayout(); };
     engine_ = std::make_unique<Engine>(
         services,
         EnginePaths{programFolder_ + kImageLibraryFile, dataFolder + "Kestrine.bmp",
@@ -148,7 +152,7 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
         });
     });
 
-    if (haveX11Display()) monitorWatcher_ = platform::WatchMonitors();
+    if (wayland_ || haveX11Display()) monitorWatcher_ = platform::WatchSessionMonitors();
     if (monitorWatcher_) {
         monitorSettle_.setSingleShot(true);
         monitorSettle_.setInterval(kMonitorSettleMs);

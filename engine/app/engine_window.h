@@ -56,6 +56,7 @@ class EngineWindow final : public QObject {
     std::unique_ptr<Clock> clock_;
     int64_t startTick_;
     platform::EndpointServer endpoint_;
+    bool wayland_ = false;  // WAYLAND_DISPLAY named a live socket at the start
     QtTimer intervalTimer_{500};
     QtTimer pauseTimer_{1000};
     QTimer keptValuesTimer_;

@@ -233,9 +233,15 @@ Engine::Painted Engine::paint(const std::vector<std::string>& paths,
             painted.monitorsText += order[k]->name + "\t" + picture + "\r\n";
         }
     }
-    painted.converted = plan.single() ? convertWithLibrary(paths_.library, request, painted.detail)
-                                      : convertForScreens(paths_.library, request, plan.canvases,
-                                                          painted.detail, images, &painted.image);
+    if (plan.single() && plan.singleScreen) {
+        painted.converted =
+            convertForScreens(paths_.library, request, {*plan.singleScreen}, painted.detail);
+    } else {
+        painted.converted = plan.single()
+                                ? convertWithLibrary(paths_.library, request, painted.detail)
+                                : convertForScreens(paths_.library, request, plan.canvases,
+                                                    painted.detail, images, &painted.image);
+    }
     if (painted.converted != ConvertOutcome::Written) return painted;
     settings.writeDesktopInteger(schema::kTileWallpaper, 0);
     settings.writeDesktopInteger(schema::kWallpaperStyle, 0);

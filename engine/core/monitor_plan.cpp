@@ -74,6 +74,24 @@ ScreenJob jobFor(int32_t width, int32_t height, const MonitorRect& area, int32_t
             {}};
 }
 
+// A monitor drawn at a scale gets a canvas of its pixels, the work area scaled with it.
+ScreenJob monitorJob(const Monitor& m, bool useWorkArea) {
+    const int32_t w = m.pixelWidth > 0 ? m.pixelWidth : m.bounds.width();
+    const int32_t h = m.pixelHeight > 0 ? m.pixelHeight : m.bounds.height();
+    if (w == m.bounds.width() && h == m.bounds.height())
+        return jobFor(w, h, m.workArea, m.bounds.left, m.bounds.top, useWorkArea);
+    auto scaled = [](int32_t offset, int32_t pixels, int32_t logical) {
+        return int32_t((int64_t(offset) * pixels + logical / 2) / logical);
+    };
+    const MonitorRect& a = m.workArea;
+    const MonitorRect& b = m.bounds;
+    const MonitorRect area{b.left + scaled(a.left - b.left, w, b.width()),
+                           b.top + scaled(a.top - b.top, h, b.height()),
+                           b.left + scaled(a.right - b.left, w, b.width()),
+                           b.top + scaled(a.bottom - b.top, h, b.height())};
+    return jobFor(w, h, area, b.left, b.top, useWorkArea);
+}
+
 // The primary first, then the others in the order the server lists them.
 std::vector<const Monitor*> primaryFirst(const platform::MonitorLayout& layout) {
     std::vector<const Monitor*> order{&layout.primary()};
@@ -118,6 +136,10 @@ MonitorPlan PlanMonitors(const std::optional<platform::MonitorLayout>& layout, M
     MonitorPlan plan;
     plan.wallpaperFile = bitmapPath;
     plan.files = {bitmapPath};
+    if (layout && !layout->x11) {
+        plan.singleScreen = monitorJob(layout->primary(), useWorkArea);
+        plan.singleScreen->bitmap = bitmapPath;
+    }
     if (!layout || layout->monitors.size() < 2 || mode == MonitorMode::Primary) return plan;
 
     const BitmapNames names(bitmapPath);
@@ -149,8 +171,7 @@ MonitorPlan PlanMonitors(const std::optional<platform::MonitorLayout>& layout, M
 
     if (mode == MonitorMode::OwnPictures) {
         for (const Monitor* m : PictureOrder(*layout)) {
-            ScreenJob job = jobFor(m->bounds.width(), m->bounds.height(), m->workArea,
-                                   m->bounds.left, m->bounds.top, useWorkArea);
+            ScreenJob job = monitorJob(*m, useWorkArea);
             job.bitmap = plan.canvases.empty() ? bitmapPath : files.forMonitor(m->name);
             plan.canvases.push_back(job);
             addFile(plan, job.bitmap);
@@ -163,8 +184,7 @@ MonitorPlan PlanMonitors(const std::optional<platform::MonitorLayout>& layout, M
     }
 
     for (const Monitor* m : order) {
-        ScreenJob job = jobFor(m->bounds.width(), m->bounds.height(), m->workArea, m->bounds.left,
-                               m->bounds.top, useWorkArea);
+        ScreenJob job = monitorJob(*m, useWorkArea);
         auto same =
             std::find_if(plan.canvases.begin(), plan.canvases.end(), [&](const ScreenJob& j) {
                 ScreenJob unnamed = j;

@@ -29,6 +29,9 @@ struct MonitorPlan {
     platform::DesktopPictures pictures;  // what the desktop is shown when canvases is not empty
     std::string wallpaperFile;           // "Wallpaper": the primary monitor's file
     std::vector<std::string> files;      // every bitmap this plan may write
+    // The single canvas's geometry where the library has no display to ask
+    // (the compositor's monitors): the primary's pixels and work area.
+    std::optional<ScreenJob> singleScreen;
     bool single() const { return canvases.empty(); }
 };
 

@@ -72,6 +72,7 @@ MonitorLayout BuildMonitorLayout(const MonitorReport& report) {
     MonitorLayout layout;
     layout.rootWidth = std::max(report.rootWidth, 0);
     layout.rootHeight = std::max(report.rootHeight, 0);
+    layout.x11 = report.x11;
     const MonitorRect root{0, 0, layout.rootWidth, layout.rootHeight};
     if (report.desktopWorkArea) {
         MonitorRect on = Intersection(*report.desktopWorkArea, root);
@@ -80,11 +81,12 @@ MonitorLayout BuildMonitorLayout(const MonitorReport& report) {
     std::vector<bool> marked;
     for (const MonitorReport::Entry& e : report.monitors) {
         if (e.bounds.empty()) continue;
-        layout.monitors.push_back({e.name, e.bounds, workAreaOf(report, e.bounds), false});
+        layout.monitors.push_back(
+            {e.name, e.bounds, workAreaOf(report, e.bounds), false, e.pixelWidth, e.pixelHeight});
         marked.push_back(e.primary);
     }
     if (layout.monitors.empty()) {
-        layout.monitors.push_back({"", root, workAreaOf(report, root), true});
+        layout.monitors.push_back({"", root, workAreaOf(report, root), true, 0, 0});
         return layout;
     }
     layout.monitors[primaryIndex(report, layout.monitors, marked)].primary = true;

@@ -350,6 +350,35 @@ TEST(OwnPictures, ANewLayoutKeepsThePictures) {
     EXPECT_EQ(rig.store.readInteger("Index", -1), 3) << "a new layout is no change";
 }
 
+// The compositor's monitors: logical bounds, a scaled one's canvas of its pixels
+// with its work area scaled alike, and one monitor sized from the layout, since
+// no X display is there for the library to ask.
+TEST(MonitorChange, CompositorMonitorsAreMadeAtTheirPixelSize) {
+    EngineRig rig;
+    MonitorLayout layout =
+        layoutOf({{"HEADLESS-1", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true, 1920, 1080},
+                  {"HEADLESS-2", {1920, 0, 2560, 512}, {1920, 30, 2560, 512}, false, 1280, 1024}});
+    layout.x11 = false;
+    rig.monitors = layout;
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    const std::string b = rig.picture("b.jpg");
+    const std::string data = rig.dir.path + "/data/";
+    EXPECT_EQ(readFile(rig.dir.path + "/calls"), "screen 1920x1080 0,0,1920,1080|" + b + "|" +
+                                                     data + "Kestrine.bmp|6|6|5|0|-1\n" +
+                                                     "screen 1280x1024 0,60,1280,1024|" + b + "|" +
+                                                     data + "Kestrine-HEADLESS-2.bmp|6|6|5|0|-1\n");
+    EXPECT_EQ(rig.store.readString("Current", ""), b);
+
+    rig.monitors->monitors.erase(rig.monitors->monitors.begin());
+    rig.monitors->monitors[0].primary = true;
+    std::filesystem::remove(rig.dir.path + "/calls");
+    rig.engine->changeWallpaper(ChangeDirection::Next);
+    EXPECT_EQ(readFile(rig.dir.path + "/calls"), "screen 1280x1024 0,60,1280,1024|" +
+                                                     rig.picture("c.jpg") + "|" + data +
+                                                     "Kestrine.bmp|6|6|5|0|-1\n");
+    EXPECT_EQ(rig.wallpaper.applied.back(), data + "Kestrine.bmp");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace kestrine::engine

@@ -33,6 +33,10 @@ struct Monitor {
     MonitorRect bounds;
     MonitorRect workArea;  // inside bounds: the desktop without docked bars
     bool primary = false;
+    // The bitmap's size where the desktop draws the monitor at a scale (a HiDPI
+    // output whose bounds are logical): its mode in pixels. Zero: its bounds' size.
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
     bool operator==(const Monitor&) const = default;
 };
 
@@ -42,6 +46,9 @@ struct MonitorLayout {
     std::vector<Monitor> monitors;  // never empty; exactly one is primary
     // The whole desktop's work area (_NET_WORKAREA), clipped to the root.
     std::optional<MonitorRect> desktopWorkArea;
+    // False where the image library cannot ask the X display for the primary
+    // screen (the compositor's report): a single canvas then takes its size from here.
+    bool x11 = true;
     const Monitor& primary() const;
     bool operator==(const MonitorLayout&) const = default;
 };
@@ -54,6 +61,8 @@ struct MonitorReport {
         std::string name;
         MonitorRect bounds;
         bool primary = false;
+        int32_t pixelWidth = 0;  // as Monitor's
+        int32_t pixelHeight = 0;
     };
     // RandR 1.5 monitors, else the active outputs' CRTCs (named after their
     // outputs); empty when RandR has neither.
@@ -63,6 +72,7 @@ struct MonitorReport {
     std::optional<MonitorRect> primaryOutput;
     std::optional<MonitorRect> desktopWorkArea;    // _NET_WORKAREA of the current desktop
     std::vector<MonitorRect> perMonitorWorkAreas;  // _GTK_WORKAREAS_D<current desktop>
+    bool x11 = true;
 };
 
 // Monitors without size are dropped; none left gives the root window as the
@@ -90,5 +100,43 @@ class MonitorWatcher {
 
 // Null when there is no X display.
 std::unique_ptr<MonitorWatcher> WatchMonitors();
+
+// One output as the compositor describes it: wl_output's mode, scale and
+// transform, xdg-output's name and logical place and size.
+struct WaylandOutput {
+    std::string name;
+    int32_t x = 0;  // wl_output's place, for compositors without xdg-output
+    int32_t y = 0;
+    int32_t modeWidth = 0;  // the current mode, in pixels, before the transform
+    int32_t modeHeight = 0;
+    int32_t scale = 1;
+    int32_t transform = 0;               // wl_output.transform; odd values turn by 90 degrees
+    std::optional<MonitorRect> logical;  // xdg-output
+    bool operator==(const WaylandOutput&) const = default;
+};
+
+// The report of the compositor's outputs. Bounds are logical; the pixel size
+// is the mode after the transform. The primary is the output at the origin,
+// else the top-left one. `workAreas` are the desktop's areas in the same
+// logical space (sway's visible workspaces); outputs without a mode are dropped.
+MonitorReport ReportFromWaylandOutputs(const std::vector<WaylandOutput>& outputs,
+                                       const std::vector<MonitorRect>& workAreas);
+
+// The "rect" of every visible workspace in an answer to i3/sway IPC's
+// get_workspaces; nothing for an answer that is not such a list.
+std::vector<MonitorRect> VisibleWorkspaceRects(const std::string& json);
+
+// The compositor's report, as the session's WAYLAND_DISPLAY names it; nullopt
+// when it does not answer within a second or has no output.
+std::optional<MonitorLayout> QueryWaylandMonitorLayout();
+// Null when there is no compositor to watch.
+std::unique_ptr<MonitorWatcher> WatchWaylandMonitors();
+
+// The session's monitors: the compositor's when the session is Wayland (with
+// the work areas sway's IPC gives, else those the XWayland root carries), the
+// X server's otherwise; nullopt when neither answers.
+std::optional<MonitorLayout> QuerySessionMonitorLayout();
+// The watch of the same source; null when there is none.
+std::unique_ptr<MonitorWatcher> WatchSessionMonitors();
 
 }  // namespace kestrine::platform

@@ -1,0 +1,290 @@
+// The engine on a real headless sway of two outputs, one at scale 2, with and
+// without XWayland: each output shows its own picture at its pixel size, fitted
+// below the bar where there is one, as `rastrel convert` makes it for that size.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/list_files.h"
+#include "platform/monitors.h"
+#include "platform/wallpaper/bmp_pixels.h"
+#include "tests/e2e_engine/harness.h"
+
+namespace kestrine::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// sway refuses to run as root: then the session is nobody's.
+constexpr uid_t kSessionUser = 65534;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every process left of this session (the compositor's children, the engine),
+// found by the runtime folder they were given, so no other test's are touched.
+void endSessionProcesses(const std::string& runtimeDir) {
+    const std::string mark = "XDG_RUNTIME_DIR=" + runtimeDir;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string env = readText(e.path().string() + "/environ");
+        std::size_t at = 0;
+        for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1) {
+            if (env.compare(at, end - at, mark) == 0) {
+                kill(std::stoi(pid), SIGKILL);
+                break;
+            }
+        }
+    }
+}
+
+class SwaySession {
+  public:
+    SwaySession(const std::string& config, bool xwayland) {
+        char pattern[] = "/tmp/kestrine-wlmon-XXXXXX";
+        root_ = mkdtemp(pattern);
+        chmod(root_.c_str(), 0755);
+        run_ = root_ + "/run";
+        fs::create_directories(run_);
+        fs::permissions(run_, fs::perms::owner_all, fs::perm_options::replace);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(run_.c_str(), kSessionUser, kSessionUser), 0);
+        }
+        std::ofstream(root_ + "/sway.cfg")
+            << (xwayland ? "xwayland force\n" : "xwayland disable\n") << config;
+        sway_ = std::make_unique<Process>(
+            as({"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=2", "WLR_LIBINPUT_NO_DEVICES=1",
+                "sway", "-c", root_ + "/sway.cfg"}),
+            root_ + "/sway");
+        ready_ = eventually(
+            [&] {
+                for (const auto& e : fs::directory_iterator(run_)) {
+                    const std::string name = e.path().filename().string();
+                    if (name.rfind("sway-ipc.", 0) == 0) socket_ = e.path().string();
+                    if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
+                        wayland_ = name;
+                }
+                return !socket_.empty() && !wayland_.empty();
+            },
+            20s);
+        if (ready_ && xwayland) {
+            // The X display sway gives its clients, as they would see it.
+            const std::string file = run_ + "/display";
+            ready_ = swaymsg("exec 'echo \"$DISPLAY\" > " + file + "'") == 0 &&
+                     eventually([&] { return readText(file).size() > 1; }, 20s);
+            display_ = readText(file);
+            while (!display_.empty() && display_.back() == '\n') display_.pop_back();
+        }
+    }
+    ~SwaySession() {
+        sway_->signal(SIGTERM);
+        if (!sway_->wait(10s)) sway_->signal(SIGKILL);
+        endSessionProcesses(run_);
+        sway_.reset();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    SwaySession(const SwaySession&) = delete;
+    SwaySession& operator=(const SwaySession&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& socket() const { return socket_; }
+    const std::string& display() const { return display_; }
+    const std::string& root() const { return root_; }
+    std::string log() const { return sway_->errors(); }
+
+    // A command in the session, as its user, with only the session's environment.
+    std::vector<std::string> as(const std::vector<std::string>& command) const {
+        std::vector<std::string> argv;
+        if (geteuid() == 0) {
+            argv = {"setpriv", "--reuid=" + std::to_string(kSessionUser),
+                    "--regid=" + std::to_string(kSessionUser), "--clear-groups"};
+        }
+        argv.insert(argv.end(), {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + root_,
+                                 "XDG_RUNTIME_DIR=" + run_});
+        if (!wayland_.empty()) argv.push_back("WAYLAND_DISPLAY=" + wayland_);
+        if (!socket_.empty()) argv.push_back("SWAYSOCK=" + socket_);
+        if (!display_.empty()) argv.push_back("DISPLAY=" + display_);
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    }
+    int swaymsg(const std::string& command, std::string* out = nullptr) const {
+        return runToEnd(as({"swaymsg", command}), out, 10s);
+    }
+    std::string ask(const std::string& type) const {
+        std::string out;
+        runToEnd(as({"swaymsg", "-r", "-t", type}), &out, 10s);
+        return out;
+    }
+    // The output's picture as grim takes it, in its pixels.
+    std::optional<platform::BmpPixels> screenshot(const std::string& output) const {
+        const std::string png = run_ + "/" + output + ".png";
+        const std::string bmp = root_ + "/" + output + ".bmp";
+        if (runToEnd(as({"grim", "-o", output, png}), nullptr, 20s) != 0) return std::nullopt;
+        if (runToEnd({"convert", png, "-type", "TrueColor", "BMP3:" + bmp}) != 0)
+            return std::nullopt;
+        std::string error;
+        return platform::readBmpFile(bmp, error);
+    }
+
+  private:
+    std::string root_, run_, socket_, wayland_, display_;
+    std::unique_ptr<Process> sway_;
+    bool ready_ = false;
+};
+
+// How far the screenshot is from the reference inside `rows` [top, bottom):
+// the mean difference per channel and the share of pixels off by more than 16.
+struct Difference {
+    double mean = 1e9;
+    double farShare = 1;
+};
+Difference compare(const platform::BmpPixels& shot, const platform::BmpPixels& ref, uint32_t top,
+                   uint32_t bottom) {
+    Difference d;
+    if (shot.width != ref.width || shot.height != ref.height || top >= bottom) return d;
+    double sum = 0;
+    std::size_t far = 0, n = 0;
+    for (uint32_t y = top; y < bottom && y < ref.height; ++y) {
+        for (uint32_t x = 0; x < ref.width; ++x, ++n) {
+            const uint32_t a = shot.rows[std::size_t(y) * ref.width + x];
+            const uint32_t b = ref.rows[std::size_t(y) * ref.width + x];
+            int worst = 0;
+            for (int shift : {0, 8, 16}) {
+                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+                sum += diff;
+                worst = std::max(worst, diff);
+            }
+            if (worst > 16) ++far;
+        }
+    }
+    d.mean = sum / double(3 * n);
+    d.farShare = double(far) / double(n);
+    return d;
+}
+
+struct OutputCase {
+    const char* name;
+    int width, height;  // pixels
+    int scale;
+};
+
+void runEngineOnSway(bool xwayland, bool bar) {
+    for (const char* tool : {"/usr/bin/sway", "/usr/bin/swaybg", "/usr/bin/grim"}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (xwayland && !fs::exists("/usr/bin/Xwayland")) GTEST_SKIP() << "no Xwayland";
+    const OutputCase outputs[] = {{"HEADLESS-1", 800, 600, 1}, {"HEADLESS-2", 640, 480, 2}};
+    std::string config =
+        "output HEADLESS-1 mode 800x600 position 0 0 scale 1\n"
+        "output HEADLESS-2 mode 640x480 position 800 0 scale 2\n";
+    if (bar) config += "bar {\n position top\n status_command echo kestrine\n}\n";
+
+    Sandbox box;
+    // Squares that any resampling at the wrong size, or a stretch, would smear.
+    const std::vector<std::string> pictures =
+        box.makePictures({"1000x750:pattern:checkerboard:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    // The lists are named after the user the engine runs as.
+    for (bool shuffled : {false, true}) {
+        std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
+            << ListFileBytes(pictures);
+    }
+    if (geteuid() == 0) {
+        fs::permissions(box.root,
+                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
+        for (const auto& e : fs::recursive_directory_iterator(box.root))
+            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+    }
+    SwaySession sway(config, xwayland);
+    ASSERT_TRUE(sway.ready()) << sway.log();
+    if (xwayland) {
+        ASSERT_FALSE(sway.display().empty());
+    }
+
+    // The visible workspaces' areas, in logical pixels: below the bar when there is one.
+    std::vector<platform::MonitorRect> areas;
+    ASSERT_TRUE(eventually(
+        [&] {
+            areas = platform::VisibleWorkspaceRects(sway.ask("get_workspaces"));
+            return areas.size() == 2 && (!bar || areas[0].top > 0);
+        },
+        20s))
+        << sway.ask("get_workspaces");
+
+    const std::string home = box.root + "/home";
+    Process engine(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                            "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
+                            "XDG_CURRENT_DESKTOP=sway", box.engine(), "-next"}),
+                   box.root + "/engine");
+    ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
+        << engine.errors() << box.integer("ChangesCount").value_or(-1) << " changes\n"
+        << sway.log();
+    EXPECT_EQ(box.string("Current"), pictures[0]);
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        const OutputCase& o = outputs[i];
+        const platform::MonitorRect& area = areas[i];
+        const platform::MonitorRect logical{area.left - (i ? 800 : 0), area.top,
+                                            area.right - (i ? 800 : 0), area.bottom};
+        const std::string work = std::to_string(logical.left * o.scale) + "," +
+                                 std::to_string(logical.top * o.scale) + "," +
+                                 std::to_string(logical.right * o.scale) + "," +
+                                 std::to_string(logical.bottom * o.scale);
+        const std::string refFile = box.root + "/ref-" + o.name + ".bmp";
+        ASSERT_EQ(runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert", pictures[0],
+                            refFile, "--use-workarea", "--screen",
+                            std::to_string(o.width) + "x" + std::to_string(o.height), "--workarea",
+                            work}),
+                  0);
+        std::string error;
+        const std::optional<platform::BmpPixels> ref = platform::readBmpFile(refFile, error);
+        ASSERT_TRUE(ref) << error;
+        // swaybg draws a moment after sway takes the file.
+        Difference d;
+        std::optional<platform::BmpPixels> shot;
+        const uint32_t top = uint32_t(logical.top * o.scale);
+        eventually(
+            [&] {
+                shot = sway.screenshot(o.name);
+                if (shot) d = compare(*shot, *ref, top, ref->height);
+                return d.mean < 1.5 && d.farShare < 0.01;
+            },
+            20s);
+        ASSERT_TRUE(shot) << o.name;
+        EXPECT_EQ(shot->width, uint32_t(o.width)) << o.name;
+        EXPECT_EQ(shot->height, uint32_t(o.height)) << o.name;
+        EXPECT_LT(d.mean, 1.5) << o.name << " against its " << o.width << "x" << o.height
+                               << " picture, work area " << work << "\n"
+                               << engine.errors();
+        EXPECT_LT(d.farShare, 0.01) << o.name;
+    }
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
+TEST(SwayMonitors, EachOutputItsPictureAtItsPixelSizeWithoutXWaylandBelowTheBar) {
+    runEngineOnSway(false, true);
+}
+
+TEST(SwayMonitors, EachOutputItsPictureAtItsPixelSizeWithXWayland) {
+    runEngineOnSway(true, false);
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
