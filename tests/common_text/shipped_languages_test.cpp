@@ -309,6 +309,14 @@ INSTANTIATE_TEST_SUITE_P(Files, ShippedLanguage, ::testing::ValuesIn(ShippedFile
                              return name;
                          });
 
+TEST(ShippedLanguages, AreAllThere) {
+    const auto files = ShippedFiles();
+    for (const char* name : {"Russian.lng", "English.lng", "German.lng", "French.lng",
+                             "Spanish.lng", "PortugueseBrazil.lng"}) {
+        EXPECT_TRUE(std::ranges::find(files, name) != files.end()) << name;
+    }
+}
+
 TEST(ShippedLanguages, DuplicateAcceleratorsAreFoundInUtf8And1251) {
     LanguageTable table;
     table.LoadBytes(

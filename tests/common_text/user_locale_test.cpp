@@ -112,7 +112,10 @@ TEST(FirstStartLanguage, TheHeaderDecidesNotTheFileName) {
     const Locales english = {{"en", "US"}};
     EXPECT_EQ(FirstStartLanguage(KESTRINE_LANGUAGES_DIR, english), "English.lng");
     EXPECT_EQ(FirstStartLanguage(KESTRINE_LANGUAGES_DIR, Locales{{"ru", "RU"}}), "Russian.lng");
-    EXPECT_EQ(FirstStartLanguage(KESTRINE_LANGUAGES_DIR, Locales{{"fr", "FR"}}), "Russian.lng");
+    EXPECT_EQ(FirstStartLanguage(KESTRINE_LANGUAGES_DIR, Locales{{"fr", "FR"}}), "French.lng");
+    EXPECT_EQ(FirstStartLanguage(KESTRINE_LANGUAGES_DIR, Locales{{"pt", "BR"}}),
+              "PortugueseBrazil.lng");
+    EXPECT_EQ(FirstStartLanguage(KESTRINE_LANGUAGES_DIR, Locales{{"ja", "JP"}}), "Russian.lng");
     EXPECT_EQ(FirstStartLanguage(KESTRINE_LANGUAGES_DIR, Locales{}), "Russian.lng");
 
     TempFolder folder;

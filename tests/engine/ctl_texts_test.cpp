@@ -27,7 +27,14 @@ TEST(CtlTexts, InTheWordsOfTheChosenLanguage) {
         {"English.lng", {}, "01 hours 30 min (5400000 ms)", "unknown command \"sideways\""},
         // Nothing stored: the user's locale, else Russian.lng, the default.
         {nullptr, {}, russianUptime, russianUnknown},
-        {nullptr, {{"fr", "FR"}}, russianUptime, russianUnknown},
+        {nullptr, {{"ja", "JP"}}, russianUptime, russianUnknown},
+        // A UTF-8 file, stored or picked by the locale.
+        {"German.lng", english, "01 Std. 30 Min. (5400000 ms)",
+         "unbekannter Befehl \xE2\x80\x9Esideways\xE2\x80\x9C"},
+        {nullptr,
+         {{"de", "AT"}},
+         "01 Std. 30 Min. (5400000 ms)",
+         "unbekannter Befehl \xE2\x80\x9Esideways\xE2\x80\x9C"},
         {nullptr, english, "01 hours 30 min (5400000 ms)", "unknown command \"sideways\""},
         {"Russian.lng", english, russianUptime, russianUnknown},
         {"Missing.lng", english, "01 hours 30 minutes (5400000 ms)",
