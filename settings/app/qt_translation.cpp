@@ -34,8 +34,13 @@ bool UseQtTranslation(std::string_view englishName) {
         QCoreApplication::removeTranslator(Installed().get());
         Installed().reset();
     }
-    const std::optional<QLocale::Language> language =
-        LanguageNamed(FromCp1251(englishName).trimmed());
+    const QString name = FromCp1251(englishName).trimmed();
+    // "Portuguese (Brazil)": Qt's language is the name before the variant, and its
+    // default country for that language the one such a file is written for.
+    std::optional<QLocale::Language> language = LanguageNamed(name);
+    if (!language && name.contains(QLatin1Char('('))) {
+        language = LanguageNamed(name.section(QLatin1Char('('), 0, 0).trimmed());
+    }
     if (!language) return false;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QLocale(*language), QStringLiteral("qtbase"), QStringLiteral("_"),

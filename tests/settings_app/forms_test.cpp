@@ -106,6 +106,30 @@ TEST(QtTranslation, StandardButtonsAndEditMenusSpeakTheLanguage) {
     EXPECT_FALSE(UseQtTranslation("Klingon-ish"));
 }
 
+// The shipped files named by a language and its variant take Qt's texts of that variant.
+TEST(QtTranslation, LanguagesWithAVariantFindTheirQtTexts) {
+    App();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const struct {
+        const char* file;
+        const char* qm;
+        std::string cancel;
+    } cases[] = {
+        {"German.lng", "qtbase_de.qm", "Abbrechen"},
+        {"PortugueseBrazil.lng", "qtbase_pt_BR.qm", "Cancelar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!QFile::exists(folder + QLatin1Char('/') + QLatin1String(c.qm))) continue;
+        UseLanguage(c.file);
+        ASSERT_TRUE(UseQtTranslation(LanguageText("EnglishName")));
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel);
+    }
+    UseLanguage("English.lng");
+    UseQtTranslation(LanguageText("EnglishName"));
+}
+
 TEST(CommonForm, EscapeClosesFixedDialogsOnly) {
     UseLanguage("English.lng");
     WindowRig rig;
