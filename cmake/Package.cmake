@@ -33,7 +33,8 @@ foreach(name webp webpdemux avif heif jxl jxl_threads)
     kestrine_package_of(owner ${soname})
     list(APPEND recommends ${owner})
 endforeach()
-list(APPEND recommends libsdl2-mixer-2.0-0)
+# A font with the Chinese characters, which the Chinese language file needs.
+list(APPEND recommends libsdl2-mixer-2.0-0 fonts-noto-cjk)
 list(REMOVE_DUPLICATES recommends)
 list(JOIN recommends ", " recommends)
 

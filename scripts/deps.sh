@@ -9,6 +9,8 @@ test=(xvfb xauth xdotool x11-utils x11-apps imagemagick graphicsmagick netpbm li
       libjpeg-turbo-progs clang libclang-rt-14-dev trayer libsdl2-mixer-2.0-0 dbus-x11 dbus-daemon
       libglib2.0-bin gsettings-desktop-schemas sqlite3 valgrind xfonts-base dbus-bin
       desktop-file-utils e2fsprogs x11-xserver-utils openbox sway foot xwayland)
+# Chinese characters in the windows the tests show in each language.
+test+=(fonts-noto-cjk)
 # The newer formats: headers of the codec libraries (which pull the libraries
 # in), and their encoders and decoders for the fixtures and the benchmarks.
 build+=(libwebp-dev libavif-dev libheif-dev libjxl-dev)

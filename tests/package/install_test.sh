@@ -61,7 +61,7 @@ for want in libqt6widgets6 libsqlite3-0 libc6; do
 done
 # Qt's platform for Wayland sessions, where the programs start first.
 [[ ", $depends," == *", qt6-wayland,"* ]] || fail "Depends lacks qt6-wayland: $depends"
-for want in libwebp7 libavif15 libheif1 libjxl0.7; do
+for want in libwebp7 libavif15 libheif1 libjxl0.7 fonts-noto-cjk; do
     [[ ", $recommends," == *", $want,"* ]] || fail "Recommends lacks $want: $recommends"
 done
 
@@ -70,7 +70,7 @@ done
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^/\?$' > "$work/contents"
 for want in /usr/bin/{kestrine,kestrine-ui,kestrinectl,rastrel} \
     /usr/lib/kestrine/{kestrine,kestrine-ui,kestrinectl,rastrel,librastrel.so} \
-    /usr/lib/kestrine/Languages/{English,Russian}.lng /usr/lib/kestrine/Help/index.htm \
+    /usr/lib/kestrine/Languages/{English,Russian,German,French,Spanish,PortugueseBrazil}.lng /usr/lib/kestrine/Help/index.htm \
     /usr/share/doc/kestrine/{copyright,changelog.gz} /usr/share/man/man1/kestrinectl.1.gz; do
     grep -qxF "$want" "$work/contents" || fail "the package lacks $want"
 done
