@@ -198,8 +198,9 @@ bool dispatchUntil(wl_display* d, Clock::time_point deadline, const bool* done) 
             return false;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Past the deadline it still takes what has arrived, without waiting.
         pollfd p{wl_display_get_fd(d), POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) {
+        if (poll(&p, 1, int(std::max<int64_t>(left.count(), 0))) <= 0) {
             wl_display_cancel_read(d);
             return false;
         }

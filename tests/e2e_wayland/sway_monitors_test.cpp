@@ -274,6 +274,38 @@ void runEngineOnSway(bool xwayland, bool bar) {
                                << engine.errors();
         EXPECT_LT(d.farShare, 0.01) << o.name;
     }
+    if (!xwayland) {
+        // An output added: the picture is made again for the new layout, the
+        // new output's at its own size.
+        const std::string two =
+            "HEADLESS-1\t" + pictures[0] + "\r\nHEADLESS-2\t" + pictures[0] + "\r\n";
+        EXPECT_EQ(box.string("CurrentMonitors"), two);
+        ASSERT_EQ(sway.swaymsg("create_output"), 0);
+        const std::string three = two + "HEADLESS-3\t" + pictures[0] + "\r\n";
+        // Within a second as the engine counts; the rest is this machine's load.
+        EXPECT_TRUE(eventually([&] { return box.string("CurrentMonitors") == three; }, 3s))
+            << box.string("CurrentMonitors").value_or("") << "\n"
+            << engine.errors();
+        std::string error;
+        const auto added = platform::readBmpFile(box.dataFolder + "Kestrine-HEADLESS-3.bmp", error);
+        ASSERT_TRUE(added) << error;
+        EXPECT_EQ(added->width, 1920u);
+        EXPECT_EQ(added->height, 1080u);
+        // Idle with the compositor's connection open: nothing runs.
+        auto cpuTicks = [&] {
+            std::istringstream stat(readText("/proc/" + std::to_string(engine.pid()) + "/stat"));
+            std::string field;
+            long ticks = 0;
+            for (int i = 1; i <= 15 && stat >> field; ++i) {
+                if (i == 14 || i == 15) ticks += std::stol(field);
+            }
+            return ticks;
+        };
+        usleep(500000);
+        const long before = cpuTicks();
+        sleep(2);
+        EXPECT_LE(cpuTicks() - before, 1) << "CPU ticks of the idle engine in 2 s";
+    }
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
