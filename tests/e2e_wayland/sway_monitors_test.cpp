@@ -318,5 +318,74 @@ TEST(SwayMonitors, EachOutputItsPictureAtItsPixelSizeWithXWayland) {
     runEngineOnSway(true, false);
 }
 
+// A landscape output and a portrait one with MonitorMode 3: each shows the
+// next picture of its shape, the wide one between passed over.
+TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
+    for (const char* tool : {"/usr/bin/sway", "/usr/bin/swaybg", "/usr/bin/grim"}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    const OutputCase outputs[] = {{"HEADLESS-1", 800, 600, 1}, {"HEADLESS-2", 480, 640, 1}};
+    const std::string config =
+        "output HEADLESS-1 mode 800x600 position 0 0 scale 1\n"
+        "output HEADLESS-2 mode 480x640 position 800 0 scale 1\n";
+    Sandbox box;
+    const std::vector<std::string> pictures =
+        box.makePictures({"900x600:pattern:checkerboard:png", "900x600:gradient:red-blue:png",
+                          "500x800:pattern:hexagons:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    box.setInteger("MonitorMode", 3);
+    box.setInteger("Index", 2);  // the next is the first
+    for (bool shuffled : {false, true}) {
+        std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
+            << ListFileBytes(pictures);
+    }
+    if (geteuid() == 0) {
+        fs::permissions(box.root,
+                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
+        for (const auto& e : fs::recursive_directory_iterator(box.root))
+            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+    }
+    SwaySession sway(config, false);
+    ASSERT_TRUE(sway.ready()) << sway.log();
+    const std::string home = box.root + "/home";
+    Process engine(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                            "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
+                            "XDG_CURRENT_DESKTOP=sway", box.engine(), "-next"}),
+                   box.root + "/engine");
+    ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
+        << engine.errors() << sway.log();
+    EXPECT_EQ(box.string("Current"), pictures[0]);
+    EXPECT_EQ(box.string("CurrentMonitors"),
+              "HEADLESS-1\t" + pictures[0] + "\r\nHEADLESS-2\t" + pictures[2] + "\r\n");
+    EXPECT_EQ(box.integer("Index"), 2);
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        const OutputCase& o = outputs[i];
+        const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+        const std::string refFile = box.root + "/ref-" + o.name + ".bmp";
+        ASSERT_EQ(runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert",
+                            pictures[i == 0 ? 0 : 2], refFile, "--screen", size}),
+                  0);
+        std::string error;
+        const std::optional<platform::BmpPixels> ref = platform::readBmpFile(refFile, error);
+        ASSERT_TRUE(ref) << error;
+        Difference d;
+        std::optional<platform::BmpPixels> shot;
+        eventually(
+            [&] {
+                shot = sway.screenshot(o.name);
+                if (shot) d = compare(*shot, *ref, 0, ref->height);
+                return d.mean < 1.5 && d.farShare < 0.01;
+            },
+            20s);
+        ASSERT_TRUE(shot) << o.name;
+        EXPECT_LT(d.mean, 1.5) << o.name << "\n" << engine.errors();
+        EXPECT_LT(d.farShare, 0.01) << o.name;
+    }
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
 }  // namespace
 }  // namespace kestrine::e2e
