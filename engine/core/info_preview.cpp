@@ -57,9 +57,11 @@ std::string PreviewPathText(const Texts& texts, const std::string& current, cons
         start = end + 2;
     }
     std::string others;
-    const bool own = std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
-        return m.second != monitors.front().second;
-    });
+    // A list another program left behind no longer names the primary's picture.
+    const bool own = !monitors.empty() && monitors.front().second == current &&
+                     std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
+                         return m.second != monitors.front().second;
+                     });
     for (std::size_t k = 1; own && k < monitors.size(); ++k) {
         others +=
             texts.format("MonitorWallpaper", {monitors[k].first, monitors[k].second}) + "\r\n";

@@ -43,9 +43,11 @@ std::string CurrentWallpaperText(const LanguageTable& texts, const EngineFigures
         }
         start = end + 2;
     }
-    const bool differ = std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
-        return m.second != monitors.front().second;
-    });
+    // A list another program left behind no longer names the primary's picture.
+    const bool differ = !monitors.empty() && monitors.front().second == engine.current &&
+                        std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
+                            return m.second != monitors.front().second;
+                        });
     if (!differ) return engine.current;
     std::string pattern = Text(texts, "MonitorWallpaper");
     if (pattern.empty()) pattern = "%s: %s";

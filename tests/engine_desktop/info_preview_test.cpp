@@ -92,6 +92,10 @@ TEST(InfoPreview, PathTextLines) {
     EXPECT_EQ(PreviewPathText(texts, "/p/a.jpg", "/p/e.jpg", "/p/b.jpg",
                               "L\t/p/a.jpg\r\nR\t/p/a.jpg\r\n"),
               "Current: /p/a.jpg\r\nNext: /p/e.jpg\r\nPrevious: /p/b.jpg");
+    EXPECT_EQ(PreviewPathText(texts, "/p/f.jpg", "/p/e.jpg", "/p/b.jpg",
+                              "L\t/p/a.jpg\r\nR\t/p/c.jpg\r\n"),
+              "Current: /p/f.jpg\r\nNext: /p/e.jpg\r\nPrevious: /p/b.jpg")
+        << "a list from before another program changed the picture";
 }
 
 }  // namespace

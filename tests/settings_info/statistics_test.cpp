@@ -224,7 +224,10 @@ TEST(Statistics, CurrentWallpaperOfEachMonitor) {
     } cases[] = {
         {"", "/home/anna/Pictures/a.jpg"},
         {"DP-1\t/p/a.jpg\r\nHDMI-1\t/p/a.jpg\r\n", "/home/anna/Pictures/a.jpg"},
-        {"DP-1\t/p/a.jpg\r\nHDMI-1\t/p/b.jpg\r\n", "DP-1 = /p/a.jpg; HDMI-1 = /p/b.jpg"},
+        {"DP-1\t/home/anna/Pictures/a.jpg\r\nHDMI-1\t/p/b.jpg\r\n",
+         "DP-1 = /home/anna/Pictures/a.jpg; HDMI-1 = /p/b.jpg"},
+        // Left from before "Current" changed: the primary's picture alone.
+        {"DP-1\t/p/a.jpg\r\nHDMI-1\t/p/b.jpg\r\n", "/home/anna/Pictures/a.jpg"},
     };
     for (const auto& c : cases) {
         live.engine->currentMonitors = c.monitors;
