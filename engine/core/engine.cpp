@@ -265,8 +265,12 @@ void Engine::monitorsChanged() {
     if (current.empty() || access(current.c_str(), R_OK) != 0) return;
     std::vector<std::string> pictures = {current};
     // Pictures of their own stay with their monitors; a new monitor gets the primary's.
-    if (ownPictures(layout)) {
-        const std::string known = services_.settings.read(schema::kCurrentMonitors);
+    // A list whose first line is not "Current" is from before another program changed it.
+    const std::string known = services_.settings.read(schema::kCurrentMonitors);
+    const std::size_t tab = known.find('\t');
+    const bool fresh = tab != std::string::npos &&
+                       known.compare(tab + 1, current.size() + 2, current + "\r\n") == 0;
+    if (fresh && ownPictures(layout)) {
         pictures.clear();
         for (const platform::Monitor* m : PictureOrder(*layout)) {
             std::string picture = currentPictureOf(known, m->name);

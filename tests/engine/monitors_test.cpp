@@ -348,6 +348,14 @@ TEST(OwnPictures, ANewLayoutKeepsThePictures) {
     EXPECT_EQ(rig.store.readString("CurrentMonitors", ""),
               "main\t" + rig.picture("b.jpg") + "\r\nhigh\t" + rig.picture("d.jpg") + "\r\n");
     EXPECT_EQ(rig.store.readInteger("Index", -1), 3) << "a new layout is no change";
+
+    // Another program named another picture: every monitor shows it.
+    rig.store.writeString("Current", rig.picture("a.jpg"));
+    rig.monitors = threeMonitors();
+    rig.engine->monitorsChanged();
+    const std::string a = rig.picture("a.jpg");
+    EXPECT_EQ(rig.store.readString("CurrentMonitors", ""),
+              "main\t" + a + "\r\nside\t" + a + "\r\nhigh\t" + a + "\r\n");
 }
 
 // The compositor's monitors: logical bounds, a scaled one's canvas of its pixels
