@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +28,14 @@ bool accepts(const std::string& path, bool abstract) {
     const std::size_t offset = abstract ? 1 : 0;
     if (path.empty() || path.size() + offset >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocking: a server that listens but does not accept (a compositor
+    // that hangs, its queue full) must not hold a program's start.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     const auto length =
         socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
-    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
+                    errno == EAGAIN || errno == EINPROGRESS;
     close(fd);
     return ok;
 }

@@ -6,9 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace kestrine::platform {
 namespace {
@@ -78,6 +82,33 @@ TEST(WindowSystem, WaylandSessionIsASocketThatAccepts) {
     EXPECT_FALSE(WaylandSessionLive()) << "the socket file is left, nobody listens";
     unsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(WaylandSessionLive());
+    std::filesystem::remove_all(dir);
+}
+
+// A listener that never accepts, its queue full: asking is still at once.
+TEST(WindowSystem, ASocketThatNeverAcceptsDoesNotHoldTheAsker) {
+    char pattern[] = "/tmp/kestrine-wl-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/wayland-8";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(fd, 0), 0);
+    setenv("WAYLAND_DISPLAY", path.c_str(), 1);
+    auto answers = std::make_shared<std::promise<int>>();
+    std::future<int> done = answers->get_future();
+    std::thread([answers] {
+        int live = 0;
+        for (int i = 0; i < 8; ++i) live += WaylandSessionLive() ? 1 : 0;
+        answers->set_value(live);
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "a connection attempt waited for the listener";
+    EXPECT_EQ(done.get(), 8) << "a listener is a live session, busy or not";
+    unsetenv("WAYLAND_DISPLAY");
+    close(fd);
     std::filesystem::remove_all(dir);
 }
 
