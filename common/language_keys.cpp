@@ -378,6 +378,9 @@ const Message kMessages[] = {
     {"ColorHexaIntensity", kSettingsKey},
     {"ColorScreenHint", kSettingsKey},
     {"ColorScreenUnavailable", kSettingsKey},
+    // Hints of the session: no work area told; the line for a desktop without autostart.
+    {"WorkAreaWholeMonitor", kSettingsKey},
+    {"AutoStartNotRead", kSettingsKey, 2},
     // Language dialog columns.
     {"ColumnEngName", kSettingsKey},
     {"ColumnSelfName", kSettingsKey},

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/paths.h"
 #include "settings/app/page_wall_settings.h"
+#include "settings/app/qt_helpers.h"
+#include "settings/services/session_hints.h"
 
 namespace kestrine::settings {
 namespace {
@@ -67,6 +70,14 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     CloseAfterChange = Check("CloseAfterChange", other);
     ShowBaloons = Check("ShowBaloons", other);
     AutoStartup = Check("AutoStartup", other);
+    // The entry is written all the same; these desktops just never read it.
+    if (const std::optional<AutoStartLine> line =
+            SessionAutoStartLine(SessionHintFacts::fromProcess(),
+                                 LauncherCommand(platform::ProgramFolder() + "kestrine"))) {
+        AutoStartup->setToolTip(PlainToolTip(
+            QFormat("AutoStartNotRead", {QString::fromStdString("\"" + line->line + "\""),
+                                         QString::fromStdString(line->file)})));
+    }
     for (QCheckBox* box : {ChangeOnStartup, CloseAfterChange, ShowBaloons, AutoStartup}) {
         otherLayout->addWidget(box);
     }

@@ -6,14 +6,29 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <optional>
 
+#include "platform/monitors.h"
 #include "settings/app/error_dialog.h"
 #include "settings/app/file_list_commands.h"
 #include "settings/app/qt_helpers.h"
+#include "settings/services/session_hints.h"
 #include "settings/services/settings_store.h"
 
 namespace kestrine::settings {
 namespace {
+
+// GNOME and KDE on Wayland tell their panels only to XWayland's root window.
+bool WholeMonitorWorkArea() {
+    SessionHintFacts facts = SessionHintFacts::fromProcess();
+    const char* display = std::getenv("DISPLAY");
+    if (facts.wayland && !facts.swaySocket && !facts.i3Socket && display && *display) {
+        const std::optional<platform::MonitorReport> root = platform::QueryMonitorReport();
+        facts.rootWorkArea = root && (root->desktopWorkArea || !root->perMonitorWorkAreas.empty());
+    }
+    return WorkAreaIsWholeMonitor(facts);
+}
 
 QLabel* Caption(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -129,6 +144,8 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     BrowseSoundFile->setFixedWidth(30);
     BrowseSoundFile->setAutoDefault(false);
     TaskBarSize = Check("TaskBarSize", more);
+    if (WholeMonitorWorkArea())
+        TaskBarSize->setToolTip(PlainToolTip(QText("WorkAreaWholeMonitor")));
     moreLayout->addWidget(PlaySound, 0, 0, 1, 2);
     moreLayout->addWidget(SoundFile, 1, 0);
     moreLayout->addWidget(BrowseSoundFile, 1, 1);

@@ -1,10 +1,15 @@
 // The settings window on the offscreen platform: its frame, the action table as Qt
 // actions, the menus per page, translation from both language files, the engine control.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QGroupBox>
 #include <QMenu>
 #include <QTest>
+#include <cstring>
+#include <filesystem>
 
 #include "common/list_files.h"
 #include "common/text1251.h"
@@ -148,6 +153,65 @@ TEST(MainWindow, MatchOrientationOnlyWithPicturesOfTheirOwn) {
     const auto key = SettingAccess::SettingKeyPath("");
     EXPECT_EQ(*rig.access.store().QueryValue(key, "MonitorMode")->dword, 3);
     EXPECT_EQ(*rig.access.store().QueryValue(key, "MatchOrientation")->dword, 1);
+}
+
+// Sessions that never read the autostart folder, or tell no work area: the
+// options' hints say what to do and what happens.
+TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
+    UseLanguage("English.lng");
+    char pattern[] = "/tmp/kestrine-hints-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = dir + "/wayland-7";
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listening, 4), 0);
+    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    struct Case {
+        std::vector<std::pair<const char*, std::string>> env;
+        std::string autoStart;  // a part of the hint; empty: no hint
+        bool wholeMonitor;
+    };
+    const Case cases[] = {
+        {{{"SWAYSOCK", "/run/sway.sock"}, {"WAYLAND_DISPLAY", path}},
+         "add the line \"exec ",
+         false},
+        {{{"SWAYSOCK", "/run/sway.sock"}, {"WAYLAND_DISPLAY", path}},
+         "kestrine\" to ~/.config/sway/config",
+         false},
+        {{{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}, {"WAYLAND_DISPLAY", path}},
+         "\"exec-once = ",
+         true},
+        {{{"WAYLAND_DISPLAY", path}}, "", true},
+        {{}, "", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* name :
+             {"SWAYSOCK", "I3SOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"}) {
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : c.env) setenv(name, value.c_str(), 1);
+        WindowRig rig;
+        TMain& w = rig.Open();
+        const std::string hint = w.pageOther()->AutoStartup->toolTip().toStdString();
+        if (c.autoStart.empty()) {
+            EXPECT_EQ(hint, "");
+        } else {
+            EXPECT_NE(hint.find(c.autoStart), std::string::npos) << hint;
+        }
+        EXPECT_EQ(w.pageWallSettings()->TaskBarSize->toolTip().toStdString().find(
+                      "the pictures cover the whole monitor") != std::string::npos,
+                  c.wholeMonitor)
+            << hint;
+    }
+    for (const char* name : {"SWAYSOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"})
+        unsetenv(name);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    close(listening);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(MainWindow, NextWallSavesThenSendsOrStartsTheEngine) {

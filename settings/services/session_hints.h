@@ -1,0 +1,37 @@
+// What the settings window tells about the session it runs in: the line a
+// desktop that reads no autostart folder needs, and whether pictures can leave
+// room for the desktop's panels at all.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrine::settings {
+
+struct SessionHintFacts {
+    bool wayland = false;       // WAYLAND_DISPLAY names a live socket
+    bool swaySocket = false;    // SWAYSOCK
+    bool i3Socket = false;      // I3SOCK
+    bool hyprland = false;      // HYPRLAND_INSTANCE_SIGNATURE
+    bool rootWorkArea = false;  // the (XWayland) root window carries _NET_WORKAREA
+    static SessionHintFacts fromProcess();
+};
+
+struct AutoStartLine {
+    std::string line;  // as the desktop's configuration file takes it
+    std::string file;  // that file, as the user finds it
+};
+
+// sway, i3 and Hyprland start only what their own configuration names; the
+// others read the autostart folder and need nothing.
+std::optional<AutoStartLine> SessionAutoStartLine(const SessionHintFacts& facts,
+                                                  const std::string& command);
+
+// A Wayland desktop that tells no work area: not sway or i3 over their IPC,
+// nor GNOME or KDE through the XWayland root.
+bool WorkAreaIsWholeMonitor(const SessionHintFacts& facts);
+
+// "kestrine" when a program of that name is on PATH, else `fullPath`.
+std::string LauncherCommand(const std::string& fullPath);
+
+}  // namespace kestrine::settings
