@@ -120,8 +120,9 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
         texts_.replace(LoadChosenLanguage(store_, programFolder_ + "Languages/", UserLocales()));
     };
     // Under Wayland the compositor tells; XWayland's outputs are not the real ones.
-    if (wayland_ || haveX11Display())
+    if (wayland_ || haveX11Display()) {
         hooks.monitorLayout = [] { return platform::QuerySessionMonitorLayout(); };
+    }
     engine_ = std::make_unique<Engine>(
         services,
         EnginePaths{programFolder_ + kImageLibraryFile, dataFolder + "Kestrine.bmp",

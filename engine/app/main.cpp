@@ -68,8 +68,9 @@ bool startWindowSystem() {
     toolkitHandler = qInstallMessageHandler(onToolkitMessage);
     toolkitStarting = true;
     std::string folders = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
-    if (const char* extra = std::getenv("QT_PLUGIN_PATH"))
+    if (const char* extra = std::getenv("QT_PLUGIN_PATH")) {
         folders = std::string(extra) + ":" + folders;
+    }
     return kestrine::platform::PrepareWindowSystem("kestrine", folders);
 }
 

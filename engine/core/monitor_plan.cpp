@@ -78,8 +78,9 @@ ScreenJob jobFor(int32_t width, int32_t height, const MonitorRect& area, int32_t
 ScreenJob monitorJob(const Monitor& m, bool useWorkArea) {
     const int32_t w = m.pixelWidth > 0 ? m.pixelWidth : m.bounds.width();
     const int32_t h = m.pixelHeight > 0 ? m.pixelHeight : m.bounds.height();
-    if (w == m.bounds.width() && h == m.bounds.height())
+    if (w == m.bounds.width() && h == m.bounds.height()) {
         return jobFor(w, h, m.workArea, m.bounds.left, m.bounds.top, useWorkArea);
+    }
     auto scaled = [](int32_t offset, int32_t pixels, int32_t logical) {
         return int32_t((int64_t(offset) * pixels + logical / 2) / logical);
     };

@@ -66,8 +66,10 @@ bool pluginIn(const std::string& folders, const std::vector<std::string>& files)
         const std::string folder = folders.substr(start, end - start);
         for (const std::string& file : files) {
             struct stat st {};
-            if (!folder.empty() && stat((folder + "/platforms/" + file).c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode)) {
+            std::string plugin = folder;
+            plugin += "/platforms/";
+            plugin += file;
+            if (!folder.empty() && stat(plugin.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 return true;
             }
         }
@@ -79,7 +81,7 @@ bool pluginIn(const std::string& folders, const std::vector<std::string>& files)
 }  // namespace
 
 std::string WaylandSocketPath() {
-    const std::string name = envText("WAYLAND_DISPLAY");
+    std::string name = envText("WAYLAND_DISPLAY");
     if (name.empty()) return {};
     if (name[0] == '/') return name;
     const std::string runtime = envText("XDG_RUNTIME_DIR");
@@ -128,8 +130,9 @@ WindowSystemChoice ChooseWindowSystem(const WindowSystemFacts& facts) {
     } else {
         choice.platforms += choice.platforms.empty() ? "xcb" : ";xcb";
     }
-    if (choice.platforms.empty())
+    if (choice.platforms.empty()) {
         choice.problem = "no window system to start on: tried " + wayland + "), " + xcb + ")";
+    }
     return choice;
 }
 

@@ -213,8 +213,9 @@ MonitorReport ReportFromWaylandOutputs(const std::vector<WaylandOutput>& outputs
                                       const bool aOrigin = a.bounds.left == 0 && a.bounds.top == 0;
                                       const bool bOrigin = b.bounds.left == 0 && b.bounds.top == 0;
                                       if (aOrigin != bOrigin) return aOrigin;
-                                      if (a.bounds.top != b.bounds.top)
+                                      if (a.bounds.top != b.bounds.top) {
                                           return a.bounds.top < b.bounds.top;
+                                      }
                                       return a.bounds.left < b.bounds.left;
                                   });
     first->primary = true;

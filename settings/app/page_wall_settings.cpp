@@ -144,8 +144,9 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     BrowseSoundFile->setFixedWidth(30);
     BrowseSoundFile->setAutoDefault(false);
     TaskBarSize = Check("TaskBarSize", more);
-    if (WholeMonitorWorkArea())
+    if (WholeMonitorWorkArea()) {
         TaskBarSize->setToolTip(PlainToolTip(QText("WorkAreaWholeMonitor")));
+    }
     moreLayout->addWidget(PlaySound, 0, 0, 1, 2);
     moreLayout->addWidget(SoundFile, 1, 0);
     moreLayout->addWidget(BrowseSoundFile, 1, 1);

@@ -27,8 +27,9 @@ SessionHintFacts SessionHintFacts::fromProcess() {
 
 std::optional<AutoStartLine> SessionAutoStartLine(const SessionHintFacts& facts,
                                                   const std::string& command) {
-    if (facts.hyprland)
+    if (facts.hyprland) {
         return AutoStartLine{"exec-once = " + command, "~/.config/hypr/hyprland.conf"};
+    }
     if (facts.swaySocket) return AutoStartLine{"exec " + command, "~/.config/sway/config"};
     if (facts.i3Socket) return AutoStartLine{"exec " + command, "~/.config/i3/config"};
     return std::nullopt;
