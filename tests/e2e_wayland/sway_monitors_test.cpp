@@ -387,5 +387,37 @@ TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
 
+// Without XWayland the settings window is a native Wayland window of its own.
+TEST(SwayMonitors, SettingsWindowStartsWithoutXWayland) {
+    if (!fs::exists("/usr/bin/sway")) GTEST_SKIP() << "sway is not installed";
+    Sandbox box;
+    fs::copy_file(std::string(KESTRINE_PROGRAM_DIR) + "/kestrine-ui",
+                  box.programFolder + "kestrine-ui");
+    if (geteuid() == 0) {
+        fs::permissions(box.root,
+                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
+        for (const auto& e : fs::recursive_directory_iterator(box.root))
+            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+    }
+    SwaySession sway("", false);
+    ASSERT_TRUE(sway.ready()) << sway.log();
+    const std::string home = box.root + "/home";
+    Process ui(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                        "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
+                        box.programFolder + "kestrine-ui"}),
+               box.root + "/ui");
+    std::string tree;
+    EXPECT_TRUE(eventually(
+        [&] {
+            tree = sway.ask("get_tree");
+            return tree.find("\"app_id\": \"kestrine-ui\"") != std::string::npos &&
+                   tree.find("\"shell\": \"xdg_shell\"") != std::string::npos;
+        },
+        20s))
+        << ui.errors() << tree;
+    EXPECT_TRUE(ui.running()) << ui.errors();
+}
+
 }  // namespace
 }  // namespace kestrine::e2e
