@@ -387,6 +387,55 @@ TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
 
+// The compositor's outputs with their pixel sizes; the work areas from sway's
+// IPC, and where there is none (GNOME, KDE) from the X root window beside the
+// compositor, which an Xvfb with _NET_WORKAREA stands in for.
+TEST(SwayMonitors, WorkAreasFromTheIpcElseFromTheXRoot) {
+    if (!fs::exists("/usr/bin/sway")) GTEST_SKIP() << "sway is not installed";
+    SwaySession sway(
+        "output HEADLESS-1 mode 800x600 position 0 0 scale 1\n"
+        "output HEADLESS-2 mode 640x480 position 800 0 scale 2\n"
+        "bar {\n position top\n status_command echo kestrine\n}\n",
+        false);
+    ASSERT_TRUE(sway.ready()) << sway.log();
+    testing::XvfbSession x("1120x600x24");
+    ASSERT_EQ(runToEnd({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                        "0,40,1120,500"}),
+              0);
+    std::vector<platform::MonitorRect> bars;
+    ASSERT_TRUE(eventually(
+        [&] {
+            bars = platform::VisibleWorkspaceRects(sway.ask("get_workspaces"));
+            return bars.size() == 2 && bars[0].top > 0;
+        },
+        20s))
+        << sway.ask("get_workspaces");
+    auto text = [](const platform::MonitorRect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+               std::to_string(r.right) + "," + std::to_string(r.bottom);
+    };
+    std::string out;
+    ASSERT_EQ(runToEnd(sway.as({"DISPLAY=" + x.display(), MONITORS_PROBE}), &out, 20s), 0) << out;
+    EXPECT_EQ(out, "HEADLESS-1 0,0,800,600 work " + text(bars[0]) +
+                       " pixels 800x600 primary\nHEADLESS-2 800,0,1120,240 work " + text(bars[1]) +
+                       " pixels 640x480\n");
+    ASSERT_EQ(runToEnd(sway.as({"env", "-u", "SWAYSOCK", "-u", "I3SOCK", "DISPLAY=" + x.display(),
+                                MONITORS_PROBE}),
+                       &out, 20s),
+              0)
+        << out;
+    EXPECT_EQ(out,
+              "HEADLESS-1 0,0,800,600 work 0,40,800,540 pixels 800x600 primary\n"
+              "HEADLESS-2 800,0,1120,240 work 800,40,1120,240 pixels 640x480\n");
+    ASSERT_EQ(
+        runToEnd(sway.as({"env", "-u", "SWAYSOCK", "-u", "I3SOCK", MONITORS_PROBE}), &out, 20s), 0)
+        << out;
+    EXPECT_EQ(out,
+              "HEADLESS-1 0,0,800,600 work 0,0,800,600 pixels 800x600 primary\n"
+              "HEADLESS-2 800,0,1120,240 work 800,0,1120,240 pixels 640x480\n")
+        << "no source of work areas: the whole outputs";
+}
+
 // Without XWayland the settings window is a native Wayland window of its own.
 TEST(SwayMonitors, SettingsWindowStartsWithoutXWayland) {
     if (!fs::exists("/usr/bin/sway")) GTEST_SKIP() << "sway is not installed";
