@@ -381,6 +381,12 @@ const Message kMessages[] = {
     // Hints of the session: no work area told; the line for a desktop without autostart.
     {"WorkAreaWholeMonitor", kSettingsKey},
     {"AutoStartNotRead", kSettingsKey, 2},
+    // No word of the application in front; hot keys the desktop binds itself.
+    {"ForegroundNotTold", kSettingsKey},
+    {"HotKeysDesktopBinds", kSettingsKey},
+    {"HotKeyCopyCommand", kSettingsKey},
+    {"HotKeyBoundByDesktop", kSettingsKey, 1},
+    {"HotKeyNotBoundByDesktop", kSettingsKey},
     // Language dialog columns.
     {"ColumnEngName", kSettingsKey},
     {"ColumnSelfName", kSettingsKey},

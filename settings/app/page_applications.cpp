@@ -8,6 +8,7 @@
 #include "settings/app/file_list_commands.h"
 #include "settings/app/qt_helpers.h"
 #include "settings/services/language_service.h"
+#include "settings/services/session_hints.h"
 #include "settings/services/settings_store.h"
 
 namespace kestrine::settings {
@@ -19,6 +20,13 @@ TPageApplications::TPageApplications(TPageHost& host, QWidget* parent)
     Applications = new TListView(this);
     Applications->setObjectName(QStringLiteral("Applications"));
     layout->addWidget(Applications);
+    // The list is kept all the same: it takes effect on a desktop that tells.
+    if (kestrine::settings::ForegroundNotTold(SessionHintFacts::fromProcess())) {
+        ForegroundNotTold = new QLabel(QText("ForegroundNotTold"), this);
+        ForegroundNotTold->setObjectName(QStringLiteral("ForegroundNotTold"));
+        ForegroundNotTold->setWordWrap(true);
+        layout->addWidget(ForegroundNotTold);
+    }
     model_ = new TFileListModel(
         TFileListModel::Kind::Applications, host_.State().applications, nullptr, probe_,
         [this](const RowIcon& icon) {

@@ -3,6 +3,8 @@
 // sorting or clean-ups.
 #pragma once
 
+#include <QLabel>
+
 #include "settings/app/file_list_model.h"
 #include "settings/app/file_list_view.h"
 #include "settings/app/page.h"
@@ -30,6 +32,8 @@ class TPageApplications : public TPage {
     TFileListModel* Model() const { return model_; }
 
     TListView* Applications;
+    // Under the list, only where the desktop does not tell which application is in front.
+    QLabel* ForegroundNotTold = nullptr;
 
   private:
     TDesktopProbe probe_;

@@ -39,6 +39,10 @@ bool WorkAreaIsWholeMonitor(const SessionHintFacts& facts) {
     return facts.wayland && !facts.swaySocket && !facts.i3Socket && !facts.rootWorkArea;
 }
 
+bool ForegroundNotTold(const SessionHintFacts& facts) {
+    return facts.wayland && !facts.swaySocket && !facts.i3Socket && !facts.hyprland;
+}
+
 std::string LauncherCommand(const std::string& fullPath) {
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "";

@@ -31,6 +31,10 @@ std::optional<AutoStartLine> SessionAutoStartLine(const SessionHintFacts& facts,
 // nor GNOME or KDE through the XWayland root.
 bool WorkAreaIsWholeMonitor(const SessionHintFacts& facts);
 
+// A Wayland desktop that tells nobody which window is in front: not sway or i3
+// over their IPC, nor Hyprland over its socket.
+bool ForegroundNotTold(const SessionHintFacts& facts);
+
 // "kestrine" when a program of that name is on PATH, else `fullPath`.
 std::string LauncherCommand(const std::string& fullPath);
 

@@ -13,6 +13,7 @@
 
 #include "common/list_files.h"
 #include "common/text1251.h"
+#include "settings/app/page_applications.h"
 #include "settings/app/page_other.h"
 #include "settings/app/page_wall_settings.h"
 #include "tests/settings_app/rig.h"
@@ -174,6 +175,7 @@ TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
         std::vector<std::pair<const char*, std::string>> env;
         std::string autoStart;  // a part of the hint; empty: no hint
         bool wholeMonitor;
+        bool foregroundNote = false;  // page 2 says the application in front is not told
     };
     const Case cases[] = {
         {{{"SWAYSOCK", "/run/sway.sock"}, {"WAYLAND_DISPLAY", path}},
@@ -185,7 +187,7 @@ TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
         {{{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}, {"WAYLAND_DISPLAY", path}},
          "\"exec-once = ",
          true},
-        {{{"WAYLAND_DISPLAY", path}}, "", true},
+        {{{"WAYLAND_DISPLAY", path}}, "", true, true},
         {{}, "", false},
     };
     for (const Case& c : cases) {
@@ -206,6 +208,12 @@ TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
                       "the pictures cover the whole monitor") != std::string::npos,
                   c.wholeMonitor)
             << hint;
+        const QLabel* note = w.pageApplications()->ForegroundNotTold;
+        EXPECT_EQ(note != nullptr, c.foregroundNote) << hint;
+        if (note) {
+            EXPECT_NE(note->text().toStdString().find("does not tell Kestrine which application"),
+                      std::string::npos);
+        }
     }
     for (const char* name : {"SWAYSOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"})
         unsetenv(name);
