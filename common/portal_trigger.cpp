@@ -1,5 +1,6 @@
 #include "common/portal_trigger.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/shortcut.h"
@@ -123,6 +124,32 @@ std::optional<std::int32_t> StoredHotKeyOfTrigger(std::string_view trigger) {
         *flag = true;
         start = plus + 1;
     }
+}
+
+std::string DesktopShortcutsText(const std::vector<DesktopShortcut>& shortcuts) {
+    std::string text;
+    for (const DesktopShortcut& s : shortcuts) {
+        std::string line = s.id + "=" + s.trigger;
+        for (char& c : line) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::vector<DesktopShortcut> ParseDesktopShortcuts(std::string_view text) {
+    std::vector<DesktopShortcut> shortcuts;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const std::size_t equal = line.find('=');
+        if (equal == std::string_view::npos || equal == 0) continue;
+        shortcuts.push_back(
+            {std::string(line.substr(0, equal)), std::string(line.substr(equal + 1))});
+    }
+    return shortcuts;
 }
 
 }  // namespace kestrine

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/shortcut.h"
 
@@ -49,6 +50,20 @@ TEST(PortalTrigger, ReadsAnyCaseAndRefusesWhatIsNotATrigger) {
                             "F0", "F25", "F01", "KP_10", "CTRL N"}) {
         EXPECT_EQ(StoredHotKeyOfTrigger(bad), std::nullopt) << bad;
     }
+}
+
+TEST(DesktopShortcuts, WhatTheEngineWritesTheSettingsProgramReads) {
+    const std::vector<DesktopShortcut> bound{
+        {"next", "Ctrl+Alt+N"}, {"previous", ""}, {"show-settings", "Meta+=\nS"}};
+    const std::string text = DesktopShortcutsText(bound);
+    EXPECT_EQ(text, "next=Ctrl+Alt+N\nprevious=\nshow-settings=Meta+= S\n");
+    const std::vector<DesktopShortcut> read = ParseDesktopShortcuts(text);
+    ASSERT_EQ(read.size(), 3U);
+    EXPECT_EQ(read[0], bound[0]);
+    EXPECT_EQ(read[1], bound[1]);
+    EXPECT_EQ(read[2].trigger, "Meta+= S");
+    EXPECT_EQ(ParseDesktopShortcuts("garbage\n=x\nnext=F5"),
+              (std::vector<DesktopShortcut>{{"next", "F5"}}));
 }
 
 }  // namespace
