@@ -1,5 +1,6 @@
-// The engine's texts from its language file. The file is Windows-1251; its
-// lines are brought to UTF-8 once, when loaded, so that file names (the file
+// The engine's texts from its language file. The table holds Windows-1251 (a UTF-8
+// file's characters the code page lacks marked in it); its lines are brought to UTF-8
+// once, when loaded, so that file names (the file
 // system's UTF-8) fill the templates unchanged and every text can be shown
 // as it is.
 #pragma once

@@ -16,6 +16,7 @@
 #include "common/language_keys.h"
 #include "common/language_table.h"
 #include "common/text1251.h"
+#include "engine/core/language_texts.h"
 #include "engine/core/tray_menus.h"
 #include "languages/default_language.h"
 #include "settings/services/action_table.h"
@@ -291,6 +292,22 @@ TEST_P(ShippedLanguage, NoTwoItemsOfOneMenuShareAnAccelerator) {
     ASSERT_TRUE(groups.contains("menu MenuWalls"));
     ASSERT_TRUE(groups.contains("DLGABOUT"));
     EXPECT_EQ(DuplicateAccelerators(settings_), std::vector<std::string>{});
+}
+
+// The tray menu as the engine shows it: each caption the file's own text, decoded by hand.
+TEST_P(ShippedLanguage, TheTrayShowsTheFilesOwnWords) {
+    const bool utf8 = bytes_.starts_with(kUtf8ByteOrderMark);
+    const engine::LanguageTexts texts(engine_);
+    for (const auto& item : engine::TrayMenuItems()) {
+        if (!item.captionKey) continue;
+        SCOPED_TRACE(item.captionKey);
+        const std::string start = std::string("\r\n") + item.captionKey + "=";
+        const std::size_t at = bytes_.find(start);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t begin = at + start.size();
+        const std::string value = bytes_.substr(begin, bytes_.find("\r\n", begin) - begin);
+        EXPECT_EQ(engine::ItemCaption(item, texts), utf8 ? value : Cp1251ToUtf8(value));
+    }
 }
 
 TEST_P(ShippedLanguage, ListsStandardFoldersItCounts) {
