@@ -6,13 +6,19 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/atomic_file.h"
 #include "common/list_files.h"
+#include "common/portal_trigger.h"
+#include "common/settings_schema.h"
+#include "common/shortcut.h"
+#include "engine/core/engine_hot_keys.h"
 #include "engine/core/image_library.h"
 #include "engine/core/leftovers.h"
 #include "engine/core/system_clock.h"
@@ -52,6 +58,20 @@ bool haveX11Display() {
     return d && *d;
 }
 
+// Without an address the bus library would start one through the X server.
+bool haveSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address && *address;
+}
+
+std::string desktopHotKeysFile() {
+    try {
+        return platform::RuntimeFolder() + std::string(kDesktopHotKeysFile);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // A new layout arrives as a burst of events; the picture is redone once the
 // burst is over, well within a second of its start.
 constexpr int kMonitorSettleMs = 150;
@@ -87,7 +107,8 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
         presence_ = std::make_unique<DesktopPresence>(
             DesktopParts{store_, texts_, *list_, programFolder_, balloons_,
                          [this] { return balloons_.pending().has_value(); },
-                         haveX11Display() ? platform::CreateX11HotKeys() : nullptr,
+                         // Under Wayland X grabs see only XWayland's windows.
+                         !wayland_ && haveX11Display() ? platform::CreateX11HotKeys() : nullptr,
                          platform::CreateSdlMixerAudio()},
             EngineAccess{[this](ChangeDirection d) { engine_->changeWallpaper(d); },
                          [this] { showSettingsProgram(); }, [this] { postClose(); },
@@ -106,7 +127,21 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
             presence_->tray().showBalloon(QString::fromStdString(b.title),
                                           QString::fromStdString(b.text), b.kind);
         });
-        hooks.registerHotKeys = [this] { presence_->registerHotKeys(); };
+        if (wayland_) {
+            portalHotKeys_ = std::make_unique<PortalHotKeys>(
+                haveSessionBus() ? QDBusConnection::sessionBus() : QDBusConnection(QString()),
+                PortalHooks{[this](uint32_t id) {
+                                engine_->handleRequest({protocol::WM_ENGINE_COMMAND, id, 0});
+                            },
+                            [this](const std::vector<DesktopShortcut>& bound) {
+                                tellDesktopHotKeys(&bound);
+                            },
+                            [this] { tellDesktopHotKeys(nullptr); }});
+        }
+        hooks.registerHotKeys = [this] {
+            presence_->registerHotKeys();
+            bindPortalHotKeys();
+        };
         hooks.countdown = [this](const std::string& text) { presence_->setCountdown(text); };
         hooks.refreshInfoWindow = [this] { presence_->refreshInfoWindow(); };
         hooks.playSound = [this](const std::string& path) { presence_->playSound(path); };
@@ -206,6 +241,42 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
 
 EngineWindow::~EngineWindow() {
     if (runningWindow == this) runningWindow = nullptr;
+    if (portalHotKeys_) tellDesktopHotKeys(nullptr);
+}
+
+void EngineWindow::bindPortalHotKeys() {
+    if (!portalHotKeys_) return;
+    std::vector<PortalAction> actions;
+    for (const HotKeyRow& row : EngineHotKeyRows()) {
+        const bool next = row.id == protocol::CMD_NEXT_WALL;
+        const bool previous = row.id == protocol::CMD_PREV_WALL;
+        const std::string_view id = next       ? kShortcutNext
+                                    : previous ? kShortcutPrevious
+                                               : kShortcutShowSettings;
+        QString description = QString::fromStdString(texts_.text(next       ? "Main.NextWall"
+                                                                 : previous ? "Main.PrevWall"
+                                                                            : "Main.Settings"));
+        while (description.endsWith(QLatin1Char('.'))) description.chop(1);
+        actions.push_back(
+            {QString::fromLatin1(id.data(), qsizetype(id.size())), description,
+             QString::fromStdString(PortalTrigger(ParseHotKeyText(store_.read(row.setting)))),
+             row.id});
+    }
+    portalHotKeys_->bind(std::move(actions));
+}
+
+void EngineWindow::tellDesktopHotKeys(const std::vector<DesktopShortcut>* bound) {
+    const std::string file = desktopHotKeysFile();
+    if (file.empty()) return;
+    if (!bound) {
+        std::remove(file.c_str());
+        return;
+    }
+    try {
+        WriteFileAtomically(file, DesktopShortcutsText(*bound));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrine: %s\n", e.what());
+    }
 }
 
 void EngineWindow::endWithoutClose() {

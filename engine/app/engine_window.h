@@ -12,6 +12,7 @@
 
 #include "engine/app/desktop_balloons.h"
 #include "engine/app/desktop_presence.h"
+#include "engine/app/portal_hot_keys.h"
 #include "engine/app/qt_timer.h"
 #include "engine/core/engine.h"
 #include "engine/core/language_texts.h"
@@ -49,6 +50,9 @@ class EngineWindow final : public QObject {
     void onEndSession();
     void showSettingsProgram();
     void writeKeptValuesAtExit();
+    void bindPortalHotKeys();
+    // What the desktop bound, for the settings program; null removes the word.
+    void tellDesktopHotKeys(const std::vector<DesktopShortcut>* bound);
 
     StoreSettings& store_;
     LanguageTexts& texts_;
@@ -66,6 +70,8 @@ class EngineWindow final : public QObject {
     std::unique_ptr<platform::WallpaperSetter> wallpaper_;
     std::unique_ptr<FileWallpaperList> list_;
     std::unique_ptr<DesktopPresence> presence_;
+    // Under Wayland, where no program may grab keys.
+    std::unique_ptr<PortalHotKeys> portalHotKeys_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<QSocketNotifier> endpointNotifier_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
