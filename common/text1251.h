@@ -35,8 +35,9 @@ std::string Utf8ToCp1251(std::string_view text);
 
 // Texts of a UTF-8 language file travel the same 1251 paths: a character the code page
 // lacks is kept as kForeignMark, the one byte the code page leaves undefined, followed by
-// its UTF-8 form, which Cp1251ToUtf8 gives back. Folding and splitting on ASCII leave such
-// a run whole. Malformed UTF-8 becomes U+FFFD, kept the same way.
+// its UTF-8 form, which Cp1251ToUtf8 gives back. Looking up keys, "%Br%" and "=" (all ASCII)
+// leaves such a run whole; UpperCase1251 does not, so such a text is never upper-cased for
+// display. Malformed UTF-8 becomes U+FFFD, kept the same way.
 inline constexpr char kForeignMark = '\x98';
 std::string Utf8ToCp1251Marked(std::string_view text);
 

@@ -155,5 +155,26 @@ TEST(Cp1251Utf8, UnrepresentableAndMalformedBecomeQuestionMarks) {
     for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1251(c.utf8), c.want);
 }
 
+TEST(Cp1251Utf8, MarkedTextRoundTripsEveryScript) {
+    const std::string texts[] = {
+        "Gr\xC3\xBC\xC3\x9F \xC5\xBC\xC3\xB3\xC5\x82w",  // German and Polish
+        "\xE4\xB8\x98\xE4\xB8\x8B",  // a character whose last byte is the mark's, then another
+        "\xF0\x9F\x98\x80\xC3\xA4\xE2\x80\x9A",           // emoji, a 2-byte one, then a 1251 quote
+        "\xD0\x9E\xD0\xB1\xD0\xBE\xD0\xB8 \xE2\x84\x96",  // Cyrillic: plain 1251
+    };
+    for (const std::string& text : texts) {
+        const std::string marked = Utf8ToCp1251Marked(text);
+        EXPECT_EQ(Cp1251ToUtf8(marked), text);
+        // The marker found in any letter case, the runs either side untouched.
+        std::string twice = marked;
+        twice.append("%bR%").append(marked);
+        std::string want = marked;
+        want.append("|").append(marked);
+        EXPECT_EQ(ReplaceText1251(twice, "%Br%", "|"), want);
+    }
+    EXPECT_EQ(Utf8ToCp1251Marked("\xD0\x9E\xD0\xB1"), "\xCE\xE1");
+    EXPECT_EQ(Utf8ToCp1251Marked("a\xC3"), "a\x98\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace kestrine
