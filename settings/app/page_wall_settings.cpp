@@ -1,5 +1,7 @@
 #include "settings/app/page_wall_settings.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -10,6 +12,7 @@
 #include <optional>
 
 #include "platform/monitors.h"
+#include "platform/paths.h"
 #include "settings/app/error_dialog.h"
 #include "settings/app/file_list_commands.h"
 #include "settings/app/qt_helpers.h"
@@ -56,6 +59,56 @@ QCheckBox* Check(const char* name, QWidget* parent) {
 }
 
 }  // namespace
+
+void TPageWallSettings::DesktopHotKeyRows(QGridLayout& layout, QWidget* keys) {
+    std::optional<std::vector<DesktopShortcut>> bound;
+    try {
+        bound = ReadDesktopShortcuts(platform::RuntimeFolder() + std::string(kDesktopHotKeysFile));
+    } catch (const std::exception&) {
+        // No runtime folder: no engine told anything.
+    }
+    const HotKeyWay way = SessionHotKeyWay(SessionHintFacts::fromProcess(), bound.has_value());
+    if (way == HotKeyWay::Grabbed) return;
+    const std::string ctl = CtlCommand(platform::ProgramFolder());
+    const struct {
+        const char* row;
+        std::string_view id;
+    } rows[] = {{"ShowUI", kShortcutShowSettings},
+                {"PrevWall", kShortcutPrevious},
+                {"NextWall", kShortcutNext}};
+    for (int r = 0; r < 3; ++r) {
+        const QString row = QString::fromLatin1(rows[r].row);
+        if (way == HotKeyWay::DesktopBound) {
+            std::string trigger;
+            for (const DesktopShortcut& s : *bound) {
+                if (s.id == rows[r].id) trigger = s.trigger;
+            }
+            auto* label = new QLabel(trigger.empty() ? QText("HotKeyNotBoundByDesktop")
+                                                     : QFormat("HotKeyBoundByDesktop",
+                                                               {QString::fromStdString(trigger)}),
+                                     keys);
+            label->setObjectName(QStringLiteral("DesktopKey") + row);
+            layout.addWidget(label, r, 3);
+            continue;
+        }
+        auto* command = new QLineEdit(QString::fromStdString(BindCommand(rows[r].id, ctl)), keys);
+        command->setObjectName(QStringLiteral("BindCommand") + row);
+        command->setReadOnly(true);
+        auto* copy = new QPushButton(QText("HotKeyCopyCommand"), keys);
+        copy->setObjectName(QStringLiteral("CopyCommand") + row);
+        copy->setAutoDefault(false);
+        QObject::connect(copy, &QPushButton::clicked, command,
+                         [command] { QApplication::clipboard()->setText(command->text()); });
+        layout.addWidget(command, r, 3);
+        layout.addWidget(copy, r, 4);
+    }
+    if (way == HotKeyWay::BindCommands) {
+        HotKeysDesktopBinds = new QLabel(QText("HotKeysDesktopBinds"), keys);
+        HotKeysDesktopBinds->setObjectName(QStringLiteral("HotKeysDesktopBinds"));
+        HotKeysDesktopBinds->setWordWrap(true);
+        layout.addWidget(HotKeysDesktopBinds, 3, 0, 1, 5);
+    }
+}
 
 void FillCombo(QComboBox* combo, std::initializer_list<std::string_view> keys, int item) {
     combo->clear();
@@ -131,6 +184,7 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     hotKeyRow(1, "TxtPrevWall", "PrevWall", "WinInPrevWall", PrevWall, WinInPrevWall);
     hotKeyRow(2, "TxtNextWall", "NextWall", "WinInNextWall", NextWall, WinInNextWall);
     keyLayout->setColumnStretch(0, 1);
+    DesktopHotKeyRows(*keyLayout, keys);
 
     // Sound and task bar.
     QGroupBox* more = Group("GroupAdditional", this);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,12 +42,17 @@ class TPageWallSettings : public TPage {
     QCheckBox* WinInShowUI;
     QCheckBox* WinInPrevWall;
     QCheckBox* WinInNextWall;
+    // Under Wayland, after each row: what the desktop bound ("DesktopKey" + row
+    // name), or the command to bind with its copy button ("BindCommand",
+    // "CopyCommand" + row name) under the note "HotKeysDesktopBinds".
+    QLabel* HotKeysDesktopBinds = nullptr;
     QCheckBox* PlaySound;
     QLineEdit* SoundFile;
     QPushButton* BrowseSoundFile;
     QCheckBox* TaskBarSize;
 
   private:
+    void DesktopHotKeyRows(QGridLayout& layout, QWidget* keys);
     void PlaySoundClick();
     void BrowseSoundFileClick();
 };

@@ -5,6 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/portal_trigger.h"
 
 namespace kestrine::settings {
 
@@ -37,5 +41,20 @@ bool ForegroundNotTold(const SessionHintFacts& facts);
 
 // "kestrine" when a program of that name is on PATH, else `fullPath`.
 std::string LauncherCommand(const std::string& fullPath);
+
+// How the engine's global hot keys work in this session: X key grabs; bound by
+// the desktop, which told the engine the keys; or not at all, the user binding
+// the engine's commands in the desktop's own settings.
+enum class HotKeyWay { Grabbed, DesktopBound, BindCommands };
+HotKeyWay SessionHotKeyWay(const SessionHintFacts& facts, bool engineToldBound);
+
+// What the engine wrote to `file` about the keys the desktop bound; nullopt
+// when there is no such word.
+std::optional<std::vector<DesktopShortcut>> ReadDesktopShortcuts(const std::string& file);
+
+// The line that runs the action `id` (kShortcut*): `ctl` with its argument.
+std::string BindCommand(std::string_view id, const std::string& ctl);
+// "kestrinectl" when on PATH, else the one in `programFolder`.
+std::string CtlCommand(const std::string& programFolder);
 
 }  // namespace kestrine::settings

@@ -5,11 +5,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "common/list_files.h"
 #include "common/text1251.h"
@@ -154,6 +160,89 @@ TEST(MainWindow, MatchOrientationOnlyWithPicturesOfTheirOwn) {
     const auto key = SettingAccess::SettingKeyPath("");
     EXPECT_EQ(*rig.access.store().QueryValue(key, "MonitorMode")->dword, 3);
     EXPECT_EQ(*rig.access.store().QueryValue(key, "MatchOrientation")->dword, 1);
+}
+
+// X11 grabs the keys; under Wayland the rows show what the desktop bound when
+// the engine says so, else the command to bind in the desktop's settings.
+TEST(MainWindow, HotKeyRowsSayHowThisDesktopBindsKeys) {
+    UseLanguage("English.lng");
+    char pattern[] = "/tmp/kestrine-keys-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = dir + "/wayland-7";
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listening, 4), 0);
+    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    const std::string runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    unsetenv("DISPLAY");
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    std::filesystem::create_directories(dir + "/kestrine");
+    const std::string told = dir + "/kestrine/HotKeys";
+    struct Case {
+        const char* what;
+        bool wayland;
+        const char* engineSays;  // null: no word
+        std::string next;        // the NextWall row's bound key or command; empty: neither
+        std::string previous;
+    };
+    const Case cases[] = {
+        {"X11", false, "next=Ctrl+Alt+N\n", "", ""},
+        {"Wayland without the portal", true, nullptr, "kestrinectl next", "kestrinectl previous"},
+        {"Wayland with the portal", true, "next=Ctrl+Alt+N\nprevious=\nshow-settings=Meta+S\n",
+         "The desktop binds this to Ctrl+Alt+N", "The desktop has not bound this yet"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(told);
+        if (c.engineSays) std::ofstream(told) << c.engineSays;
+        if (c.wayland) {
+            setenv("WAYLAND_DISPLAY", path.c_str(), 1);
+        } else {
+            unsetenv("WAYLAND_DISPLAY");
+        }
+        WindowRig rig;
+        TMain& w = rig.Open();
+        QWidget* page = w.pageWallSettings();
+        auto* command = page->findChild<QLineEdit*>(QStringLiteral("BindCommandNextWall"));
+        auto* bound = page->findChild<QLabel*>(QStringLiteral("DesktopKeyNextWall"));
+        if (c.next.empty()) {
+            EXPECT_FALSE(command || bound) << c.what;
+            continue;
+        }
+        if (!c.engineSays) {
+            ASSERT_TRUE(command) << c.what;
+            EXPECT_TRUE(command->text().endsWith(QString::fromStdString(c.next))) << c.what;
+            EXPECT_TRUE(page->findChild<QLineEdit*>(QStringLiteral("BindCommandPrevWall"))
+                            ->text()
+                            .endsWith(QString::fromStdString(c.previous)));
+            auto* copy = page->findChild<QPushButton*>(QStringLiteral("CopyCommandNextWall"));
+            ASSERT_TRUE(copy);
+            copy->click();
+            EXPECT_EQ(QApplication::clipboard()->text(), command->text());
+            EXPECT_TRUE(w.pageWallSettings()->HotKeysDesktopBinds) << c.what;
+            EXPECT_FALSE(bound);
+        } else {
+            ASSERT_TRUE(bound) << c.what;
+            EXPECT_EQ(bound->text().toStdString(), c.next);
+            EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("DesktopKeyPrevWall"))
+                          ->text()
+                          .toStdString(),
+                      c.previous);
+            EXPECT_FALSE(command);
+            EXPECT_FALSE(w.pageWallSettings()->HotKeysDesktopBinds);
+        }
+    }
+    unsetenv("WAYLAND_DISPLAY");
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    if (runtime.empty()) {
+        unsetenv("XDG_RUNTIME_DIR");
+    } else {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    close(listening);
+    std::filesystem::remove_all(dir);
 }
 
 // Sessions that never read the autostart folder, or tell no work area: the

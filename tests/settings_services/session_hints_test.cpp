@@ -69,5 +69,22 @@ TEST(SessionHints, TheLauncherByNameWhenOnThePathElseByItsPath) {
     std::filesystem::remove_all(dir);
 }
 
+// A desktop splits the bound line as a shell would, so a folder with spaces
+// or quotes stays one word.
+TEST(SessionHints, TheCommandToBindForEachAction) {
+    const struct {
+        std::string_view id;
+        std::string ctl;
+        std::string line;
+    } cases[] = {
+        {kShortcutNext, "kestrinectl", "kestrinectl next"},
+        {kShortcutPrevious, "/usr/lib/kestrine/kestrinectl",
+         "/usr/lib/kestrine/kestrinectl previous"},
+        {kShortcutShowSettings, "/opt/My Apps/kestrinectl", "'/opt/My Apps/kestrinectl' settings"},
+        {kShortcutNext, "/home/o'neil/k/kestrinectl", "'/home/o'\\''neil/k/kestrinectl' next"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BindCommand(c.id, c.ctl), c.line) << c.ctl;
+}
+
 }  // namespace
 }  // namespace kestrine::settings
