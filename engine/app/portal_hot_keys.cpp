@@ -104,8 +104,8 @@ void PortalHotKeys::bind(std::vector<PortalAction> actions) {
             break;
         case State::Open:
             if (!samePreferred(actions_, sessionActions_)) {
-                closeSession();
-                openSession();
+                state_ = State::Opening;
+                closeSession([this] { openSession(); });
             }
             break;
         case State::Probing:
@@ -132,8 +132,8 @@ void PortalHotKeys::openSession() {
     state_ = State::Opening;
     sessionActions_ = actions_;
     bindAsked_ = false;
-    const QString token = QStringLiteral("kestrine_session_%1").arg(++tokens_);
-    QVariantMap options{{QStringLiteral("session_handle_token"), token},
+    // One name at every start: desktops keep the user's bindings under it.
+    QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("kestrine")},
                         {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsOf(actions_))}};
     request(QStringLiteral("CreateSession"), {options}, deadlineMs_,
             [this](uint32_t code, const QVariantMap& results) {
@@ -143,8 +143,8 @@ void PortalHotKeys::openSession() {
                 state_ = State::Open;
                 // Keys changed while it opened.
                 if (!samePreferred(actions_, sessionActions_)) {
-                    closeSession();
-                    return openSession();
+                    state_ = State::Opening;
+                    return closeSession([this] { openSession(); });
                 }
                 listShortcuts();
             });
@@ -184,13 +184,21 @@ void PortalHotKeys::bindShortcuts() {
             });
 }
 
-void PortalHotKeys::closeSession() {
-    if (session_.isEmpty()) return;
+void PortalHotKeys::closeSession(const std::function<void()>& then) {
+    if (session_.isEmpty()) {
+        if (then) then();
+        return;
+    }
     QDBusMessage close = QDBusMessage::createMethodCall(
         kService, session_, QStringLiteral("org.freedesktop.portal.Session"),
         QStringLiteral("Close"));
-    bus_.asyncCall(close, deadlineMs_);
     session_.clear();
+    // The next session takes the same name, free only once this one is closed.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(close, deadlineMs_), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [then](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (then) then();
+    });
 }
 
 void PortalHotKeys::request(const QString& method, QVariantList arguments, int answerMs,

@@ -58,7 +58,8 @@ class PortalHotKeys final : public QObject {
     void openSession();
     void listShortcuts();
     void bindShortcuts();
-    void closeSession();
+    // `then` runs once the portal answered (or the deadline passed).
+    void closeSession(const std::function<void()>& then = {});
     // Calls `method` with `arguments`, whose last is the options taking the
     // request's handle_token; `answer` gets the Response, or code 2 with no
     // results when nothing came within `answerMs`.
