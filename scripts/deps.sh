@@ -20,6 +20,10 @@ test+=(webp libavif-bin libheif-examples libjxl-tools libimage-exiftool-perl)
 build+=(qt6-wayland libwayland-dev wayland-protocols)
 # A headless sway draws the wallpapers that the tests take pictures of.
 test+=(swaybg grim)
+# A headless KDE Plasma with the desktop portal binds the hot keys; the key
+# chord is injected through KWin's fake-input protocol.
+test+=(kwin-wayland plasma-workspace qdbus-qt5 xdg-desktop-portal xdg-desktop-portal-kde
+       libkf5globalaccel-bin plasma-wayland-protocols)
 # Qt's own texts (standard buttons, edit menus, file dialogs) in the chosen language.
 build+=(qt6-translations-l10n)
 bench=(libbenchmark-dev libvips-tools python3-pil time)

@@ -1,0 +1,168 @@
+// The engine's hot keys on a real headless KDE Plasma (KWin, plasmashell and
+// the desktop portal, as a user has them): the stored Ctrl+Alt+N is bound
+// through the portal, a key chord injected into KWin changes the wallpaper,
+// and on a later start the binding the desktop kept wins over a new wish and
+// is what the engine reports.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/list_files.h"
+#include "tests/e2e_engine/harness.h"
+
+namespace kestrine::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr uid_t kSessionUser = 65534;
+// Ctrl + Alt + N and Ctrl + Alt + J as stored; their evdev codes for KWin.
+constexpr const char* kCtrlAltN = "49230";
+constexpr const char* kCtrlAltJ = "49226";
+const std::vector<std::string> kPressCtrlAltN = {"29", "56", "49"};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class KdeSession {
+  public:
+    explicit KdeSession(const std::string& root) : run_(root + "/run"), home_(root + "/home") {
+        fs::create_directories(run_);
+        fs::create_directories(root + "/bin");
+        fs::permissions(run_, fs::perms::owner_all, fs::perm_options::replace);
+        // The installed KWin carries a file capability that a container may not grant.
+        fs::copy_file("/usr/bin/kwin_wayland", root + "/bin/kwin_wayland",
+                      fs::copy_options::overwrite_existing);
+        if (geteuid() == 0) {
+            for (const std::string& p : {root, run_, home_}) {
+                EXPECT_EQ(chown(p.c_str(), kSessionUser, kSessionUser), 0) << p;
+            }
+        }
+        std::string out;
+        ready_ =
+            runToEnd(user({"bash", KDE_SESSION_SCRIPT, run_, home_, root + "/bin/kwin_wayland"}),
+                     &out, 60s) == 0;
+        log_ = out;
+    }
+    ~KdeSession() {
+        // Everything the session started carries its runtime folder.
+        const std::string mark = "XDG_RUNTIME_DIR=" + run_;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/proc", ec)) {
+            const std::string pid = e.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string env = readText(e.path().string() + "/environ");
+            std::size_t at = 0;
+            for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1) {
+                if (env.compare(at, end - at, mark) == 0) {
+                    kill(std::stoi(pid), SIGKILL);
+                    break;
+                }
+            }
+        }
+    }
+    KdeSession(const KdeSession&) = delete;
+    KdeSession& operator=(const KdeSession&) = delete;
+
+    bool ready() const { return ready_; }
+    std::string log() const {
+        return log_ + readText(run_ + "/kwin.log") + readText(run_ + "/plasmashell.log");
+    }
+    std::string desktopHotKeys() const { return readText(run_ + "/kestrine/HotKeys"); }
+
+    // A command as the session's user with the session's environment.
+    std::vector<std::string> as(const std::vector<std::string>& command) const {
+        std::vector<std::string> argv =
+            user({"bash", "-c", "source " + run_ + "/env.sh; exec \"$@\"", "as", "env",
+                  "QT_QPA_PLATFORM=wayland", "LANG=C.UTF-8"});
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    }
+
+  private:
+    std::vector<std::string> user(const std::vector<std::string>& command) const {
+        std::vector<std::string> argv;
+        if (geteuid() == 0) {
+            argv = {"setpriv", "--reuid=" + std::to_string(kSessionUser),
+                    "--regid=" + std::to_string(kSessionUser), "--clear-groups"};
+        }
+        argv.insert(argv.end(), {"env", "-i", "PATH=/usr/bin:/bin"});
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    }
+
+    std::string run_, home_, log_;
+    bool ready_ = false;
+};
+
+TEST(KdePortal, AHotKeyBoundThroughThePortalChangesTheWallpaperAndTheKeptBindingWins) {
+    for (const char* tool : {"/usr/bin/kwin_wayland", "/usr/bin/plasmashell", "/usr/bin/qdbus",
+                             "/usr/libexec/xdg-desktop-portal"}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (std::string(KWIN_KEY).empty()) GTEST_SKIP() << "no fake-input protocol to build from";
+
+    Sandbox box;
+    const std::vector<std::string> pictures =
+        box.makePictures({"64x48:xc:red:png", "64x48:xc:blue:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    box.setString("NextWallShortCut", kCtrlAltN);
+    for (bool shuffled : {false, true}) {
+        std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
+            << ListFileBytes(pictures);
+    }
+    if (geteuid() == 0) {
+        fs::permissions(box.root,
+                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
+        for (const auto& e : fs::recursive_directory_iterator(box.root))
+            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+    }
+    KdeSession kde(box.root);
+    ASSERT_TRUE(kde.ready()) << kde.log();
+
+    // The first start binds what is stored; the second asks for Ctrl+Alt+J
+    // and gets the Ctrl+Alt+N the desktop kept. Each press is "next": from the
+    // first picture of the list to the second, then round to the first.
+    const struct {
+        const char* stored;
+        std::size_t shows;
+    } runs[] = {{kCtrlAltN, 1}, {kCtrlAltJ, 0}};
+    for (const auto& run : runs) {
+        box.setString("NextWallShortCut", run.stored);
+        Process engine(kde.as({box.engine()}), box.root + "/engine");
+        ASSERT_TRUE(eventually(
+            [&] { return kde.desktopHotKeys().find("next=Ctrl+Alt+N\n") != std::string::npos; },
+            30s))
+            << "told: " << kde.desktopHotKeys() << "\n"
+            << engine.errors();
+        ASSERT_EQ(runToEnd(kde.as([&] {
+                      std::vector<std::string> press{KWIN_KEY};
+                      press.insert(press.end(), kPressCtrlAltN.begin(), kPressCtrlAltN.end());
+                      return press;
+                  }()),
+                           nullptr, 20s),
+                  0);
+        EXPECT_TRUE(eventually([&] { return box.string("Current") == pictures[run.shows]; }, 20s))
+            << "stored " << run.stored << ", Current " << box.string("Current").value_or("(none)")
+            << "\n"
+            << engine.errors();
+        engine.signal(SIGTERM);
+        EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+        // What the desktop bound is no longer told once the engine is gone.
+        EXPECT_EQ(kde.desktopHotKeys(), "");
+    }
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
