@@ -24,7 +24,7 @@ using engine::IconKind;
 
 TEST(Balloons, DesktopNotificationsReplaceEachOther) {
     Sandbox box;
-    Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
+    Process bus(privateBusCommand(box.root), box.root + "/bus");
     ASSERT_TRUE(eventually([&] { return bus.output().find('\n') != std::string::npos; }));
     std::string address = bus.output().substr(0, bus.output().find('\n'));
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
@@ -88,12 +88,8 @@ TEST(Balloons, AServerThatNeverAnswersCostsNoWait) {
     std::filesystem::create_directories(services);
     std::ofstream(services + "/org.freedesktop.Notifications.service")
         << "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/sleep 60\n";
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    const std::string oldDataDirs = dataDirs ? dataDirs : "";
-    setenv("XDG_DATA_DIRS", (box.root + "/share").c_str(), 1);
-    Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
+    Process bus(privateBusCommand(box.root, services), box.root + "/bus");
     ASSERT_TRUE(eventually([&] { return bus.output().find('\n') != std::string::npos; }));
-    setenv("XDG_DATA_DIRS", oldDataDirs.c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.output().substr(0, bus.output().find('\n')).c_str(), 1);
 
     int argc = 1;
@@ -145,7 +141,7 @@ TEST(Balloons, EngineSpeaksTheLocaleFirstAndTheChosenLanguageAfterAReload) {
     box.makePictures({"64x48:gradient:red-blue:png", "48x64:gradient:green-black:png"});
     setenv("LANG", "en_US.UTF-8", 1);
 
-    Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
+    Process bus(privateBusCommand(box.root), box.root + "/bus");
     ASSERT_TRUE(eventually([&] { return bus.output().find('\n') != std::string::npos; }));
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.output().substr(0, bus.output().find('\n')).c_str(), 1);
     Process server({NOTIFICATION_SERVER}, box.root + "/server");

@@ -284,7 +284,7 @@ TEST_F(EngineE2E, DesktopNamedButNotRunningFallsBackToTheRootWindow) {
     box.setInteger("ChangeOnStartup", 0);
     box.setString("Current", "/before.png");
     // KDE named, a session bus, but no Plasma shell on it.
-    Process bus({"dbus-daemon", "--session", "--nofork", "--print-address"}, box.root + "/bus");
+    Process bus(privateBusCommand(box.root), box.root + "/bus");
     ASSERT_TRUE(eventually([&] { return bus.output().find('\n') != std::string::npos; }));
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.output().substr(0, bus.output().find('\n')).c_str(), 1);
     setenv("XDG_CURRENT_DESKTOP", "KDE", 1);

@@ -246,6 +246,20 @@ int runToEnd(const std::vector<std::string>& argv, std::string* output,
     return code;
 }
 
+std::vector<std::string> privateBusCommand(const std::string& folder,
+                                           const std::string& serviceFolder) {
+    const std::string config = folder + "/session-bus.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                             "<auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                          << (serviceFolder.empty()
+                                  ? ""
+                                  : "<servicedir>" + serviceFolder + "</servicedir>")
+                          << "</busconfig>\n";
+    return {"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"};
+}
+
 std::string outputOf(const std::vector<std::string>& argv) {
     std::string out;
     runToEnd(argv, &out);

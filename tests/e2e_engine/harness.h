@@ -99,6 +99,12 @@ int runToEnd(const std::vector<std::string>& argv, std::string* output = nullptr
              std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Its standard output.
 std::string outputOf(const std::vector<std::string>& argv);
+// A session bus of the test's own that starts no service of the machine (a
+// desktop's notification server or portal would answer in place of the
+// test's), only those of `serviceFolder` when given: the command that runs it
+// in the foreground and prints its address.
+std::vector<std::string> privateBusCommand(const std::string& folder,
+                                           const std::string& serviceFolder = {});
 // xdotool with these arguments.
 void xdotool(const std::vector<std::string>& args);
 // Visible windows whose name matches, as xdotool lists them.

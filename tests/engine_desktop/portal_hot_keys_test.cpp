@@ -12,7 +12,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <map>
 #include <optional>
 
@@ -180,8 +182,18 @@ class PortalHotKeysTest : public ::testing::Test {
         App();
         qDBusRegisterMetaType<FakeShortcut>();
         qDBusRegisterMetaType<QList<FakeShortcut>>();
+        // A bus that starts none of the machine's services, the real portal among them.
+        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<auth>EXTERNAL</auth><policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+            "<allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
         daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                        QStringLiteral("--print-address")});
         if (!daemon_.waitForStarted(5000)) GTEST_SKIP() << "no dbus-daemon";
         ASSERT_TRUE(daemon_.waitForReadyRead(5000)) << "dbus-daemon printed no address";
@@ -247,6 +259,7 @@ class PortalHotKeysTest : public ::testing::Test {
         return "(not reported)";
     }
 
+    QTemporaryDir folder_;
     QProcess daemon_;
     QString address_;
     std::unique_ptr<QDBusConnection> service_, client_;
