@@ -125,8 +125,9 @@ TEST(KdePortal, AHotKeyBoundThroughThePortalChangesTheWallpaperAndTheKeptBinding
         fs::permissions(box.root,
                         fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
         ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root))
+        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
             ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+        }
     }
     KdeSession kde(box.root);
     ASSERT_TRUE(kde.ready()) << kde.log();
