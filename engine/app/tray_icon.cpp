@@ -94,8 +94,9 @@ void TrayIcon::fillMenu() {
     for (std::size_t i = 0; i < items.size(); ++i) {
         // The countdown's caption is the countdown's own.
         const bool countdown = pause && i == std::size_t(kCountdownItem);
-        if (!items[i].separator() && !countdown)
+        if (!items[i].separator() && !countdown) {
             actions[i]->setText(fromUtf8(ItemCaption(items[i], texts_)));
+        }
         actions[i]->setVisible(ItemVisible(items[i], sound));
         menu_.addAction(actions[i]);
     }

@@ -66,13 +66,15 @@ TEST(UserLocales, LanguageListThenTheVariableThatDecides) {
         {{{"LC_ALL", "pt_BR"}, {"LC_MESSAGES", "ru_RU"}}, "pt|BR "},
         {{{"LANGUAGE", "de_DE:de"}, {"LANG", "de_DE.UTF-8"}}, "de|DE de| "},
     };
-    for (const auto& [env, want] : cases) {
+    for (const auto& [variables, want] : cases) {
+        // Named again: clang 14 cannot capture a structured binding in a lambda.
+        const Env& env = variables;
         const Locales got = UserLocales([&env](const char* name) -> const char* {
             const auto it = env.find(name);
             return it == env.end() ? nullptr : it->second.c_str();
         });
         std::string shownEnv;
-        for (const auto& [k, v] : env) shownEnv += k + "=" + v + " ";
+        for (const auto& [k, v] : env) shownEnv.append(k).append("=").append(v).append(" ");
         EXPECT_EQ(Shown(got), want) << shownEnv;
     }
 }

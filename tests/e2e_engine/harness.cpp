@@ -101,8 +101,9 @@ Sandbox::Sandbox() {
     unsetenv("RASTREL_WORKAREA");
     // An X session: the window in front is asked of the X server.
     for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "SWAYSOCK", "I3SOCK",
-                             "HYPRLAND_INSTANCE_SIGNATURE"})
+                             "HYPRLAND_INSTANCE_SIGNATURE"}) {
         unsetenv(name);
+    }
     // A store without "Language" speaks the user's locale: the tests choose theirs.
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
     setenv("LANG", "C.UTF-8", 1);

@@ -75,8 +75,9 @@ class SwaySession {
                 for (const auto& e : fs::directory_iterator(run_)) {
                     const std::string name = e.path().filename().string();
                     if (name.rfind("sway-ipc.", 0) == 0) socket_ = e.path().string();
-                    if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
+                    if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos) {
                         wayland_ = name;
+                    }
                 }
                 return !socket_.empty() && !wayland_.empty();
             },
@@ -135,8 +136,9 @@ class SwaySession {
         const std::string png = run_ + "/" + output + ".png";
         const std::string bmp = root_ + "/" + output + ".bmp";
         if (runToEnd(as({"grim", "-o", output, png}), nullptr, 20s) != 0) return std::nullopt;
-        if (runToEnd({"convert", png, "-type", "TrueColor", "BMP3:" + bmp}) != 0)
+        if (runToEnd({"convert", png, "-type", "TrueColor", "BMP3:" + bmp}) != 0) {
             return std::nullopt;
+        }
         std::string error;
         return platform::readBmpFile(bmp, error);
     }
@@ -208,8 +210,9 @@ void runEngineOnSway(bool xwayland, bool bar) {
         fs::permissions(box.root,
                         fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
         ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root))
+        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
             ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+        }
     }
     SwaySession sway(config, xwayland);
     ASSERT_TRUE(sway.ready()) << sway.log();
@@ -343,8 +346,9 @@ TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
         fs::permissions(box.root,
                         fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
         ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root))
+        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
             ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+        }
     }
     SwaySession sway(config, false);
     ASSERT_TRUE(sway.ready()) << sway.log();
@@ -446,8 +450,9 @@ TEST(SwayMonitors, SettingsWindowStartsWithoutXWayland) {
         fs::permissions(box.root,
                         fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
         ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root))
+        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
             ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+        }
     }
     SwaySession sway("", false);
     ASSERT_TRUE(sway.ready()) << sway.log();

@@ -327,8 +327,9 @@ TEST(OwnPictures, OneMonitorIsTheDefaultMode) {
         rig.engine->changeWallpaper(ChangeDirection::Next);
         rig.engine->changeWallpaper(ChangeDirection::Previous);
         std::string text = readFile(rig.dir.path + "/calls");
-        for (std::size_t at; (at = text.find(rig.dir.path)) != std::string::npos;)
+        for (std::size_t at; (at = text.find(rig.dir.path)) != std::string::npos;) {
             text.erase(at, rig.dir.path.size());
+        }
         calls[mode / 2] = text + "Index " + std::to_string(rig.store.readInteger("Index", -1));
     }
     EXPECT_EQ(calls[1], calls[0]);

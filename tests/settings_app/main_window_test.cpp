@@ -304,8 +304,9 @@ TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
                       std::string::npos);
         }
     }
-    for (const char* name : {"SWAYSOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"})
+    for (const char* name : {"SWAYSOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"}) {
         unsetenv(name);
+    }
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     close(listening);
     std::filesystem::remove_all(dir);

@@ -156,9 +156,12 @@ TEST(StoredValues, StoreErrorsAreDescribedInTheWindowsLanguage) {
         std::make_exception_ptr(WrongTypeError(key, "StayOnTop", kRegDword, kRegDword, "REAL")),
         std::make_exception_ptr(WrongTypeError(key, "SoundFile", kRegDword, kRegSz)),
     };
-    const char* russian[] = {
+    // "nothing was saved" in Russian, in UTF-8.
+    const char* const nothingSaved =
         "\xD0\xBD\xD0\xB8\xD1\x87\xD0\xB5\xD0\xB3\xD0\xBE \xD0\xBD\xD0\xB5 "
-        "\xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xBE",
+        "\xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xBE";
+    const char* russian[] = {
+        nothingSaved,
         "\"StayOnTop\"",
         "\"SoundFile\"",
     };

@@ -270,8 +270,9 @@ TEST(ListsWidgets, FolderSearchSaysHowManyNamesItLeftOut) {
     TMain& w = rig.Open();
     const std::string dir = rig.folder.path().string() + "/found/";
     std::filesystem::create_directories(dir);
-    for (const char* name : {"a.jpg", "b\nc.jpg", "d\r.jpg"})
+    for (const char* name : {"a.jpg", "b\nc.jpg", "d\r.jpg"}) {
         rig.folder.Write(std::string("found/") + name, "x");
+    }
     TDlgSearchWalls dialog(&w, rig.access);
     dialog.SetFolder(dir);
     QString said;
