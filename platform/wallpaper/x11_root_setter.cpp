@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,12 +73,23 @@ uint8_t bitsPerPixel(const xcb_setup_t* setup, uint8_t depth) {
     return 0;
 }
 
-// The root window's picture, row by row from the top, each row 32-bit pixels
-// in the server's byte order.
-struct RootPicture {
+// A rectangle of the root window's picture at (x, y), row by row from the top,
+// each row 32-bit pixels in the server's byte order.
+struct RootPart {
+    int32_t x = 0;
+    int32_t y = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     std::function<const uint8_t*(uint32_t y)> row;
+};
+
+// The parts go on in turn, a later one over an earlier; with `black`, on a
+// black pixmap, else they cover it all.
+struct RootPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<RootPart> parts;
+    bool black = false;
 };
 
 // What the server's screen takes.
@@ -91,16 +103,49 @@ RootPicture rowsOf(BmpPixels& pixels, ScreenFormat format) {
     if (!format.lsbFirst) {
         for (uint32_t& p : pixels.rows) p = __builtin_bswap32(p);
     }
-    return {pixels.width, pixels.height, [&pixels](uint32_t y) {
-                return reinterpret_cast<const uint8_t*>(pixels.rows.data() +
-                                                        std::size_t(y) * pixels.width);
-            }};
+    const auto row = [&pixels](uint32_t y) {
+        return reinterpret_cast<const uint8_t*>(pixels.rows.data() + std::size_t(y) * pixels.width);
+    };
+    return {pixels.width, pixels.height, {{0, 0, pixels.width, pixels.height, row}}};
+}
+
+// Each monitor's part of its mapped canvas where the monitor lies, the primary
+// last, cut as composeMonitors cuts it: the canvases go to the server from
+// where they lie, with no picture of the whole root made on this side.
+std::optional<RootPicture> mappedMonitors(const DesktopPictures& pictures, uint32_t width,
+                                          uint32_t height, std::map<std::string, MappedBmp>& mapped,
+                                          std::string& error) {
+    RootPicture out{width, height, {}, true};
+    for (auto m = pictures.monitors.rbegin(); m != pictures.monitors.rend(); ++m) {
+        auto found = mapped.find(m->canvas);
+        if (found == mapped.end()) {
+            std::optional<MappedBmp> file = MappedBmp::open(m->canvas, error);
+            if (!file) return std::nullopt;
+            found = mapped.emplace(m->canvas, std::move(*file)).first;
+        }
+        const MappedBmp& canvas = found->second;
+        int64_t srcX = m->canvasX, srcY = m->canvasY;
+        int64_t dstX = m->bounds.left, dstY = m->bounds.top;
+        int64_t w = m->bounds.width(), h = m->bounds.height();
+        const int64_t cutX = std::max({int64_t(0), -srcX, -dstX});
+        const int64_t cutY = std::max({int64_t(0), -srcY, -dstY});
+        srcX += cutX, dstX += cutX, w -= cutX;
+        srcY += cutY, dstY += cutY, h -= cutY;
+        w = std::min({w, int64_t(canvas.width()) - srcX, int64_t(width) - dstX});
+        h = std::min({h, int64_t(canvas.height()) - srcY, int64_t(height) - dstY});
+        if (w <= 0 || h <= 0) continue;
+        out.parts.push_back({int32_t(dstX), int32_t(dstY), uint32_t(w), uint32_t(h),
+                             [&canvas, srcX, srcY](uint32_t y) {
+                                 return canvas.row(uint32_t(srcY + y)) + std::size_t(srcX) * 4;
+                             }});
+    }
+    return out;
 }
 
 // PutImage requests of at most the server's length; the rows go out from where
 // they lie, nothing is copied on this side.
 void putRows(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, uint8_t depth,
-             const RootPicture& picture) {
+             const RootPart& picture) {
     constexpr uint32_t kRowsPerRequest = 256;  // one iovec a row, well below IOV_MAX
     const uint32_t rowBytes = picture.width * 4;
     const uint64_t maxBytes = uint64_t(xcb_get_maximum_request_length(c)) * 4 - 64;
@@ -116,7 +161,8 @@ void putRows(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, uint8_
         request.gc = gc;
         request.width = uint16_t(picture.width);
         request.height = uint16_t(rows);
-        request.dst_y = int16_t(y);
+        request.dst_x = int16_t(picture.x);
+        request.dst_y = int16_t(picture.y + int32_t(y));
         request.depth = depth;
         parts[2] = {&request, sizeof request};
         for (uint32_t r = 0; r < rows; ++r) {
@@ -145,8 +191,10 @@ class X11RootSetter final : public WallpaperSetter {
                 mapped = MappedBmp::open(bitmapPath, error);
                 if (mapped) {
                     const MappedBmp& file = *mapped;
-                    return RootPicture{file.width(), file.height(),
-                                       [&file](uint32_t y) { return file.row(y); }};
+                    return RootPicture{file.width(),
+                                       file.height(),
+                                       {{0, 0, file.width(), file.height(),
+                                         [&file](uint32_t y) { return file.row(y); }}}};
                 }
             }
             decoded = readBmpFile(bitmapPath, error);
@@ -158,10 +206,17 @@ class X11RootSetter final : public WallpaperSetter {
     // One pixmap of the root window's size, each monitor's picture where the
     // monitor lies; what no monitor shows is black.
     bool applyMonitors(const DesktopPictures& pictures) override {
+        std::map<std::string, MappedBmp> mapped;
         std::optional<BmpPixels> composed;
         return show(
             [&](const xcb_screen_t* screen, ScreenFormat format) -> std::optional<RootPicture> {
                 std::string error;
+                if (format.depth == 24 && format.lsbFirst) {
+                    std::optional<RootPicture> parts = mappedMonitors(
+                        pictures, screen->width_in_pixels, screen->height_in_pixels, mapped, error);
+                    if (parts) return parts;
+                    mapped.clear();  // not all the library's own kind: decoded below
+                }
                 CanvasFiles canvases;
                 composed = composeMonitors(pictures, screen->width_in_pixels,
                                            screen->height_in_pixels, 0, 0, canvases, error);
@@ -204,8 +259,14 @@ class X11RootSetter final : public WallpaperSetter {
         xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, uint16_t(picture->width),
                           uint16_t(picture->height));
         xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, pixmap, 0, nullptr);
-        putRows(c, pixmap, gc, screen->root_depth, *picture);
+        const uint32_t black = 0;
+        xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &black);
+        if (picture->black) {
+            const xcb_rectangle_t all{0, 0, uint16_t(picture->width), uint16_t(picture->height)};
+            xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+        }
+        for (const RootPart& part : picture->parts)
+            putRows(c, pixmap, gc, screen->root_depth, part);
         xcb_free_gc(c, gc);
 
         xcb_pixmap_t oldRoot = pixmapOf(c, oldRootAsked);

@@ -9,6 +9,7 @@
 
 #include "platform/foreground_app.h"
 #include "platform/wallpaper/backends.h"
+#include "platform/wallpaper/monitor_bitmaps.h"
 #include "tests/common_store/test_support.h"
 #include "tests/e2e_engine/harness.h"
 
@@ -119,6 +120,62 @@ TEST(X11Seams, RootWindowShowsTheBitmapAndReleasesThePreviousOne) {
         previous = p.rootPixmap;
     }
     EXPECT_FALSE(setter->apply(box.root + "/missing.bmp"));
+}
+
+// Several monitors on the root: each one's part of its canvas where it lies, cut
+// to the canvas and the root, the primary over the others, black where none is;
+// the same root picture whether the canvases are the library's own 32-bit files
+// or plain 24-bit ones.
+TEST(X11Seams, RootWindowShowsEachMonitorsPartOfItsCanvas) {
+    testing::XvfbSession x("320x240x24");
+    Sandbox box;
+    // Every pixel of a canvas its own colour, so a part off by one shows.
+    auto canvas = [&](const std::string& name, uint32_t w, uint32_t h, uint32_t seed) {
+        platform::BmpPixels p{w, h, std::vector<uint32_t>(std::size_t(w) * h)};
+        for (std::size_t i = 0; i < p.rows.size(); ++i)
+            p.rows[i] = uint32_t(i * 2654435761u + seed) & 0xFFFFFFu;
+        const std::string path = box.root + "/" + name + ".bmp";
+        std::string error;
+        EXPECT_TRUE(platform::writeBmpFile(path, p, error)) << error;
+        return path;
+    };
+    const std::string a = canvas("a", 200, 240, 1), b = canvas("b", 120, 80, 2);
+    const std::string span = canvas("span", 320, 240, 3);
+    const std::string plain = box.root + "/plain.bmp";
+    ASSERT_EQ(runToEnd({"convert", span, "-alpha", "off", "BMP3:" + plain}), 0);
+    using platform::MonitorPicture;
+    struct Case {
+        const char* what;
+        std::vector<MonitorPicture> monitors;
+    };
+    const Case cases[] = {
+        {"primary over the other, a canvas smaller than its monitor, one off the root",
+         {MonitorPicture{"P", {150, 60, 300, 160}, b, 0, 0, "", true},
+          MonitorPicture{"L", {0, 0, 200, 240}, a, 0, 0, "", false},
+          MonitorPicture{"R", {280, 200, 400, 300}, a, 10, 20, "", false}}},
+        {"one canvas for both, each its own part of it",
+         {MonitorPicture{"P", {0, 0, 160, 120}, span, 0, 0, "", true},
+          MonitorPicture{"S", {160, 120, 320, 240}, span, 160, 120, "", false}}},
+        {"a 24-bit canvas among them",
+         {MonitorPicture{"P", {0, 0, 160, 240}, plain, 0, 0, "", true},
+          MonitorPicture{"S", {160, 0, 320, 240}, a, 40, 0, "", false}}},
+    };
+    auto setter = platform::makeX11RootSetter();
+    for (const Case& c : cases) {
+        platform::DesktopPictures pictures{320, 240, c.monitors, ""};
+        std::string error;
+        platform::CanvasFiles files;
+        const auto want = platform::composeMonitors(pictures, 320, 240, 0, 0, files, error);
+        ASSERT_TRUE(want) << c.what << ": " << error;
+        ASSERT_TRUE(setter->applyMonitors(pictures)) << c.what;
+        EXPECT_EQ(rootPixels(), want->rows) << c.what;
+    }
+    platform::DesktopPictures missing{
+        320,
+        240,
+        {MonitorPicture{"P", {0, 0, 320, 240}, box.root + "/none.bmp", 0, 0, "", true}},
+        ""};
+    EXPECT_FALSE(setter->applyMonitors(missing));
 }
 
 // A desktop whose helper refuses the picture (its shell not running): on X the
