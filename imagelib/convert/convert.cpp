@@ -8,6 +8,7 @@
 #include "convert/placement_rows.h"
 #include "core/errors.h"
 #include "place/placement.h"
+#include "resample/resample.h"
 
 namespace rastrel {
 
@@ -61,6 +62,7 @@ class FileRows final : public CanvasRows {
 
 std::optional<Bitmap> Convert(const std::string& fileName, const WallpaperOptions& options,
                               const ScreenGeometry* screen, CanvasRows* observer) {
+    const ProcessorShare share;
     // The geometry is asked for once the picture's size is known, so that its
     // rows can go onto the canvas while it loads; a failure to get it shows below.
     std::optional<ScreenGeometry> geometry;

@@ -1,6 +1,9 @@
 #include "resample/resample.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,32 @@ unsigned BusyProcessors() {
     return read && load > 0 ? static_cast<unsigned>(std::lround(std::min(load, 4096.0))) : 0;
 }
 
+std::atomic<unsigned> runningConversions{0};
+
 }  // namespace
+
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned SharedThreadLimit(unsigned processors, unsigned busy, unsigned sharing) {
+    processors = std::max(1u, processors);
+    busy = std::min(busy, processors);
+    const unsigned free = std::min(processors, std::max(2u, processors - busy));
+    return std::max(1u, free / std::max(1u, sharing));
+}
+
+ProcessorShare::ProcessorShare() {
+    runningConversions.fetch_add(1, std::memory_order_relaxed);
+}
+
+ProcessorShare::~ProcessorShare() {
+    runningConversions.fetch_sub(1, std::memory_order_relaxed);
+}
 
 // Threads beyond the free processors wait for each other and make a
 // resampling slower, not faster (measured on a loaded machine).
@@ -32,9 +60,8 @@ unsigned ThreadLimit() {
         const long n = std::strtol(text, &end, 10);
         if (end != text && *end == '\0' && n >= 1) return static_cast<unsigned>(std::min(n, 256L));
     }
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned busy = std::min(BusyProcessors(), processors);
-    return std::min(processors, std::max(2u, processors - busy));
+    return SharedThreadLimit(UsableProcessors(), BusyProcessors(),
+                             runningConversions.load(std::memory_order_relaxed));
 }
 
 // Threads pay off from a few million multiply-adds on.

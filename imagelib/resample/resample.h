@@ -57,7 +57,25 @@ Bitmap ResizeBitmapTo(const Bitmap& source, std::uint32_t newWidth, std::uint32_
 bool HasAvx2Path();
 
 // Threads the library's work may use: RASTREL_THREADS when set, else the
-// processors that other programs do not keep busy (at least 2).
+// processors this process may run on that other programs do not keep busy (at
+// least 2), shared evenly among the conversions running at the time.
 unsigned ThreadLimit();
+
+// The processors this process may run on (its affinity, not the machine's count).
+unsigned UsableProcessors();
+
+// ThreadLimit from its parts: `sharing` conversions at once, each its share.
+unsigned SharedThreadLimit(unsigned processors, unsigned busy, unsigned sharing);
+
+// While one lives, a conversion is running: pictures converted at the same time
+// split the processors instead of each starting threads for all of them, which
+// then only wait for each other.
+class ProcessorShare {
+  public:
+    ProcessorShare();
+    ~ProcessorShare();
+    ProcessorShare(const ProcessorShare&) = delete;
+    ProcessorShare& operator=(const ProcessorShare&) = delete;
+};
 
 }  // namespace rastrel

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <random>
 
@@ -179,6 +180,40 @@ TEST(Resample, ThreadedEqualsSingleThreaded) {
                 FirstDifference(Resize(src, w, h, FilterLanczos, Path::Avx2, threads), single), -1)
                 << w << "x" << h << " on " << threads << " threads";
     }
+}
+
+// Pictures converted at once split the free processors; a machine taken by
+// others still gets two threads, shared too.
+TEST(ThreadLimit, FreeProcessorsSplitAmongConversionsRunningAtOnce) {
+    struct Case {
+        unsigned processors, busy, sharing, want;
+    };
+    const Case cases[] = {{15, 0, 1, 15}, {15, 0, 2, 7}, {15, 10, 2, 2}, {15, 40, 1, 2},
+                          {2, 0, 2, 1},   {1, 0, 1, 1},  {4, 0, 0, 4},   {2, 0, 5, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SharedThreadLimit(c.processors, c.busy, c.sharing), c.want)
+            << c.processors << " processors, " << c.busy << " busy, " << c.sharing << " sharing";
+    if (std::getenv("RASTREL_THREADS")) return;  // a fixed count is not shared
+    const ProcessorShare one, other;
+    EXPECT_LE(ThreadLimit(), std::max(1u, UsableProcessors() / 2));
+}
+
+// A process kept to some processors (taskset, a container) counts only those.
+TEST(ThreadLimit, CountsTheProcessorsThisProcessMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(UsableProcessors(), unsigned(CPU_COUNT(&all)));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &all)) continue;
+        CPU_SET(cpu, &one);
+        break;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned kept = UsableProcessors();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(kept, 1u);
 }
 
 TEST(QuotientByReciprocal, EqualsTruncatingDivisionNearEveryMultiple) {
