@@ -32,8 +32,9 @@ std::atomic<unsigned> runningConversions{0};
 unsigned UsableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
         return static_cast<unsigned>(CPU_COUNT(&set));
+    }
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

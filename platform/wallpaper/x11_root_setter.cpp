@@ -265,8 +265,9 @@ class X11RootSetter final : public WallpaperSetter {
             const xcb_rectangle_t all{0, 0, uint16_t(picture->width), uint16_t(picture->height)};
             xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
         }
-        for (const RootPart& part : picture->parts)
+        for (const RootPart& part : picture->parts) {
             putRows(c, pixmap, gc, screen->root_depth, part);
+        }
         xcb_free_gc(c, gc);
 
         xcb_pixmap_t oldRoot = pixmapOf(c, oldRootAsked);
