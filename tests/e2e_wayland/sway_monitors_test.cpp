@@ -3,7 +3,6 @@
 // below the bar where there is one, as `rastrel convert` makes it for that size.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "platform/monitors.h"
 #include "platform/wallpaper/bmp_pixels.h"
 #include "tests/e2e_engine/harness.h"
+#include "tests/support/sway_session.h"
 
 namespace kestrine::e2e {
 namespace {
@@ -23,118 +23,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// sway refuses to run as root: then the session is nobody's.
-constexpr uid_t kSessionUser = 65534;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Every process left of this session (the compositor's children, the engine),
-// found by the runtime folder they were given, so no other test's are touched.
-void endSessionProcesses(const std::string& runtimeDir) {
-    const std::string mark = "XDG_RUNTIME_DIR=" + runtimeDir;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc", ec)) {
-        const std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string env = readText(e.path().string() + "/environ");
-        std::size_t at = 0;
-        for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1) {
-            if (env.compare(at, end - at, mark) == 0) {
-                kill(std::stoi(pid), SIGKILL);
-                break;
-            }
-        }
-    }
-}
-
-class SwaySession {
+// Two outputs, XWayland forced or off, and grim's screenshots of them.
+class MonitorsSession : public SwaySession {
   public:
-    SwaySession(const std::string& config, bool xwayland) {
-        char pattern[] = "/tmp/kestrine-wlmon-XXXXXX";
-        root_ = mkdtemp(pattern);
-        chmod(root_.c_str(), 0755);
-        run_ = root_ + "/run";
-        fs::create_directories(run_);
-        fs::permissions(run_, fs::perms::owner_all, fs::perm_options::replace);
-        if (geteuid() == 0) {
-            EXPECT_EQ(chown(run_.c_str(), kSessionUser, kSessionUser), 0);
-        }
-        std::ofstream(root_ + "/sway.cfg")
-            << (xwayland ? "xwayland force\n" : "xwayland disable\n") << config;
-        sway_ = std::make_unique<Process>(
-            as({"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=2", "WLR_LIBINPUT_NO_DEVICES=1",
-                "sway", "-c", root_ + "/sway.cfg"}),
-            root_ + "/sway");
-        ready_ = eventually(
-            [&] {
-                for (const auto& e : fs::directory_iterator(run_)) {
-                    const std::string name = e.path().filename().string();
-                    if (name.rfind("sway-ipc.", 0) == 0) socket_ = e.path().string();
-                    if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos) {
-                        wayland_ = name;
-                    }
-                }
-                return !socket_.empty() && !wayland_.empty();
-            },
-            20s);
-        if (ready_ && xwayland) {
-            // The X display sway gives its clients, as they would see it.
-            const std::string file = run_ + "/display";
-            ready_ = swaymsg("exec 'echo \"$DISPLAY\" > " + file + "'") == 0 &&
-                     eventually([&] { return readText(file).size() > 1; }, 20s);
-            display_ = readText(file);
-            while (!display_.empty() && display_.back() == '\n') display_.pop_back();
-        }
+    MonitorsSession(const std::string& config, bool xwayland)
+        : SwaySession((xwayland ? "xwayland force\n" : "xwayland disable\n") + config, 2) {
+        if (ready() && xwayland) displayKnown_ = learnDisplay();
     }
-    ~SwaySession() {
-        sway_->signal(SIGTERM);
-        if (!sway_->wait(10s)) sway_->signal(SIGKILL);
-        endSessionProcesses(run_);
-        sway_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    SwaySession(const SwaySession&) = delete;
-    SwaySession& operator=(const SwaySession&) = delete;
 
-    bool ready() const { return ready_; }
-    const std::string& socket() const { return socket_; }
-    const std::string& display() const { return display_; }
-    const std::string& root() const { return root_; }
-    std::string log() const { return sway_->errors(); }
-
-    // A command in the session, as its user, with only the session's environment.
-    std::vector<std::string> as(const std::vector<std::string>& command) const {
-        std::vector<std::string> argv;
-        if (geteuid() == 0) {
-            argv = {"setpriv", "--reuid=" + std::to_string(kSessionUser),
-                    "--regid=" + std::to_string(kSessionUser), "--clear-groups"};
-        }
-        argv.insert(argv.end(), {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + root_,
-                                 "XDG_RUNTIME_DIR=" + run_});
-        if (!wayland_.empty()) argv.push_back("WAYLAND_DISPLAY=" + wayland_);
-        if (!socket_.empty()) argv.push_back("SWAYSOCK=" + socket_);
-        if (!display_.empty()) argv.push_back("DISPLAY=" + display_);
-        argv.insert(argv.end(), command.begin(), command.end());
-        return argv;
-    }
-    int swaymsg(const std::string& command, std::string* out = nullptr) const {
-        return runToEnd(as({"swaymsg", command}), out, 10s);
-    }
-    std::string ask(const std::string& type) const {
-        std::string out;
-        runToEnd(as({"swaymsg", "-r", "-t", type}), &out, 10s);
-        return out;
-    }
+    bool ready() const { return displayKnown_ && SwaySession::ready(); }
     // The output's picture as grim takes it, in its pixels.
     std::optional<platform::BmpPixels> screenshot(const std::string& output) const {
-        const std::string png = run_ + "/" + output + ".png";
-        const std::string bmp = root_ + "/" + output + ".bmp";
+        const std::string png = runtimeDir() + "/" + output + ".png";
+        const std::string bmp = root() + "/" + output + ".bmp";
         if (runToEnd(as({"grim", "-o", output, png}), nullptr, 20s) != 0) return std::nullopt;
         if (runToEnd({"convert", png, "-type", "TrueColor", "BMP3:" + bmp}) != 0) {
             return std::nullopt;
@@ -144,9 +45,7 @@ class SwaySession {
     }
 
   private:
-    std::string root_, run_, socket_, wayland_, display_;
-    std::unique_ptr<Process> sway_;
-    bool ready_ = false;
+    bool displayKnown_ = true;
 };
 
 // How far the screenshot is from the reference inside `rows` [top, bottom):
@@ -206,15 +105,8 @@ void runEngineOnSway(bool xwayland, bool bar) {
         std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
             << ListFileBytes(pictures);
     }
-    if (geteuid() == 0) {
-        fs::permissions(box.root,
-                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
-            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
-        }
-    }
-    SwaySession sway(config, xwayland);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    MonitorsSession sway(config, xwayland);
     ASSERT_TRUE(sway.ready()) << sway.log();
     if (xwayland) {
         ASSERT_FALSE(sway.display().empty());
@@ -342,15 +234,8 @@ TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
         std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
             << ListFileBytes(pictures);
     }
-    if (geteuid() == 0) {
-        fs::permissions(box.root,
-                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
-            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
-        }
-    }
-    SwaySession sway(config, false);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    MonitorsSession sway(config, false);
     ASSERT_TRUE(sway.ready()) << sway.log();
     const std::string home = box.root + "/home";
     Process engine(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
@@ -396,7 +281,7 @@ TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
 // compositor, which an Xvfb with _NET_WORKAREA stands in for.
 TEST(SwayMonitors, WorkAreasFromTheIpcElseFromTheXRoot) {
     if (!fs::exists("/usr/bin/sway")) GTEST_SKIP() << "sway is not installed";
-    SwaySession sway(
+    MonitorsSession sway(
         "output HEADLESS-1 mode 800x600 position 0 0 scale 1\n"
         "output HEADLESS-2 mode 640x480 position 800 0 scale 2\n"
         "bar {\n position top\n status_command echo kestrine\n}\n",
@@ -446,15 +331,8 @@ TEST(SwayMonitors, SettingsWindowStartsWithoutXWayland) {
     Sandbox box;
     fs::copy_file(std::string(KESTRINE_PROGRAM_DIR) + "/kestrine-ui",
                   box.programFolder + "kestrine-ui");
-    if (geteuid() == 0) {
-        fs::permissions(box.root,
-                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
-            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
-        }
-    }
-    SwaySession sway("", false);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    MonitorsSession sway("", false);
     ASSERT_TRUE(sway.ready()) << sway.log();
     const std::string home = box.root + "/home";
     Process ui(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
