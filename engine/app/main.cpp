@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +21,7 @@
 #include "languages/default_language.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
-#include "platform/window_system.h"
+#include "platform/toolkit/toolkit_start.h"
 
 namespace {
 
@@ -45,33 +44,6 @@ void showStartupMessage(const MessageText& m, QMessageBox::Icon icon, bool gui) 
     QMessageBox box(icon, QString::fromStdString(m.caption), QString::fromStdString(m.text),
                     QMessageBox::Ok);
     box.exec();
-}
-
-// Qt ends a program that finds no platform to start on with an abort; here it
-// ends with one line and status 2, as when the choice beforehand finds none.
-// While the toolkit starts, its warnings about each platform it tries are left
-// out: the one line says it all.
-QtMessageHandler toolkitHandler = nullptr;
-bool toolkitStarting = false;
-
-void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
-        std::fprintf(stderr, "%s: no window system to start on: tried %s, none of them started\n",
-                     "kestrine", qgetenv("QT_QPA_PLATFORM").constData());
-        _exit(2);
-    }
-    if (toolkitStarting && type != QtFatalMsg) return;
-    if (toolkitHandler) toolkitHandler(type, context, text);
-}
-
-bool startWindowSystem() {
-    toolkitHandler = qInstallMessageHandler(onToolkitMessage);
-    toolkitStarting = true;
-    std::string folders = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
-    if (const char* extra = std::getenv("QT_PLUGIN_PATH")) {
-        folders = std::string(extra) + ":" + folders;
-    }
-    return kestrine::platform::PrepareWindowSystem("kestrine", folders);
 }
 
 std::string ownExecutable() {
@@ -100,9 +72,9 @@ int main(int argc, char** argv) {
     const bool gui = haveDisplay();
     std::unique_ptr<QCoreApplication> app;
     if (gui) {
-        if (!startWindowSystem()) return 2;
+        if (!platform::StartToolkitWindowSystem("kestrine")) return 2;
         auto* widgets = new QApplication(argc, argv);
-        toolkitStarting = false;
+        platform::ToolkitStarted();
         widgets->setQuitOnLastWindowClosed(false);
         app.reset(widgets);
     } else {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QDialog>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -25,7 +24,7 @@
 #include "platform/command_endpoint.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
-#include "platform/window_system.h"
+#include "platform/toolkit/toolkit_start.h"
 #include "settings/app/application.h"
 #include "settings/app/main_window.h"
 #include "settings/app/qt_helpers.h"
@@ -44,33 +43,6 @@ constexpr std::chrono::milliseconds kRaiseTimeout{5000};
 // A copy started at the same moment may not listen, or show its window, for a while yet.
 constexpr std::chrono::milliseconds kRaiseAttemptTimeout{1000};
 constexpr std::chrono::milliseconds kRaisePause{50};
-
-// Qt ends a program that finds no platform to start on with an abort; here it
-// ends with one line and status 2, as when the choice beforehand finds none.
-// While the toolkit starts, its warnings about each platform it tries are left
-// out: the one line says it all.
-QtMessageHandler toolkitHandler = nullptr;
-bool toolkitStarting = false;
-
-void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
-        std::fprintf(stderr, "%s: no window system to start on: tried %s, none of them started\n",
-                     kProgramFileName, qgetenv("QT_QPA_PLATFORM").constData());
-        _exit(2);
-    }
-    if (toolkitStarting && type != QtFatalMsg) return;
-    if (toolkitHandler) toolkitHandler(type, context, text);
-}
-
-bool startWindowSystem() {
-    toolkitHandler = qInstallMessageHandler(onToolkitMessage);
-    toolkitStarting = true;
-    std::string folders = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
-    if (const char* extra = std::getenv("QT_PLUGIN_PATH")) {
-        folders = std::string(extra) + ":" + folders;
-    }
-    return kestrine::platform::PrepareWindowSystem(kProgramFileName, folders);
-}
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -161,9 +133,9 @@ class FirstPaintTrace final : public QObject {
 int main(int argc, char** argv) {
     // Standard error may be a launcher's log that went away.
     platform::SurviveBrokenPipes();
-    if (!startWindowSystem()) return 2;
+    if (!platform::StartToolkitWindowSystem(kProgramFileName)) return 2;
     TApplication app(argc, argv);
-    toolkitStarting = false;
+    platform::ToolkitStarted();
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrine-ui"));
 
     // InitLanguageService.
