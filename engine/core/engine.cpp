@@ -109,8 +109,9 @@ protocol::ChangeAnswer Engine::changeWallpaper(ChangeDirection direction) {
     scheduler_.resumeAfterChange();
     if (hooks_.refreshInfoWindow) hooks_.refreshInfoWindow();
     // A failed change changed nothing, and the count says how many were made.
-    if (answer == protocol::ChangeAnswer::Changed || answer == protocol::ChangeAnswer::Guarded)
+    if (answer == protocol::ChangeAnswer::Changed || answer == protocol::ChangeAnswer::Guarded) {
         incrementCounter(services_.settings, schema::kChangesCount.name);
+    }
     if (services_.settings.read(schema::kCloseAfterChange) && hooks_.postClose) hooks_.postClose();
     return answer;
 }
@@ -197,8 +198,9 @@ protocol::ChangeAnswer Engine::applyPictures(const std::vector<std::string>& pat
     } else {
         notifyUser("", texts.format("WallChanges", {"\"" + path + "\""}), IconKind::Information);
     }
-    if (settings.read(schema::kPlaySound) && hooks_.playSound)
+    if (settings.read(schema::kPlaySound) && hooks_.playSound) {
         hooks_.playSound(settings.read(schema::kSoundFile));
+    }
     return protocol::ChangeAnswer::Changed;
 }
 
