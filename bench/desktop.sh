@@ -49,3 +49,59 @@ INSERT INTO keys VALUES('$store_key');
 INSERT INTO vals VALUES $2;
 SQL
 }
+
+# The desktops below run $prog/kestrine and ask through $here/engine_request.py,
+# both set by the script that sources this.
+
+# start_desktop NAME WxH MONITORS ROWS PICTURE...: an X server and an engine
+# with a home of their own under $work/NAME, both list files holding the
+# pictures and the store "Count" with ROWS (more value rows, or ""); with
+# MONITORS 2 the screen is split into two 1920x1080 monitors, left and right.
+start_desktop() {
+    local name=$1 size=$2 monitors=$3 rows=$4 home="$work/$1"
+    shift 4
+    make_home "$home"
+    start_xvfb "$size"
+    local display=$xvfb_display
+    if [ "$monitors" = 2 ]; then
+        DISPLAY=$display xrandr --setmonitor left 1920/508x1080/286+0+0 screen >/dev/null
+        DISPLAY=$display xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null
+    fi
+    local lists
+    lists="$home/.local/share/kestrine/$(id -un)"
+    printf '%s\r\n' "$@" > "$lists.lst"
+    cp "$lists.lst" "$lists.Random.lst"
+    make_store "$home/.config/kestrine/registry.sqlite3" \
+        "('$store_key', 'Count', 4, $#), ('$store_key', 'ChangeOnStartup', 4, 0), ('$store_key', 'CorePriority', 4, 3)${rows:+, $rows}"
+    (use_home "$home" && DISPLAY="$display" exec "$prog/kestrine" 2>"$home/engine.log") &
+    pids+=("$!")
+}
+
+# alternate_changes CHANGES: wakes the engines of the desktops "one" and
+# "two", then asks each for CHANGES changes in turn; prints each latency and
+# keeps them in the arrays one and two.
+alternate_changes() {
+    local name i
+    for name in one two; do python3 "$here/engine_request.py" "$work/$name/run/kestrine/Kestrine" 32770 0 >/dev/null; done
+    sleep 1
+    one=() two=()
+    for i in $(seq 1 "$1"); do
+        one+=("$(python3 "$here/engine_request.py" "$work/one/run/kestrine/Kestrine" 32769 23433)")
+        two+=("$(python3 "$here/engine_request.py" "$work/two/run/kestrine/Kestrine" 32769 23433)")
+        echo "change $i: one monitor ${one[-1]} ms, two monitors ${two[-1]} ms"
+    done
+}
+
+# print_ratio ONE_NAME TWO_NAME TARGET: the medians of one and two, named as
+# given, and their ratio against TARGET.
+print_ratio() {
+    python3 - "${one[*]}" "${two[*]}" "$1" "$2" "$3" <<'PY'
+import statistics, sys
+one = [float(v) for v in sys.argv[1].split()]
+two = [float(v) for v in sys.argv[2].split()]
+target = float(sys.argv[5])
+m1, m2 = statistics.median(one), statistics.median(two)
+print("median: %s %.1f ms, %s %.1f ms, ratio %.2f (target <= %.2f)%s"
+      % (sys.argv[3], m1, sys.argv[4], m2, m2 / m1, target, "" if m2 / m1 <= target else "  MISSED"))
+PY
+}
