@@ -162,22 +162,51 @@ TEST(MainWindow, MatchOrientationOnlyWithPicturesOfTheirOwn) {
     EXPECT_EQ(*rig.access.store().QueryValue(key, "MatchOrientation")->dword, 1);
 }
 
+// A listening socket where a compositor's would be, in a folder of its own,
+// and DISPLAY out of the way: the window sees a Wayland session. DISPLAY
+// comes back at the end, also when the test stops early.
+class CompositorSocket {
+  public:
+    CompositorSocket() {
+        char pattern[] = "/tmp/kestrine-wayland-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        path_ = dir_ + "/wayland-7";
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, path_.c_str());
+        listening_ =
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0;
+        if (const char* display = getenv("DISPLAY")) display_ = display;
+        unsetenv("DISPLAY");
+    }
+    ~CompositorSocket() {
+        if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
+        close(fd_);
+        std::filesystem::remove_all(dir_);
+    }
+    CompositorSocket(const CompositorSocket&) = delete;
+    CompositorSocket& operator=(const CompositorSocket&) = delete;
+
+    bool listening() const { return listening_; }
+    const std::string& dir() const { return dir_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string dir_, path_, display_;
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
 // X11 grabs the keys; under Wayland the rows show what the desktop bound when
 // the engine says so, else the command to bind in the desktop's settings.
 TEST(MainWindow, HotKeyRowsSayHowThisDesktopBindsKeys) {
     UseLanguage("English.lng");
-    char pattern[] = "/tmp/kestrine-keys-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    const std::string path = dir + "/wayland-7";
-    std::strcpy(a.sun_path, path.c_str());
-    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listening, 4), 0);
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    const CompositorSocket compositor;
+    ASSERT_TRUE(compositor.listening());
+    const std::string& dir = compositor.dir();
+    const std::string& path = compositor.path();
     const std::string runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
-    unsetenv("DISPLAY");
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     std::filesystem::create_directories(dir + "/kestrine");
     const std::string told = dir + "/kestrine/HotKeys";
@@ -235,31 +264,20 @@ TEST(MainWindow, HotKeyRowsSayHowThisDesktopBindsKeys) {
         }
     }
     unsetenv("WAYLAND_DISPLAY");
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     if (runtime.empty()) {
         unsetenv("XDG_RUNTIME_DIR");
     } else {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
-    close(listening);
-    std::filesystem::remove_all(dir);
 }
 
 // Sessions that never read the autostart folder, or tell no work area: the
 // options' hints say what to do and what happens.
 TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
     UseLanguage("English.lng");
-    char pattern[] = "/tmp/kestrine-hints-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    const std::string path = dir + "/wayland-7";
-    std::strcpy(a.sun_path, path.c_str());
-    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(listening, 4), 0);
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
+    const CompositorSocket compositor;
+    ASSERT_TRUE(compositor.listening());
+    const std::string& path = compositor.path();
     struct Case {
         std::vector<std::pair<const char*, std::string>> env;
         std::string autoStart;  // a part of the hint; empty: no hint
@@ -307,9 +325,6 @@ TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
     for (const char* name : {"SWAYSOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"}) {
         unsetenv(name);
     }
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    close(listening);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(MainWindow, NextWallSavesThenSendsOrStartsTheEngine) {
