@@ -1,5 +1,7 @@
 #include "platform/window_system.h"
 
+#include "tests/support/listening_socket.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -66,12 +68,8 @@ TEST(WindowSystem, WaylandSessionIsASocketThatAccepts) {
     char pattern[] = "/tmp/kestrine-wl-XXXXXX";
     const std::string dir = mkdtemp(pattern);
     const std::string path = dir + "/wayland-9";
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strcpy(a.sun_path, path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(fd, 4), 0);
+    const int fd = testing::ListenAt(path, 4);
+    ASSERT_GE(fd, 0) << path;
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("WAYLAND_DISPLAY", "wayland-9", 1);
     EXPECT_EQ(WaylandSocketPath(), path);
@@ -90,12 +88,8 @@ TEST(WindowSystem, ASocketThatNeverAcceptsDoesNotHoldTheAsker) {
     char pattern[] = "/tmp/kestrine-wl-XXXXXX";
     const std::string dir = mkdtemp(pattern);
     const std::string path = dir + "/wayland-8";
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strcpy(a.sun_path, path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(fd, 0), 0);
+    const int fd = testing::ListenAt(path, 0);
+    ASSERT_GE(fd, 0) << path;
     setenv("WAYLAND_DISPLAY", path.c_str(), 1);
     auto answers = std::make_shared<std::promise<int>>();
     std::future<int> done = answers->get_future();

@@ -15,6 +15,7 @@
 
 #include "fake_compositor.h"
 #include "platform/monitors.h"
+#include "tests/support/listening_socket.h"
 
 namespace kestrine::platform {
 
@@ -86,12 +87,8 @@ TEST_F(WaylandSession, OutputsAddedAndRemovedReachTheWatcher) {
 
 TEST_F(WaylandSession, ACompositorThatNeverAnswersHoldsNobody) {
     const std::string path = dir_ + "/wayland-test";
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strcpy(a.sun_path, path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(fd, 8), 0);
+    const int fd = testing::ListenAt(path, 8);
+    ASSERT_GE(fd, 0) << path;
     const auto start = Clock::now();
     EXPECT_FALSE(QuerySessionMonitorLayout());
     EXPECT_FALSE(WatchSessionMonitors());

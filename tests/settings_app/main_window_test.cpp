@@ -23,6 +23,7 @@
 #include "settings/app/page_other.h"
 #include "settings/app/page_wall_settings.h"
 #include "tests/settings_app/rig.h"
+#include "tests/support/listening_socket.h"
 
 namespace kestrine::settings::test {
 namespace {
@@ -171,31 +172,25 @@ class CompositorSocket {
         char pattern[] = "/tmp/kestrine-wayland-XXXXXX";
         dir_ = mkdtemp(pattern);
         path_ = dir_ + "/wayland-7";
-        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strcpy(a.sun_path, path_.c_str());
-        listening_ =
-            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 4) == 0;
+        fd_ = testing::ListenAt(path_, 4);
         if (const char* display = getenv("DISPLAY")) display_ = display;
         unsetenv("DISPLAY");
     }
     ~CompositorSocket() {
         if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
-        close(fd_);
+        if (fd_ >= 0) close(fd_);
         std::filesystem::remove_all(dir_);
     }
     CompositorSocket(const CompositorSocket&) = delete;
     CompositorSocket& operator=(const CompositorSocket&) = delete;
 
-    bool listening() const { return listening_; }
+    bool listening() const { return fd_ >= 0; }
     const std::string& dir() const { return dir_; }
     const std::string& path() const { return path_; }
 
   private:
     std::string dir_, path_, display_;
     int fd_ = -1;
-    bool listening_ = false;
 };
 
 // X11 grabs the keys; under Wayland the rows show what the desktop bound when
