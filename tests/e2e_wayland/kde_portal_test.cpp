@@ -5,7 +5,6 @@
 // is what the engine reports.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "common/list_files.h"
 #include "tests/e2e_engine/harness.h"
+#include "tests/support/session_user.h"
 
 namespace kestrine::e2e {
 namespace {
@@ -21,18 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr uid_t kSessionUser = 65534;
 // Ctrl + Alt + N and Ctrl + Alt + J as stored; their evdev codes for KWin.
 constexpr const char* kCtrlAltN = "49230";
 constexpr const char* kCtrlAltJ = "49226";
 const std::vector<std::string> kPressCtrlAltN = {"29", "56", "49"};
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class KdeSession {
   public:
@@ -49,27 +41,14 @@ class KdeSession {
             }
         }
         std::string out;
-        ready_ =
-            runToEnd(user({"bash", KDE_SESSION_SCRIPT, run_, home_, root + "/bin/kwin_wayland"}),
-                     &out, 60s) == 0;
+        ready_ = runToEnd(AsSessionUser({"bash", KDE_SESSION_SCRIPT, run_, home_,
+                                         root + "/bin/kwin_wayland"}),
+                          &out, 60s) == 0;
         log_ = out;
     }
     ~KdeSession() {
         // Everything the session started carries its runtime folder.
-        const std::string mark = "XDG_RUNTIME_DIR=" + run_;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator("/proc", ec)) {
-            const std::string pid = e.path().filename().string();
-            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            const std::string env = readText(e.path().string() + "/environ");
-            std::size_t at = 0;
-            for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1) {
-                if (env.compare(at, end - at, mark) == 0) {
-                    kill(std::stoi(pid), SIGKILL);
-                    break;
-                }
-            }
-        }
+        endSessionProcesses(run_);
     }
     KdeSession(const KdeSession&) = delete;
     KdeSession& operator=(const KdeSession&) = delete;
@@ -83,24 +62,13 @@ class KdeSession {
     // A command as the session's user with the session's environment.
     std::vector<std::string> as(const std::vector<std::string>& command) const {
         std::vector<std::string> argv =
-            user({"bash", "-c", "source " + run_ + "/env.sh; exec \"$@\"", "as", "env",
-                  "QT_QPA_PLATFORM=wayland", "LANG=C.UTF-8"});
+            AsSessionUser({"bash", "-c", "source " + run_ + "/env.sh; exec \"$@\"", "as", "env",
+                           "QT_QPA_PLATFORM=wayland", "LANG=C.UTF-8"});
         argv.insert(argv.end(), command.begin(), command.end());
         return argv;
     }
 
   private:
-    std::vector<std::string> user(const std::vector<std::string>& command) const {
-        std::vector<std::string> argv;
-        if (geteuid() == 0) {
-            argv = {"setpriv", "--reuid=" + std::to_string(kSessionUser),
-                    "--regid=" + std::to_string(kSessionUser), "--clear-groups"};
-        }
-        argv.insert(argv.end(), {"env", "-i", "PATH=/usr/bin:/bin"});
-        argv.insert(argv.end(), command.begin(), command.end());
-        return argv;
-    }
-
     std::string run_, home_, log_;
     bool ready_ = false;
 };
@@ -121,14 +89,7 @@ TEST(KdePortal, AHotKeyBoundThroughThePortalChangesTheWallpaperAndTheKeptBinding
         std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
             << ListFileBytes(pictures);
     }
-    if (geteuid() == 0) {
-        fs::permissions(box.root,
-                        fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-        ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
-        for (const auto& e : fs::recursive_directory_iterator(box.root)) {
-            ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
     KdeSession kde(box.root);
     ASSERT_TRUE(kde.ready()) << kde.log();
 

@@ -2,30 +2,14 @@
 // will not run as root), runtime folder and home, and commands run inside it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e_engine/harness.h"
+#include "tests/support/session_user.h"
 
 namespace kestrine::e2e {
-
-// The session's user when the tests run as root: nobody.
-inline constexpr uid_t kSessionUser = 65534;
-
-// A whole file, or "" when it cannot be read.
-std::string readText(const std::string& path);
-
-// Kills every process given `runtimeDir` as its XDG_RUNTIME_DIR, so what a
-// session leaves behind goes and no other test's processes are touched.
-void endSessionProcesses(const std::string& runtimeDir);
-
-// Hands the sandbox to the session's user when the tests run as root, so the
-// engine started inside the session can write its home. Fails the test
-// (ASSERT) on an error: call it in ASSERT_NO_FATAL_FAILURE.
-void giveToSessionUser(const Sandbox& box);
 
 class SwaySession {
   public:

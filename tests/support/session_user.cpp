@@ -1,0 +1,60 @@
+#include "tests/support/session_user.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kestrine::e2e {
+
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void endSessionProcesses(const std::string& runtimeDir) {
+    const std::string mark = "XDG_RUNTIME_DIR=" + runtimeDir;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string env = readText(e.path().string() + "/environ");
+        std::size_t at = 0;
+        for (std::size_t end; (end = env.find('\0', at)) != std::string::npos; at = end + 1) {
+            if (env.compare(at, end - at, mark) == 0) {
+                kill(std::stoi(pid), SIGKILL);
+                break;
+            }
+        }
+    }
+}
+
+void giveToSessionUser(const Sandbox& box) {
+    if (geteuid() != 0) return;
+    fs::permissions(box.root,
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    ASSERT_EQ(chown(box.root.c_str(), kSessionUser, kSessionUser), 0);
+    for (const auto& e : fs::recursive_directory_iterator(box.root)) {
+        ASSERT_EQ(lchown(e.path().c_str(), kSessionUser, kSessionUser), 0) << e.path();
+    }
+}
+
+std::vector<std::string> AsSessionUser(const std::vector<std::string>& command) {
+    std::vector<std::string> argv;
+    if (geteuid() == 0) {
+        argv = {"setpriv", "--reuid=" + std::to_string(kSessionUser),
+                "--regid=" + std::to_string(kSessionUser), "--clear-groups"};
+    }
+    argv.insert(argv.end(), {"env", "-i", "PATH=/usr/bin:/bin"});
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+}  // namespace kestrine::e2e

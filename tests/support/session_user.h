@@ -1,0 +1,33 @@
+// The user a test's desktop session runs as, apart from the test's own: when
+// the tests run as root, nobody (compositors will not run as root).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e_engine/harness.h"
+
+namespace kestrine::e2e {
+
+// When the tests run as root.
+inline constexpr uid_t kSessionUser = 65534;
+
+// A whole file, or "" when it cannot be read.
+std::string readText(const std::string& path);
+
+// Kills every process given `runtimeDir` as its XDG_RUNTIME_DIR, so what a
+// session leaves behind goes and no other test's processes are touched.
+void endSessionProcesses(const std::string& runtimeDir);
+
+// Hands the sandbox to the session's user when the tests run as root, so the
+// engine started inside the session can write its home. Fails the test
+// (ASSERT) on an error: call it in ASSERT_NO_FATAL_FAILURE.
+void giveToSessionUser(const Sandbox& box);
+
+// `command` as the session's user when the tests run as root, with no
+// environment but PATH; it may begin with NAME=VALUE settings.
+std::vector<std::string> AsSessionUser(const std::vector<std::string>& command);
+
+}  // namespace kestrine::e2e
