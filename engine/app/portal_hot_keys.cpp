@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "engine/app/portal_shortcut.h"
+
 namespace kestrine::engine {
 namespace {
 
@@ -19,35 +21,26 @@ const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 // The user may take a while in the desktop's binding dialog.
 constexpr int kBindAnswerMs = 10 * 60 * 1000;
 
-struct Shortcut {
-    QString id;
-    QVariantMap properties;
-};
+}  // namespace
 
-QDBusArgument& operator<<(QDBusArgument& out, const Shortcut& s) {
+QDBusArgument& operator<<(QDBusArgument& out, const PortalShortcut& s) {
     out.beginStructure();
     out << s.id << s.properties;
     out.endStructure();
     return out;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& in, Shortcut& s) {
+const QDBusArgument& operator>>(const QDBusArgument& in, PortalShortcut& s) {
     in.beginStructure();
     in >> s.id >> s.properties;
     in.endStructure();
     return in;
 }
 
-}  // namespace
-}  // namespace kestrine::engine
-
-Q_DECLARE_METATYPE(kestrine::engine::Shortcut)
-
-namespace kestrine::engine {
 namespace {
 
-QList<Shortcut> shortcutsOf(const std::vector<PortalAction>& actions) {
-    QList<Shortcut> list;
+QList<PortalShortcut> shortcutsOf(const std::vector<PortalAction>& actions) {
+    QList<PortalShortcut> list;
     for (const PortalAction& a : actions) {
         QVariantMap properties{{QStringLiteral("description"), a.description}};
         if (!a.trigger.isEmpty()) properties[QStringLiteral("preferred_trigger")] = a.trigger;
@@ -57,8 +50,8 @@ QList<Shortcut> shortcutsOf(const std::vector<PortalAction>& actions) {
 }
 
 // A signal's or answer's a(sa{sv}); empty for anything else.
-QList<Shortcut> readShortcuts(const QVariant& value) {
-    QList<Shortcut> list;
+QList<PortalShortcut> readShortcuts(const QVariant& value) {
+    QList<PortalShortcut> list;
     if (!value.canConvert<QDBusArgument>()) return list;
     const auto argument = value.value<QDBusArgument>();
     if (argument.currentSignature() != QStringLiteral("a(sa{sv})")) return list;
@@ -83,8 +76,8 @@ bool samePreferred(const std::vector<PortalAction>& a, const std::vector<PortalA
 
 PortalHotKeys::PortalHotKeys(QDBusConnection bus, PortalHooks hooks, int deadlineMs)
     : bus_(std::move(bus)), hooks_(std::move(hooks)), deadlineMs_(deadlineMs) {
-    qDBusRegisterMetaType<Shortcut>();
-    qDBusRegisterMetaType<QList<Shortcut>>();
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
     bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                  SLOT(onActivated(QDBusMessage)));
     bus_.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
@@ -158,11 +151,11 @@ void PortalHotKeys::listShortcuts() {
                 if (session != session_) return;
                 if (code != 0) return fail();
                 const QVariant shortcuts = results.value(QStringLiteral("shortcuts"));
-                const QList<Shortcut> known = readShortcuts(shortcuts);
+                const QList<PortalShortcut> known = readShortcuts(shortcuts);
                 bool all = true;
                 for (const PortalAction& a : sessionActions_) {
                     all = all && std::any_of(known.begin(), known.end(),
-                                             [&](const Shortcut& s) { return s.id == a.id; });
+                                             [&](const PortalShortcut& s) { return s.id == a.id; });
                 }
                 report(shortcuts);
                 // Some desktops take the actions with the session; asking them
@@ -278,11 +271,11 @@ void PortalHotKeys::onShortcutsChanged(const QDBusMessage& message) {
 }
 
 void PortalHotKeys::report(const QVariant& shortcuts) {
-    const QList<Shortcut> known = readShortcuts(shortcuts);
+    const QList<PortalShortcut> known = readShortcuts(shortcuts);
     std::vector<DesktopShortcut> bound;
     for (const PortalAction& a : sessionActions_) {
         DesktopShortcut s{a.id.toStdString(), {}};
-        for (const Shortcut& k : known) {
+        for (const PortalShortcut& k : known) {
             if (k.id == a.id) {
                 s.trigger = k.properties.value(QStringLiteral("trigger_description"))
                                 .toString()

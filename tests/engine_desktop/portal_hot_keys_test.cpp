@@ -19,33 +19,7 @@
 #include <optional>
 
 #include "common/command_protocol.h"
-
-namespace kestrine::engine {
-namespace {
-
-struct FakeShortcut {
-    QString id;
-    QVariantMap properties;
-};
-
-QDBusArgument& operator<<(QDBusArgument& out, const FakeShortcut& s) {
-    out.beginStructure();
-    out << s.id << s.properties;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, FakeShortcut& s) {
-    in.beginStructure();
-    in >> s.id >> s.properties;
-    in.endStructure();
-    return in;
-}
-
-}  // namespace
-}  // namespace kestrine::engine
-
-Q_DECLARE_METATYPE(kestrine::engine::FakeShortcut)
+#include "engine/app/portal_shortcut.h"
 
 namespace kestrine::engine {
 namespace {
@@ -71,8 +45,8 @@ QVariantMap mapIn(const QVariant& v) {
     return map;
 }
 
-QList<FakeShortcut> shortcutsIn(const QVariant& v) {
-    QList<FakeShortcut> list;
+QList<PortalShortcut> shortcutsIn(const QVariant& v) {
+    QList<PortalShortcut> list;
     if (v.canConvert<QDBusArgument>()) v.value<QDBusArgument>() >> list;
     return list;
 }
@@ -152,8 +126,8 @@ class FakePortal final : public QDBusVirtualObject {
     }
 
   private:
-    void take(const QList<FakeShortcut>& list) {
-        for (const FakeShortcut& s : list) {
+    void take(const QList<PortalShortcut>& list) {
+        for (const PortalShortcut& s : list) {
             const QString preferred =
                 s.properties.value(QStringLiteral("preferred_trigger")).toString();
             lastPreferred[s.id] = preferred;
@@ -162,8 +136,8 @@ class FakePortal final : public QDBusVirtualObject {
         }
     }
 
-    QList<FakeShortcut> boundList() const {
-        QList<FakeShortcut> list;
+    QList<PortalShortcut> boundList() const {
+        QList<PortalShortcut> list;
         for (const auto& [id, trigger] : bound_) {
             list.push_back({id,
                             {{QStringLiteral("description"), id},
@@ -180,8 +154,8 @@ class PortalHotKeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
-        qDBusRegisterMetaType<FakeShortcut>();
-        qDBusRegisterMetaType<QList<FakeShortcut>>();
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
         // A bus that starts none of the machine's services, the real portal among them.
         const QString config = folder_.filePath(QStringLiteral("bus.conf"));
         QFile file(config);
