@@ -100,11 +100,9 @@ TEST(SwayFront, EngineSkipsTheChangeWhileAListedWaylandWindowIsInFront) {
     ASSERT_TRUE(eventually([&] { return (seen = sway.front()) == foot + "\ntold\n"; }, 20s))
         << seen << sway.ask("get_tree");
 
-    const std::string home = box.root + "/home";
-    Process engine(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                            "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
-                            "KESTRINE_WALLPAPER_BACKEND=sway", box.engine(), "-next"}),
-                   box.root + "/engine");
+    Process engine(
+        sway.as(InSandboxHome(box, {"KESTRINE_WALLPAPER_BACKEND=sway", box.engine(), "-next"})),
+        box.root + "/engine");
     ASSERT_TRUE(eventually([&] { return box.integer("ChangesCount") == 1; }, 20s))
         << engine.errors() << engine.output() << (engine.running() ? "running, " : "ended, ")
         << box.integer("ChangesCount").value_or(-1) << " changes, "

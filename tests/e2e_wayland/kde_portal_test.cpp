@@ -85,10 +85,7 @@ TEST(KdePortal, AHotKeyBoundThroughThePortalChangesTheWallpaperAndTheKeptBinding
         box.makePictures({"64x48:xc:red:png", "64x48:xc:blue:png"});
     box.setInteger("ChangeOnStartup", 0);
     box.setString("NextWallShortCut", kCtrlAltN);
-    for (bool shuffled : {false, true}) {
-        std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
-            << ListFileBytes(pictures);
-    }
+    writeSessionUserLists(box, pictures);
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
     KdeSession kde(box.root);
     ASSERT_TRUE(kde.ready()) << kde.log();

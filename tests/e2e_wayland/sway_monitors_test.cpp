@@ -101,10 +101,7 @@ void runEngineOnSway(bool xwayland, bool bar) {
         box.makePictures({"1000x750:pattern:checkerboard:png"});
     box.setInteger("ChangeOnStartup", 0);
     // The lists are named after the user the engine runs as.
-    for (bool shuffled : {false, true}) {
-        std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
-            << ListFileBytes(pictures);
-    }
+    writeSessionUserLists(box, pictures);
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
     MonitorsSession sway(config, xwayland);
     ASSERT_TRUE(sway.ready()) << sway.log();
@@ -122,10 +119,7 @@ void runEngineOnSway(bool xwayland, bool bar) {
         20s))
         << sway.ask("get_workspaces");
 
-    const std::string home = box.root + "/home";
-    Process engine(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                            "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
-                            "XDG_CURRENT_DESKTOP=sway", box.engine(), "-next"}),
+    Process engine(sway.as(InSandboxHome(box, {"XDG_CURRENT_DESKTOP=sway", box.engine(), "-next"})),
                    box.root + "/engine");
     ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
         << engine.errors() << box.integer("ChangesCount").value_or(-1) << " changes\n"
@@ -230,17 +224,11 @@ TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
     box.setInteger("ChangeOnStartup", 0);
     box.setInteger("MonitorMode", 3);
     box.setInteger("Index", 2);  // the next is the first
-    for (bool shuffled : {false, true}) {
-        std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
-            << ListFileBytes(pictures);
-    }
+    writeSessionUserLists(box, pictures);
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
     MonitorsSession sway(config, false);
     ASSERT_TRUE(sway.ready()) << sway.log();
-    const std::string home = box.root + "/home";
-    Process engine(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                            "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
-                            "XDG_CURRENT_DESKTOP=sway", box.engine(), "-next"}),
+    Process engine(sway.as(InSandboxHome(box, {"XDG_CURRENT_DESKTOP=sway", box.engine(), "-next"})),
                    box.root + "/engine");
     ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
         << engine.errors() << sway.log();
@@ -334,11 +322,7 @@ TEST(SwayMonitors, SettingsWindowStartsWithoutXWayland) {
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
     MonitorsSession sway("", false);
     ASSERT_TRUE(sway.ready()) << sway.log();
-    const std::string home = box.root + "/home";
-    Process ui(sway.as({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                        "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8",
-                        box.programFolder + "kestrine-ui"}),
-               box.root + "/ui");
+    Process ui(sway.as(InSandboxHome(box, {box.programFolder + "kestrine-ui"})), box.root + "/ui");
     std::string tree;
     EXPECT_TRUE(eventually(
         [&] {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/list_files.h"
+
 namespace kestrine::e2e {
 
 namespace fs = std::filesystem;
@@ -55,6 +57,22 @@ std::vector<std::string> AsSessionUser(const std::vector<std::string>& command) 
     argv.insert(argv.end(), {"env", "-i", "PATH=/usr/bin:/bin"});
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
+}
+
+std::vector<std::string> InSandboxHome(const Sandbox& box,
+                                       const std::vector<std::string>& command) {
+    const std::string home = box.root + "/home";
+    std::vector<std::string> argv = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                     "XDG_DATA_HOME=" + home + "/.local/share", "LANG=C.UTF-8"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+void writeSessionUserLists(const Sandbox& box, const std::vector<std::string>& pictures) {
+    for (bool shuffled : {false, true}) {
+        std::ofstream(ListFilePath(box.dataFolder, "nobody", shuffled), std::ios::binary)
+            << ListFileBytes(pictures);
+    }
 }
 
 }  // namespace kestrine::e2e

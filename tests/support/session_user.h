@@ -30,4 +30,10 @@ void giveToSessionUser(const Sandbox& box);
 // environment but PATH; it may begin with NAME=VALUE settings.
 std::vector<std::string> AsSessionUser(const std::vector<std::string>& command);
 
+// `command` with the sandbox's home and XDG folders and a UTF-8 locale ahead.
+std::vector<std::string> InSandboxHome(const Sandbox& box, const std::vector<std::string>& command);
+
+// Both list files of the session's user holding `pictures`.
+void writeSessionUserLists(const Sandbox& box, const std::vector<std::string>& pictures);
+
 }  // namespace kestrine::e2e
