@@ -246,13 +246,18 @@ QString ShownToolTip(const QString& tip) {
 TEST(Forms, MarkupInTextsFromOutsideIsShownAsItStands) {
     UseLanguage("English.lng");
     WindowRig rig;
-    // Markup naming a picture 300 pixels tall: shown as it stands, the picture unread.
-    QImage(10, 300, QImage::Format_RGB32).save(QString::fromStdString(rig.folder / "tall.png"));
+    // Markup naming a picture 300 pixels tall: shown as it stands, the picture unread. A
+    // text shown as it stands may wrap onto a few lines (where depends on the temporary
+    // folder's random name), but stays well short of the picture.
+    constexpr int kPictureHeight = 300;
+    QImage(10, kPictureHeight, QImage::Format_RGB32)
+        .save(QString::fromStdString(rig.folder / "tall.png"));
     const std::string markup = "<img src=\"" + (rig.folder / "tall.png").string() + "\">";
     const QString shown = QString::fromStdString(markup);
     auto plain = [&](QLabel* label) {
         EXPECT_EQ(label->text(), shown);
-        EXPECT_LT(label->sizeHint().height(), 100) << label->objectName().toStdString();
+        EXPECT_LT(label->sizeHint().height(), kPictureHeight / 2)
+            << label->objectName().toStdString();
     };
 
     // A file's path in the list's tool tip.
@@ -271,7 +276,7 @@ TEST(Forms, MarkupInTextsFromOutsideIsShownAsItStands) {
 
     // The error dialog's class and message, and a message box's text.
     TDlgException error(nullptr, {markup, markup});
-    EXPECT_LT(error.Text->sizeHint().height(), 100);
+    EXPECT_LT(error.Text->sizeHint().height(), kPictureHeight / 2);
     OnNext<QMessageBox>([&](QMessageBox* box) {
         plain(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
         box->accept();
