@@ -588,16 +588,20 @@ TEST_F(SettingsDesktop, UnderAWindowManagerTheFrameStaysWhereItWasClosed) {
         EXPECT_EQ(frame->left, 150);
         EXPECT_EQ(frame->top, 100);
         if (round == 1) {
-            // The background colour's box on page 0, found by its colour.
-            const std::vector<std::uint32_t> pixels = rootPixels();
+            // The background colour's box on page 0, found by its colour once the window
+            // has painted it (mapped is not yet painted on a busy machine).
             long sumX = 0, sumY = 0, count = 0;
-            for (std::size_t i = 0; i < pixels.size(); ++i) {
-                if (pixels[i] != 0x00FF00) continue;
-                sumX += static_cast<long>(i % 1024);
-                sumY += static_cast<long>(i / 1024);
-                ++count;
-            }
-            ASSERT_GT(count, 100) << "the colour box is not on the screen";
+            ASSERT_TRUE(eventually([&] {
+                const std::vector<std::uint32_t> pixels = rootPixels();
+                sumX = sumY = count = 0;
+                for (std::size_t i = 0; i < pixels.size(); ++i) {
+                    if (pixels[i] != 0x00FF00) continue;
+                    sumX += static_cast<long>(i % 1024);
+                    sumY += static_cast<long>(i / 1024);
+                    ++count;
+                }
+                return count > 100;
+            })) << "the colour box is not on the screen";
             xdotool({"mousemove", std::to_string(sumX / count), std::to_string(sumY / count),
                      "click", "1"});
             std::string dialog;
