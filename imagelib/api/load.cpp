@@ -68,13 +68,9 @@ std::optional<Bitmap> LoadPicture(const std::string& fileName) {
 }
 
 std::optional<Bitmap> LoadPicture(const std::string& fileName, RowConsumer* consumer) {
-    const std::string extension = FileExtension(fileName);
-    ReaderKind kind = ReaderKind::Bmp;
-    if (!IsPlainBmpExtension(extension)) {
-        const RegistryEntry* entry = FindReader(extension);
-        if (entry == nullptr) return std::nullopt;
-        kind = entry->reader;
-    }
+    const std::optional<ReaderKind> reader = ReaderOfFile(fileName);
+    if (!reader) return std::nullopt;
+    const ReaderKind kind = *reader;
     // The file layer answers first: a missing file is an open error for every
     // registered extension, the icon and metafile ones included.
     const std::vector<std::uint8_t> data = ReadWholeFile(fileName);

@@ -385,13 +385,9 @@ std::optional<PictureSize> HeaderPictureSize(ReaderKind kind, std::span<const st
 }
 
 std::optional<PictureSize> FilePictureSize(const std::string& fileName) {
-    const std::string extension = FileExtension(fileName);
-    ReaderKind kind = ReaderKind::Bmp;
-    if (!IsPlainBmpExtension(extension)) {
-        const RegistryEntry* entry = FindReader(extension);
-        if (entry == nullptr) return std::nullopt;
-        kind = entry->reader;
-    }
+    const std::optional<ReaderKind> reader = ReaderOfFile(fileName);
+    if (!reader) return std::nullopt;
+    const ReaderKind kind = *reader;
     if (std::optional<PictureSize> size = HeaderPictureSize(kind, readHead(fileName))) return size;
     std::optional<Bitmap> picture = LoadPicture(fileName);
     if (!picture) return std::nullopt;

@@ -105,6 +105,14 @@ bool IsPlainBmpExtension(std::string_view extension) {
     return SameAscii(extension, ".bmp");
 }
 
+std::optional<ReaderKind> ReaderOfFile(std::string_view fileName) {
+    const std::string extension = FileExtension(fileName);
+    if (IsPlainBmpExtension(extension)) return ReaderKind::Bmp;
+    const RegistryEntry* entry = FindReader(extension);
+    if (entry == nullptr) return std::nullopt;
+    return entry->reader;
+}
+
 const RegistryEntry* FindReader(std::string_view extension) {
     const auto dot = extension.find('.');
     if (dot == std::string_view::npos) return nullptr;

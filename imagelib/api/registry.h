@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ bool IsPlainBmpExtension(std::string_view extension);
 // The reader bound to an extension as FileExtension returns it (first dot
 // dropped, ASCII case ignored); nullptr when none is.
 const RegistryEntry* FindReader(std::string_view extension);
+
+// The reader that opens fileName by its extension: BMP for ".bmp", else the
+// registry's; nullopt when no reader takes the extension.
+std::optional<ReaderKind> ReaderOfFile(std::string_view fileName);
 
 // A short name of the reader for people ("JPEG", "TIFF", ...).
 const char* ReaderName(ReaderKind kind);
