@@ -162,13 +162,6 @@ TEST(MonitorPlan, OneScreenOrModeZeroIsTheSingleCanvas) {
     for (int32_t v : {1, 4, -1, 1000}) EXPECT_EQ(MonitorModeFrom(v), MonitorMode::EachMonitor) << v;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 MonitorLayout twoMonitors() {
     return layoutOf({{"left", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
                      {"right", {1920, 100, 3200, 1124}, {1920, 100, 3200, 1124}, false}});

@@ -13,12 +13,7 @@
 namespace kestrine::engine {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
 
 // The library is asked once a file, again only when the file changed.
 TEST(PictureSizes, AskedOnceUntilTheFileChanges) {

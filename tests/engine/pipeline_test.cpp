@@ -10,13 +10,6 @@
 namespace kestrine::engine::test {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(Pipeline, SuccessfulChangeWritesEverythingAndSaysSo) {
     EngineRig rig;
     rig.store.writeInteger("TaskBarSize", 0);
