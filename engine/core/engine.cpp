@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/current_monitors.h"
 #include "engine/core/guard.h"
 #include "engine/core/image_library.h"
 #include "engine/core/monitor_plan.h"
@@ -24,21 +25,12 @@ void makeParentFolders(const std::string& file) {
 }
 
 // The picture "CurrentMonitors" names for a monitor, when it is still there to read.
-std::string currentPictureOf(const std::string& text, const std::string& monitor) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos && line.compare(0, tab, monitor) == 0 &&
-            tab == monitor.size()) {
-            std::string picture = line.substr(tab + 1);
-            if (!picture.empty() && access(picture.c_str(), R_OK) == 0) {
-                return picture;
-            }
+std::string currentPictureOf(const std::vector<MonitorPicture>& monitors,
+                             const std::string& monitor) {
+    for (const MonitorPicture& m : monitors) {
+        if (m.monitor == monitor && !m.picture.empty() && access(m.picture.c_str(), R_OK) == 0) {
+            return m.picture;
         }
-        start = end + 2;
     }
     return {};
 }
@@ -232,7 +224,7 @@ Engine::Painted Engine::paint(const std::vector<std::string>& paths,
         for (std::size_t k = 0; k < order.size(); ++k) {
             const std::string& picture = own ? paths[k % paths.size()] : paths.front();
             painted.monitors.emplace_back(order[k]->name, picture);
-            painted.monitorsText += order[k]->name + "\t" + picture + "\r\n";
+            painted.monitorsText += CurrentMonitorsLine(order[k]->name, picture);
         }
     }
     if (plan.single() && plan.singleScreen) {
@@ -268,11 +260,9 @@ void Engine::monitorsChanged() {
     std::vector<std::string> pictures = {current};
     // Pictures of their own stay with their monitors; a new monitor gets the primary's.
     // A list whose first line is not "Current" is from before another program changed it.
-    const std::string known = services_.settings.read(schema::kCurrentMonitors);
-    const std::size_t tab = known.find('\t');
-    const bool fresh = tab != std::string::npos &&
-                       known.compare(tab + 1, current.size() + 2, current + "\r\n") == 0;
-    if (fresh && ownPictures(layout)) {
+    const std::vector<MonitorPicture> known =
+        ParseCurrentMonitors(services_.settings.read(schema::kCurrentMonitors));
+    if (FollowsCurrent(known, current) && ownPictures(layout)) {
         pictures.clear();
         for (const platform::Monitor* m : PictureOrder(*layout)) {
             std::string picture = currentPictureOf(known, m->name);

@@ -1,9 +1,8 @@
 #include "engine/core/info_preview.h"
 
-#include <algorithm>
-#include <utility>
 #include <vector>
 
+#include "common/current_monitors.h"
 #include "common/list_files.h"
 
 namespace kestrine::engine {
@@ -45,26 +44,12 @@ bool PointInside(const ScreenRect& rect, ScreenPoint point) {
 
 std::string PreviewPathText(const Texts& texts, const std::string& current, const std::string& next,
                             const std::string& previous, const std::string& currentMonitors) {
-    std::vector<std::pair<std::string, std::string>> monitors;
-    for (std::size_t start = 0; start < currentMonitors.size();) {
-        std::size_t end = currentMonitors.find("\r\n", start);
-        if (end == std::string::npos) end = currentMonitors.size();
-        const std::string line = currentMonitors.substr(start, end - start);
-        const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos) {
-            monitors.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-        }
-        start = end + 2;
-    }
+    const std::vector<MonitorPicture> monitors = ParseCurrentMonitors(currentMonitors);
     std::string others;
-    // A list another program left behind no longer names the primary's picture.
-    const bool own = !monitors.empty() && monitors.front().second == current &&
-                     std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
-                         return m.second != monitors.front().second;
-                     });
+    const bool own = ShowsPicturesOfTheirOwn(monitors, current);
     for (std::size_t k = 1; own && k < monitors.size(); ++k) {
         others +=
-            texts.format("MonitorWallpaper", {monitors[k].first, monitors[k].second}) + "\r\n";
+            texts.format("MonitorWallpaper", {monitors[k].monitor, monitors[k].picture}) + "\r\n";
     }
     return texts.text("CurrentWall") + ": " + current + "\r\n" + others + texts.text("NextWall") +
            ": " + next + "\r\n" + texts.text("PrevWall") + ": " + previous;

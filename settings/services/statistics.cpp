@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "common/current_monitors.h"
 #include "common/text1251.h"
 
 namespace kestrine::settings {
@@ -31,24 +32,8 @@ std::string Text(const LanguageTable& texts, std::string_view key) {
 
 // Every monitor's picture when they show different ones, else the primary's alone.
 std::string CurrentWallpaperText(const LanguageTable& texts, const EngineFigures& engine) {
-    std::vector<std::pair<std::string, std::string>> monitors;
-    const std::string& all = engine.currentMonitors;
-    for (std::size_t start = 0; start < all.size();) {
-        std::size_t end = all.find("\r\n", start);
-        if (end == std::string::npos) end = all.size();
-        const std::string line = all.substr(start, end - start);
-        const std::size_t tab = line.find('\t');
-        if (tab != std::string::npos) {
-            monitors.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-        }
-        start = end + 2;
-    }
-    // A list another program left behind no longer names the primary's picture.
-    const bool differ = !monitors.empty() && monitors.front().second == engine.current &&
-                        std::any_of(monitors.begin(), monitors.end(), [&](const auto& m) {
-                            return m.second != monitors.front().second;
-                        });
-    if (!differ) return engine.current;
+    const std::vector<MonitorPicture> monitors = ParseCurrentMonitors(engine.currentMonitors);
+    if (!ShowsPicturesOfTheirOwn(monitors, engine.current)) return engine.current;
     std::string pattern = Text(texts, "MonitorWallpaper");
     if (pattern.empty()) pattern = "%s: %s";
     std::string out;
