@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/foreground_app.h"
+#include "platform/window_system.h"
 
 namespace kestrine::platform {
 namespace {
@@ -294,14 +295,9 @@ class HyprlandForeground final : public ForegroundApplication {
 
 SessionFacts SessionFacts::fromProcess() {
     SessionFacts facts;
-    // A name left behind by a session that has ended is no Wayland session.
-    const std::string wayland = envText("WAYLAND_DISPLAY");
-    const std::string runtime = envText("XDG_RUNTIME_DIR");
-    if (!wayland.empty() && wayland[0] == '/') {
-        facts.wayland = isSocket(wayland);
-    } else if (!wayland.empty() && !runtime.empty()) {
-        facts.wayland = isSocket(runtime + "/" + wayland);
-    }
+    // The same test as the monitors' and the settings program's: a name left behind
+    // by a session that has ended is no Wayland session.
+    facts.wayland = WaylandSessionLive();
     facts.display = !envText("DISPLAY").empty();
     for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
         std::string path = envText(name);
