@@ -1,5 +1,7 @@
 #include "common/command_protocol.h"
 
+#include <algorithm>
+
 namespace kestrine::protocol {
 namespace {
 
@@ -13,21 +15,61 @@ std::uint64_t GetLe(const std::uint8_t* in, std::size_t bytes) {
     return value;
 }
 
+bool CarriesToken(std::uint32_t message, std::uint32_t wParam) {
+    return message == WM_RAISE_WINDOW &&
+           (wParam == kXdgActivationToken || wParam == kStartupNotifyId);
+}
+
 }  // namespace
 
-std::array<std::uint8_t, kRequestSize> EncodeRequest(const CommandRequest& request) {
-    std::array<std::uint8_t, kRequestSize> frame{};
+bool IsTransferableToken(std::string_view token) {
+    if (token.empty() || token.size() > kMaxTokenLength) return false;
+    for (const char c : token) {
+        if (c <= ' ' || c > '~') return false;
+    }
+    return true;
+}
+
+CommandRequest RaiseRequest(std::uint32_t kind, std::string_view token) {
+    if (!CarriesToken(WM_RAISE_WINDOW, kind) || !IsTransferableToken(token)) {
+        return {WM_RAISE_WINDOW, 0, 0, {}};
+    }
+    return {WM_RAISE_WINDOW, kind, static_cast<std::uint32_t>(token.size()), std::string(token)};
+}
+
+std::optional<std::size_t> RequestSize(std::span<const std::uint8_t, kRequestSize> header) {
+    const auto message = static_cast<std::uint32_t>(GetLe(header.data(), 4));
+    const auto wParam = static_cast<std::uint32_t>(GetLe(header.data() + 4, 4));
+    if (!CarriesToken(message, wParam)) return kRequestSize;
+    const std::uint64_t length = GetLe(header.data() + 8, 4);
+    if (length == 0 || length > kMaxTokenLength) return std::nullopt;
+    return kRequestSize + static_cast<std::size_t>(length);
+}
+
+std::vector<std::uint8_t> EncodeRequest(const CommandRequest& request) {
+    const bool carries = CarriesToken(request.message, request.wParam);
+    std::vector<std::uint8_t> frame(kRequestSize + (carries ? request.token.size() : 0));
     PutLe(frame.data(), request.message, 4);
     PutLe(frame.data() + 4, request.wParam, 4);
-    PutLe(frame.data() + 8, request.lParam, 4);
+    PutLe(frame.data() + 8, carries ? request.token.size() : request.lParam, 4);
+    if (carries) {
+        std::copy(request.token.begin(), request.token.end(), frame.begin() + kRequestSize);
+    }
     return frame;
 }
 
 std::optional<CommandRequest> DecodeRequest(std::span<const std::uint8_t> frame) {
-    if (frame.size() != kRequestSize) return std::nullopt;
-    return CommandRequest{static_cast<std::uint32_t>(GetLe(frame.data(), 4)),
-                          static_cast<std::uint32_t>(GetLe(frame.data() + 4, 4)),
-                          static_cast<std::uint32_t>(GetLe(frame.data() + 8, 4))};
+    if (frame.size() < kRequestSize) return std::nullopt;
+    const std::optional<std::size_t> size = RequestSize(frame.first<kRequestSize>());
+    if (!size || frame.size() != *size) return std::nullopt;
+    CommandRequest request{static_cast<std::uint32_t>(GetLe(frame.data(), 4)),
+                           static_cast<std::uint32_t>(GetLe(frame.data() + 4, 4)),
+                           static_cast<std::uint32_t>(GetLe(frame.data() + 8, 4)),
+                           {}};
+    if (*size == kRequestSize) return request;
+    request.token.assign(frame.begin() + kRequestSize, frame.end());
+    if (!IsTransferableToken(request.token)) return std::nullopt;
+    return request;
 }
 
 std::array<std::uint8_t, kAnswerSize> EncodeAnswer(std::int64_t answer) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kestrine::protocol {
 
@@ -18,6 +21,15 @@ inline constexpr std::uint32_t WM_ENGINE_RELOAD = 32771;
 // Asks the settings program to bring its window to the front (what finding and
 // activating its window did where windows can be found by title).
 inline constexpr std::uint32_t WM_RAISE_WINDOW = 32772;
+
+// A raise request may carry the token the sender's launcher gave it, without which a
+// Wayland window cannot take the focus: wParam names the kind, lParam the token's length,
+// and the token's bytes follow the three numbers. With any other wParam a raise request
+// is the plain 12 bytes older senders send.
+inline constexpr std::uint32_t kXdgActivationToken = 0x4B544158;  // "XATK"
+inline constexpr std::uint32_t kStartupNotifyId = 0x44494E53;     // "SNID", X11's startup id
+// Compositors' tokens and startup ids are far shorter; a longer one is garbage.
+inline constexpr std::size_t kMaxTokenLength = 255;
 
 // wParam of WM_ENGINE_COMMAND; also the ids of the engine's hot keys.
 inline constexpr std::uint32_t CMD_PREV_WALL = 23432;
@@ -45,15 +57,30 @@ struct CommandRequest {
     std::uint32_t message = 0;
     std::uint32_t wParam = 0;
     std::uint32_t lParam = 0;
+    // Only in a raise request whose wParam names a token kind. The initialiser keeps the
+    // three-number requests everywhere free of missing-initialiser warnings.
+    std::string token{};
     bool operator==(const CommandRequest&) const = default;
 };
 
 // A request is three 32-bit little-endian numbers; the answer one signed 64-bit little-endian.
 inline constexpr std::size_t kRequestSize = 12;
 inline constexpr std::size_t kAnswerSize = 8;
+inline constexpr std::size_t kMaxRequestSize = kRequestSize + kMaxTokenLength;
 
-std::array<std::uint8_t, kRequestSize> EncodeRequest(const CommandRequest& request);
-// Empty unless `frame` is exactly one request.
+// Whether `token` may travel in a request: 1 to kMaxTokenLength printable ASCII
+// characters without spaces, as tokens and startup ids are.
+bool IsTransferableToken(std::string_view token);
+// WM_RAISE_WINDOW carrying `token` of `kind`, or the plain one when the token cannot travel.
+CommandRequest RaiseRequest(std::uint32_t kind, std::string_view token);
+
+// The size of the whole request whose first kRequestSize bytes are `header`; empty when
+// the header announces a token no request may carry.
+std::optional<std::size_t> RequestSize(std::span<const std::uint8_t, kRequestSize> header);
+
+// A request with a token kind carries `token` and its length in lParam.
+std::vector<std::uint8_t> EncodeRequest(const CommandRequest& request);
+// Empty unless `frame` is exactly one request, a carried token included and transferable.
 std::optional<CommandRequest> DecodeRequest(std::span<const std::uint8_t> frame);
 
 std::array<std::uint8_t, kAnswerSize> EncodeAnswer(std::int64_t answer);

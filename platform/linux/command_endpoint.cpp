@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -290,11 +291,21 @@ void EndpointServer::ReadClient(int fd) {
     if (found == clients_.end()) return;
     std::size_t at = static_cast<std::size_t>(found - clients_.begin());
     Client& client = clients_[at];
-    while (client.have < client.frame.size()) {
-        ssize_t n = recv(fd, client.frame.data() + client.have, client.frame.size() - client.have,
-                         MSG_DONTWAIT);
+    while (client.have < client.need) {
+        ssize_t n =
+            recv(fd, client.frame.data() + client.have, client.need - client.have, MSG_DONTWAIT);
         if (n > 0) {
             client.have += static_cast<std::size_t>(n);
+            if (client.have == protocol::kRequestSize) {
+                // The header tells whether a token follows, and how long it is.
+                const std::optional<std::size_t> size =
+                    protocol::RequestSize(std::span(client.frame).first<protocol::kRequestSize>());
+                if (!size) {
+                    DropClient(at);
+                    return;
+                }
+                client.need = *size;
+            }
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             return;  // the rest comes later
         } else if (n < 0 && errno == EINTR) {
@@ -306,7 +317,8 @@ void EndpointServer::ReadClient(int fd) {
     }
     // One request per connection: anything after it makes the frame malformed.
     std::uint8_t extra = 0;
-    std::optional<protocol::CommandRequest> request = protocol::DecodeRequest(client.frame);
+    std::optional<protocol::CommandRequest> request =
+        protocol::DecodeRequest(std::span(client.frame).first(client.need));
     if (recv(fd, &extra, 1, MSG_DONTWAIT | MSG_PEEK) > 0 || !request) {
         DropClient(at);
         return;

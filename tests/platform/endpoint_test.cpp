@@ -45,6 +45,15 @@ int ConnectRaw(const std::string& name) {
     return fd;
 }
 
+// The three numbers of a raise request announcing an activation token of `length` bytes.
+std::string RaiseHeader(std::uint32_t length) {
+    std::string bytes;
+    for (std::uint32_t n : {protocol::WM_RAISE_WINDOW, protocol::kXdgActivationToken, length}) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(n >> (8 * i)));
+    }
+    return bytes;
+}
+
 // Bytes the server sends before closing; -1 when it does not close within the timeout.
 int AnswerBytesUntilClosed(int fd, std::chrono::milliseconds timeout) {
     int total = 0;
@@ -130,6 +139,43 @@ TEST(CommandEndpoint, ServerInThisProcessClientInAnother) {
     EXPECT_EQ(nestedCalls, 0);
 }
 
+TEST(CommandEndpoint, RaiseRequestsBringTheirTokenAndThreeNumbersStillDo) {
+    testing::IsolatedHome home;
+    InstanceLock lock = InstanceLock::Acquire("Kestrine UI");
+    ASSERT_TRUE(lock.Held()) << lock.Error();
+    EndpointServer server = EndpointServer::Listen(lock);
+    std::vector<CommandRequest> seen;
+    auto handler = [&](const CommandRequest& request) -> std::int64_t {
+        seen.push_back(request);
+        return static_cast<std::int64_t>(seen.size());
+    };
+    const CommandRequest withToken = protocol::RaiseRequest(protocol::kXdgActivationToken, "t0k");
+    std::vector<SendResult> results;
+    std::thread client([&] {
+        results.push_back(SendCommand("Kestrine UI", withToken, 5s));
+        results.push_back(SendCommand("Kestrine UI", {protocol::WM_RAISE_WINDOW, 0, 0}, 5s));
+        // The token may come after its header.
+        int fd = ConnectRaw("Kestrine UI");
+        const std::string header = RaiseHeader(3);
+        send(fd, header.data(), header.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(100ms);
+        send(fd, "abc", 3, MSG_NOSIGNAL);
+        results.push_back(SendResult{
+            AnswerBytesUntilClosed(fd, 5s) == 8 ? SendStatus::Answered : SendStatus::NoAnswer, 0,
+            ""});
+        close(fd);
+    });
+    ServeUntil(server, handler, [&] { return seen.size() == 3; });
+    client.join();
+    ASSERT_EQ(results.size(), 3u);
+    for (const SendResult& result : results) EXPECT_EQ(result.status, SendStatus::Answered);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], withToken);
+    EXPECT_EQ(seen[0].token, "t0k");
+    EXPECT_EQ(seen[1], (CommandRequest{protocol::WM_RAISE_WINDOW, 0, 0}));
+    EXPECT_EQ(seen[2].token, "abc");
+}
+
 TEST(CommandEndpoint, ListeningNeedsTheInstanceLock) {
     testing::IsolatedHome home;
     InstanceLock held = InstanceLock::Acquire("Kestrine");
@@ -181,6 +227,11 @@ TEST(CommandEndpoint, MalformedAndSilentClientsGetNothingAndDoNotDisturb) {
         {"one byte short", std::string(11, '\0')},
         {"one byte long", std::string(13, '\0')},
         {"two frames", std::string(24, '\0')},
+        {"token longer than allowed", RaiseHeader(protocol::kMaxTokenLength + 1) +
+                                          std::string(protocol::kMaxTokenLength + 1, 'a')},
+        {"token shorter than announced", RaiseHeader(5) + "abc"},
+        {"token with a control byte", RaiseHeader(3) + "a\x01b"},
+        {"token and a byte more", RaiseHeader(3) + "abcd"},
     };
     for (const Case& c : cases) {
         int fd = ConnectRaw("Kestrine");

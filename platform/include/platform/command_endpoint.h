@@ -71,8 +71,9 @@ class EndpointServer {
         int fd = -1;
         pid_t pid = 0;
         std::chrono::steady_clock::time_point deadline;
-        std::array<std::uint8_t, protocol::kRequestSize> frame{};
+        std::array<std::uint8_t, protocol::kMaxRequestSize> frame{};
         std::size_t have = 0;
+        std::size_t need = protocol::kRequestSize;  // the whole request, once its header is in
     };
     struct Request {
         int fd = -1;
