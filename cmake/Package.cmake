@@ -79,3 +79,8 @@ include(CPack)
 add_test(NAME package_install
     COMMAND ${PROJECT_SOURCE_DIR}/tests/package/install_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(package_install PROPERTIES LABELS package TIMEOUT 600 SKIP_RETURN_CODE 77)
+# The same package in a fresh minimal root, where only its declared
+# dependencies are present.
+add_test(NAME package_clean_root
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/package/clean_root_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(package_clean_root PROPERTIES LABELS package TIMEOUT 900 SKIP_RETURN_CODE 77)
