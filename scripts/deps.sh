@@ -27,8 +27,9 @@ test+=(kwin-wayland plasma-workspace qdbus-qt5 xdg-desktop-portal xdg-desktop-po
 # Qt's own texts (standard buttons, edit menus, file dialogs) in the chosen language.
 build+=(qt6-translations-l10n)
 bench=(libbenchmark-dev libvips-tools python3-pil time)
-# Making the Debian package (cpack runs file and dpkg-shlibdeps) and checking it.
-package=(dpkg-dev file lintian desktop-file-utils appstream)
+# Making the Debian package (cpack runs file and dpkg-shlibdeps) and checking it,
+# and the fresh root the clean-root test installs it into.
+package=(dpkg-dev file lintian desktop-file-utils appstream mmdebstrap)
 
 want=("${build[@]}")
 case "${1:-build}" in
