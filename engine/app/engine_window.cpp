@@ -18,6 +18,7 @@
 #include "common/portal_trigger.h"
 #include "common/settings_schema.h"
 #include "common/shortcut.h"
+#include "engine/app/kwin_foreground.h"
 #include "engine/core/engine_hot_keys.h"
 #include "engine/core/image_library.h"
 #include "engine/core/leftovers.h"
@@ -64,6 +65,20 @@ bool haveSessionBus() {
     return address && *address;
 }
 
+std::unique_ptr<platform::ForegroundApplication> foregroundSource() {
+    if (platform::chooseForegroundSource(platform::SessionFacts::fromProcess()) ==
+            platform::ForegroundSource::KWin &&
+        haveSessionBus()) {
+        try {
+            return makeKWinForeground(QDBusConnection::sessionBus(),
+                                      platform::RuntimeFolder() + "ActiveWindow.js");
+        } catch (const std::exception&) {
+            // No runtime folder for the script.
+        }
+    }
+    return platform::makeForegroundApplication();
+}
+
 std::string desktopHotKeysFile() {
     try {
         return platform::RuntimeFolder() + std::string(kDesktopHotKeysFile);
@@ -89,7 +104,7 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
       wayland_(platform::WaylandSessionLive()) {
     // Its caption, by which other programs name its endpoint.
     setObjectName(QStringLiteral("Kestrine"));
-    foreground_ = platform::makeForegroundApplication();
+    foreground_ = foregroundSource();
     runner_ = platform::makeProcessRunner();
     wallpaper_ =
         platform::makeWallpaperSetter(platform::DesktopEnvironment::fromProcess(), *runner_);

@@ -307,6 +307,12 @@ SessionFacts SessionFacts::fromProcess() {
         }
     }
     facts.hyprlandSignature = envText("HYPRLAND_INSTANCE_SIGNATURE");
+    const std::string desktops = envText("XDG_CURRENT_DESKTOP");
+    for (std::size_t start = 0; start <= desktops.size();) {
+        std::size_t end = std::min(desktops.find(':', start), desktops.size());
+        if (desktops.compare(start, end - start, "KDE") == 0) facts.kde = true;
+        start = end + 1;
+    }
     return facts;
 }
 
@@ -317,6 +323,7 @@ ForegroundSource chooseForegroundSource(const SessionFacts& facts) {
     if (facts.wayland) {
         if (!facts.swaySocket.empty()) return ForegroundSource::SwayIpc;
         if (!facts.hyprlandSignature.empty()) return ForegroundSource::Hyprland;
+        if (facts.kde) return ForegroundSource::KWin;
         return ForegroundSource::NotTold;
     }
     if (facts.display) return ForegroundSource::X11;
@@ -394,6 +401,26 @@ std::string hyprlandSocketPath(const std::string& signature) {
     const std::string runtime = envText("XDG_RUNTIME_DIR");
     if (!runtime.empty() && isSocket(runtime + tail)) return runtime + tail;
     return "/tmp" + tail;
+}
+
+std::string kwinActiveWindowScript(const KWinReportTarget& target, uint32_t serial) {
+    std::string quoted[4];
+    const std::string* names[] = {&target.service, &target.path, &target.interface, &target.method};
+    for (int i = 0; i < 4; ++i) {
+        // Bus names, object paths and members never need an escape.
+        if (names[i]->empty() ||
+            names[i]->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                        "0123456789:._/-") != std::string::npos) {
+            return {};
+        }
+        quoted[i] = '"' + *names[i] + '"';
+    }
+    // KWin 6 renamed activeClient; each version has only its own.
+    return "var w = workspace.activeWindow !== undefined ? workspace.activeWindow\n"
+           "                                             : workspace.activeClient;\n"
+           "callDBus(" +
+           quoted[0] + ", " + quoted[1] + ", " + quoted[2] + ", " + quoted[3] + ", " +
+           std::to_string(serial) + ", w ? w.pid : 0);\n";
 }
 
 std::unique_ptr<ForegroundApplication> makeSwayForegroundApplication(std::string socketPath) {

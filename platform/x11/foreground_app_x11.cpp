@@ -97,6 +97,7 @@ std::unique_ptr<ForegroundApplication> makeForegroundApplication() {
             return makeSwayForegroundApplication(facts.swaySocket);
         case ForegroundSource::Hyprland:
             return makeHyprlandForegroundApplication(facts.hyprlandSignature);
+        case ForegroundSource::KWin:
         case ForegroundSource::NotTold:
         case ForegroundSource::None:
             break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/foreground_app.h"
 #include "platform/window_system.h"
 
 namespace kestrine::settings {
@@ -23,6 +24,7 @@ SessionHintFacts SessionHintFacts::fromProcess() {
     facts.swaySocket = set("SWAYSOCK");
     facts.i3Socket = set("I3SOCK");
     facts.hyprland = set("HYPRLAND_INSTANCE_SIGNATURE");
+    facts.kde = platform::SessionFacts::fromProcess().kde;
     return facts;
 }
 
@@ -41,7 +43,7 @@ bool WorkAreaIsWholeMonitor(const SessionHintFacts& facts) {
 }
 
 bool ForegroundNotTold(const SessionHintFacts& facts) {
-    return facts.wayland && !facts.swaySocket && !facts.i3Socket && !facts.hyprland;
+    return facts.wayland && !facts.swaySocket && !facts.i3Socket && !facts.hyprland && !facts.kde;
 }
 
 namespace {

@@ -18,6 +18,7 @@ struct SessionHintFacts {
     bool i3Socket = false;      // I3SOCK
     bool hyprland = false;      // HYPRLAND_INSTANCE_SIGNATURE
     bool rootWorkArea = false;  // the (XWayland) root window carries _NET_WORKAREA
+    bool kde = false;           // XDG_CURRENT_DESKTOP names KDE
     static SessionHintFacts fromProcess();
 };
 
@@ -36,7 +37,7 @@ std::optional<AutoStartLine> SessionAutoStartLine(const SessionHintFacts& facts,
 bool WorkAreaIsWholeMonitor(const SessionHintFacts& facts);
 
 // A Wayland desktop that tells nobody which window is in front: not sway or i3
-// over their IPC, nor Hyprland over its socket.
+// over their IPC, nor Hyprland over its socket, nor KWin to its scripts.
 bool ForegroundNotTold(const SessionHintFacts& facts);
 
 // "kestrine" when a program of that name is on PATH, else `fullPath`.

@@ -263,6 +263,9 @@ TEST(ForegroundIpc, SourceBySession) {
         {{true, true, "/run/sway-ipc.sock", ""}, ForegroundSource::SwayIpc},
         {{true, true, "", "sig"}, ForegroundSource::Hyprland},
         {{true, true, "", ""}, ForegroundSource::NotTold},  // XWayland sees only its own
+        {{true, true, "", "", true}, ForegroundSource::KWin},
+        {{true, true, "/run/sway-ipc.sock", "", true}, ForegroundSource::SwayIpc},
+        {{false, true, "", "", true}, ForegroundSource::X11},  // Plasma on X11
         {{true, false, "", ""}, ForegroundSource::NotTold},
         {{false, false, "", ""}, ForegroundSource::None},
     };
@@ -271,6 +274,25 @@ TEST(ForegroundIpc, SourceBySession) {
             << c.facts.wayland << c.facts.display << c.facts.swaySocket;
     }
     EXPECT_FALSE(makeNotToldForegroundApplication()->told());
+}
+
+TEST(ForegroundIpc, KdeIsOneOfTheNamedDesktops) {
+    const char* kept = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string keptValue = kept ? kept : "";
+    const struct {
+        const char* desktops;
+        bool kde;
+    } cases[] = {{"KDE", true},    {"X-Custom:KDE", true}, {"KDE:X-Custom", true},
+                 {"GNOME", false}, {"KDEX", false},        {"", false}};
+    for (const auto& c : cases) {
+        setenv("XDG_CURRENT_DESKTOP", c.desktops, 1);
+        EXPECT_EQ(SessionFacts::fromProcess().kde, c.kde) << c.desktops;
+    }
+    if (kept) {
+        setenv("XDG_CURRENT_DESKTOP", keptValue.c_str(), 1);
+    } else {
+        unsetenv("XDG_CURRENT_DESKTOP");
+    }
 }
 
 TEST(ForegroundIpc, SessionFromTheEnvironment) {

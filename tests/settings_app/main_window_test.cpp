@@ -290,11 +290,12 @@ TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
          "\"exec-once = ",
          true},
         {{{"WAYLAND_DISPLAY", path}}, "", true, true},
+        {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"WAYLAND_DISPLAY", path}}, "", true},  // KWin tells
         {{}, "", false},
     };
     for (const Case& c : cases) {
-        for (const char* name :
-             {"SWAYSOCK", "I3SOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"}) {
+        for (const char* name : {"SWAYSOCK", "I3SOCK", "HYPRLAND_INSTANCE_SIGNATURE",
+                                 "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"}) {
             unsetenv(name);
         }
         for (const auto& [name, value] : c.env) setenv(name, value.c_str(), 1);
@@ -317,7 +318,8 @@ TEST(MainWindow, SessionHintsOfTheAutoStartAndWorkAreaOptions) {
                       std::string::npos);
         }
     }
-    for (const char* name : {"SWAYSOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY"}) {
+    for (const char* name :
+         {"SWAYSOCK", "HYPRLAND_INSTANCE_SIGNATURE", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"}) {
         unsetenv(name);
     }
 }

@@ -20,13 +20,14 @@ class ForegroundApplication {
 };
 
 // Where the window in front is learnt from, by session.
-enum class ForegroundSource { X11, SwayIpc, Hyprland, NotTold, None };
+enum class ForegroundSource { X11, SwayIpc, Hyprland, KWin, NotTold, None };
 
 struct SessionFacts {
     bool wayland = false;           // WAYLAND_DISPLAY names a socket
     bool display = false;           // DISPLAY
     std::string swaySocket;         // SWAYSOCK, else I3SOCK, when it names a socket
     std::string hyprlandSignature;  // HYPRLAND_INSTANCE_SIGNATURE
+    bool kde = false;               // XDG_CURRENT_DESKTOP names KDE
     static SessionFacts fromProcess();
 };
 
@@ -52,13 +53,26 @@ std::optional<std::string> hyprlandRequest(const std::string& socketPath,
 // there, else under /tmp.
 std::string hyprlandSocketPath(const std::string& signature);
 
+// Where a KWin script reports the active window's pid: callDBus(service, path,
+// interface, method, serial, pid), pid 0 for no window.
+struct KWinReportTarget {
+    std::string service;  // the engine's unique bus name
+    std::string path;
+    std::string interface;
+    std::string method;
+};
+// The script for KWin 5 (workspace.activeClient) and 6 (workspace.activeWindow);
+// empty when a name would not fit in a script's string.
+std::string kwinActiveWindowScript(const KWinReportTarget& target, uint32_t serial);
+
 std::unique_ptr<ForegroundApplication> makeSwayForegroundApplication(std::string socketPath);
 std::unique_ptr<ForegroundApplication> makeHyprlandForegroundApplication(std::string signature);
 std::unique_ptr<ForegroundApplication> makeX11ForegroundApplication();
 // For a desktop that does not tell: always empty, told() false.
 std::unique_ptr<ForegroundApplication> makeNotToldForegroundApplication();
 
-// The source the session offers.
+// The source the session offers. KWin is asked over D-Bus, which this library
+// does not speak: there the caller brings its own, else nothing is told.
 std::unique_ptr<ForegroundApplication> makeForegroundApplication();
 
 }  // namespace kestrine::platform
