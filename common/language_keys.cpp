@@ -141,6 +141,7 @@ const Message kMessages[] = {
     {"WallChangesMonitors", kEngineKey, 1},
     {"MonitorWallpaper", kBothKey, 2},
     {"WallpaperNotShown", kEngineKey, 1},
+    {"DesktopUnserved", kEngineKey, 1},
     {"NoScreenSize", kEngineKey, 1},
     {"SetHotKeyError", kEngineKey},
     {"CantSetHotKey", kEngineKey, 1},

@@ -170,6 +170,16 @@ protocol::ChangeAnswer Engine::applyPictures(const std::vector<std::string>& pat
     lastChangeTick_ = services_.clock.nowMs();
     // A desktop that refused the bitmap has not changed: "Current" names the
     // picture on the desktop, and saying (or sounding) that it changed would be false.
+    if (!painted.shown && !services_.wallpaper.unserved().empty()) {
+        // Nothing changes that while the engine runs: said once, not at every change.
+        if (!toldUnserved_) {
+            notifyUser(texts.text("ChangeWallError"),
+                       texts.format("DesktopUnserved", {services_.wallpaper.unserved()}),
+                       IconKind::Error);
+        }
+        toldUnserved_ = true;
+        return protocol::ChangeAnswer::NotShown;
+    }
     if (!painted.shown) {
         std::fprintf(stderr, "kestrine: the %s desktop did not take %s\n",
                      services_.wallpaper.name(), paths_.bitmap.c_str());
@@ -273,8 +283,11 @@ void Engine::monitorsChanged() {
     if (painted.converted != ConvertOutcome::Written) {
         std::fprintf(stderr, "kestrine: %s: %s\n", current.c_str(), painted.detail.c_str());
     } else if (!painted.shown) {
-        std::fprintf(stderr, "kestrine: the %s desktop did not take the new layout\n",
-                     services_.wallpaper.name());
+        // A desktop nobody serves said why at its first change.
+        if (services_.wallpaper.unserved().empty()) {
+            std::fprintf(stderr, "kestrine: the %s desktop did not take the new layout\n",
+                         services_.wallpaper.name());
+        }
     } else {
         services_.settings.writeString(schema::kCurrentMonitors.name, painted.monitorsText);
     }

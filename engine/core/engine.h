@@ -125,6 +125,7 @@ class Engine {
     int64_t lastChangeTick_ = 0;
     std::optional<std::optional<platform::MonitorLayout>> knownLayout_;
     std::optional<protocol::ChangeAnswer> toldFailure_;
+    bool toldUnserved_ = false;
 };
 
 }  // namespace kestrine::engine

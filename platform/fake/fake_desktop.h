@@ -27,10 +27,12 @@ class RecordingWallpaperSetter final : public WallpaperSetter {
         if (onApply) onApply();
         return succeed;
     }
+    std::string unserved() const override { return unservedDesktop; }
     std::vector<std::string> applied;
     std::vector<DesktopPictures> appliedMonitors;
     std::function<void()> onApply;
     bool succeed = true;
+    std::string unservedDesktop;  // a desktop no backend serves
 };
 
 class FixedForegroundApplication final : public ForegroundApplication {

@@ -32,7 +32,7 @@ std::string envOr(const char* name) {
     return v ? v : "";
 }
 
-enum class Backend { None, Gnome, Cinnamon, Mate, Xfce, Plasma, Sway, X11 };
+enum class Backend { None, Gnome, Cinnamon, Mate, Xfce, Plasma, Sway, Hyprland, Swaybg, X11 };
 
 Backend byName(const std::string& name) {
     std::string n = upper(name);
@@ -42,6 +42,8 @@ Backend byName(const std::string& name) {
     if (n == "XFCE") return Backend::Xfce;
     if (n == "PLASMA" || n == "KDE") return Backend::Plasma;
     if (n == "SWAY") return Backend::Sway;
+    if (n == "HYPRLAND") return Backend::Hyprland;
+    if (n == "SWAYBG") return Backend::Swaybg;
     if (n == "X11") return Backend::X11;
     return Backend::None;
 }
@@ -56,8 +58,10 @@ Backend fromDesktop(const DesktopEnvironment& env) {
         if (n == "XFCE") return Backend::Xfce;
         if (n == "KDE") return Backend::Plasma;
         if (n == "SWAY") return Backend::Sway;
+        if (n == "HYPRLAND") return Backend::Hyprland;
     }
     if (env.haveSwaySocket) return Backend::Sway;
+    if (env.haveHyprland) return Backend::Hyprland;
     return Backend::None;
 }
 
@@ -73,6 +77,10 @@ const char* helperOf(Backend b) {
             return "dbus-send";
         case Backend::Sway:
             return "swaymsg";
+        case Backend::Hyprland:
+            return "hyprctl";
+        case Backend::Swaybg:
+            return "swaybg";
         case Backend::None:
         case Backend::X11:
             break;
@@ -89,16 +97,31 @@ DesktopEnvironment DesktopEnvironment::fromProcess() {
     env.haveSwaySocket = !envOr("SWAYSOCK").empty();
     env.haveDisplay = !envOr("DISPLAY").empty();
     env.haveWayland = !envOr("WAYLAND_DISPLAY").empty();
+    env.haveHyprland = !envOr("HYPRLAND_INSTANCE_SIGNATURE").empty();
+    env.haveLayerShell = env.haveWayland && WaylandOffers("zwlr_layer_shell_v1");
     return env;
 }
 
 std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& env,
                                                      ProgramRunner& runner) {
     Backend b = byName(env.forcedBackend);
-    if (b == Backend::None) {
+    const bool forced = b != Backend::None;
+    if (!forced) {
         b = fromDesktop(env);
         const char* helper = helperOf(b);
         if (helper && !runner.available(helper)) b = Backend::None;
+        // Any other compositor with the layer shell shows what swaybg draws.
+        if (b == Backend::None && env.haveWayland && env.haveLayerShell) b = Backend::Swaybg;
+    }
+    const bool swaybg = env.haveLayerShell && runner.available("swaybg");
+    if (!forced && env.haveWayland && (b == Backend::None || (b == Backend::Swaybg && !swaybg))) {
+        // XWayland's root window would take the picture unseen, the change counted as made.
+        std::string desktop = env.currentDesktop.empty() ? "Wayland" : env.currentDesktop;
+        return makeUnservedSetter(
+            desktop,
+            env.haveLayerShell
+                ? "swaybg, which draws the wallpaper on this desktop, is not installed"
+                : "the " + desktop + " desktop offers no wallpaper interface Kestrine knows");
     }
     std::unique_ptr<WallpaperSetter> chosen;
     switch (b) {
@@ -120,6 +143,10 @@ std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& e
         case Backend::Sway:
             chosen = makeSwaySetter(runner);
             break;
+        case Backend::Hyprland:
+            return makeHyprpaperSetter(runner, swaybg ? makeSwaybgSetter() : nullptr);
+        case Backend::Swaybg:
+            return makeSwaybgSetter();
         case Backend::None:
         case Backend::X11:
             return makeX11RootSetter();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <zlib.h>
+
 #include "common/atomic_file.h"
 
 namespace kestrine::platform {
@@ -13,6 +15,19 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 
 void put32(std::string& out, std::size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + std::size_t(i)] = char(uint8_t(v >> (8 * i)));
+}
+
+void appendBig32(std::string& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out += char(uint8_t(v >> (8 * i)));
+}
+
+void appendChunk(std::string& out, const char* type, const std::string& data) {
+    appendBig32(out, uint32_t(data.size()));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    out += data;
+    appendBig32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + start),
+                                    uInt(out.size() - start))));
 }
 
 bool isCanvas(const DesktopPictures& pictures, const std::string& path) {
@@ -82,6 +97,50 @@ bool writeBmpFile(const std::string& path, const BmpPixels& pixels, std::string&
         const uint32_t* row = pixels.rows.data() + std::size_t(y) * pixels.width;
         for (uint32_t x = 0; x < pixels.width; ++x, at += 4) put32(bytes, at, row[x] | 0xFF000000u);
     }
+    try {
+        WriteFileAtomically(path, bytes);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool writePngFile(const std::string& path, const BmpPixels& pixels, std::string& error) {
+    if (pixels.width == 0 || pixels.height == 0 ||
+        uint64_t(pixels.width) * pixels.height > kMaxPixels) {
+        error = "picture size out of range";
+        return false;
+    }
+    // Each row: filter 0 (none), then red, green, blue.
+    const std::size_t rowBytes = 1 + std::size_t(pixels.width) * 3;
+    std::string raw(rowBytes * pixels.height, '\0');
+    for (uint32_t y = 0; y < pixels.height; ++y) {
+        char* out = raw.data() + std::size_t(y) * rowBytes + 1;
+        const uint32_t* row = pixels.rows.data() + std::size_t(y) * pixels.width;
+        for (uint32_t x = 0; x < pixels.width; ++x) {
+            *out++ = char(uint8_t(row[x] >> 16));
+            *out++ = char(uint8_t(row[x] >> 8));
+            *out++ = char(uint8_t(row[x]));
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    // The fastest level: the file is read once, by a program on this machine.
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 1) != Z_OK) {
+        error = "cannot compress the picture";
+        return false;
+    }
+    packed.resize(packedSize);
+    std::string header;
+    appendBig32(header, pixels.width);
+    appendBig32(header, pixels.height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+    std::string bytes("\x89PNG\r\n\x1A\n", 8);
+    appendChunk(bytes, "IHDR", header);
+    appendChunk(bytes, "IDAT", packed);
+    appendChunk(bytes, "IEND", "");
     try {
         WriteFileAtomically(path, bytes);
     } catch (const std::exception& e) {

@@ -33,6 +33,10 @@ std::optional<BmpPixels> composeMonitors(const DesktopPictures& pictures, uint32
 // A plain 32-bit BMP, written to a temporary file and renamed over `path`.
 bool writeBmpFile(const std::string& path, const BmpPixels& pixels, std::string& error);
 
+// An 8-bit RGB PNG, quickly compressed, for desktops that read no BMP;
+// written to a temporary file and renamed over `path`.
+bool writePngFile(const std::string& path, const BmpPixels& pixels, std::string& error);
+
 // Writes the monitor's own file unless its canvas already is it.
 bool writeOwnFile(const DesktopPictures& pictures, const MonitorPicture& monitor,
                   CanvasFiles& canvases, std::string& error);

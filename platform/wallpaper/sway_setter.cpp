@@ -1,6 +1,10 @@
-// sway takes one command text over its IPC and splits it itself, so the path
-// is passed quoted; a path its quoting cannot carry is refused.
+// sway takes one command text over its IPC and splits it itself, then runs the
+// file name through the shell's word expansion ($VAR, $(command), `command`,
+// globs, backslashes). Quoting cannot stop that, so only names made of bytes
+// that mean nothing there are sent; any other is refused, never altered.
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/wallpaper/backends.h"
 #include "platform/wallpaper/monitor_bitmaps.h"
@@ -14,38 +18,45 @@ class SwaySetter final : public WallpaperSetter {
     const char* name() const override { return "sway"; }
 
     bool apply(const std::string& bitmapPath) override {
-        if (!quotable(bitmapPath)) return false;
+        if (!sendable(bitmapPath)) return false;
         // Re-running bg restarts the background client, which reloads the file.
-        return runner_.run({"swaymsg", "output", "*", "bg", "\"" + bitmapPath + "\"", "stretch"})
-            .ok();
+        return runner_.run({"swaymsg", "output", "*", "bg", "\"" + bitmapPath + "\"", "fill"}).ok();
     }
 
-    // Each output its own file; output names are quoted like the paths, so
+    // Each output its own file; output names are checked like the paths, so
     // no name can add a command of its own.
     bool applyMonitors(const DesktopPictures& pictures) override {
         std::string error;
         CanvasFiles canvases;
         for (const MonitorPicture& m : pictures.monitors) {
-            if (!quotable(m.name) || m.name.empty() || !quotable(m.ownFile) ||
+            if (!sendable(m.name) || !sendable(m.ownFile) ||
                 !writeOwnFile(pictures, m, canvases, error)) {
                 return false;
             }
         }
         bool ok = true;
         for (const MonitorPicture& m : pictures.monitors) {
-            const ProgramResult r = runner_.run({"swaymsg", "output", "\"" + m.name + "\"", "bg",
-                                                 "\"" + m.ownFile + "\"", "stretch"});
+            const ProgramResult r = runner_.run(
+                {"swaymsg", "output", "\"" + m.name + "\"", "bg", "\"" + m.ownFile + "\"", "fill"});
             ok = r.ok() && ok;
         }
         return ok;
     }
 
   private:
-    static bool quotable(const std::string& text) {
+    // Letters, digits, UTF-8 sequences, spaces and a few marks.
+    static bool sendable(const std::string& text) {
         for (unsigned char c : text) {
-            if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c >= 0x80;
+            if (!plain && std::string_view("/._-+,:@%= ").find(char(c)) == std::string_view::npos) {
+                std::fprintf(stderr,
+                             "kestrine: sway would expand the characters of \"%s\"; not sent\n",
+                             text.c_str());
+                return false;
+            }
         }
-        return true;
+        return !text.empty();
     }
 
     ProgramRunner& runner_;

@@ -130,6 +130,24 @@ TEST(Pipeline, RefusedByTheDesktopIsNotReportedAsAChange) {
     EXPECT_EQ(rig.balloons.shown.size(), 3u);
 }
 
+// A desktop no backend serves stays so while the engine runs: one balloon for
+// the whole run, however many changes, and none of them counted or reported.
+TEST(Pipeline, DesktopNobodyServesIsSaidOnceAndNoChangeIsMade) {
+    EngineRig rig;
+    rig.store.writeString("Current", "/pics/shown.jpg");
+    rig.wallpaper.succeed = false;
+    rig.wallpaper.unservedDesktop = "labwc";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rig.engine->changeWallpaper(ChangeDirection::Next),
+                  protocol::ChangeAnswer::NotShown);
+    }
+    EXPECT_EQ(rig.store.readString("Current", ""), "/pics/shown.jpg");
+    EXPECT_EQ(rig.store.readInteger("ChangesCount", 0), 0);
+    ASSERT_EQ(rig.balloons.shown.size(), 1u);
+    EXPECT_EQ(rig.balloons.shown[0].title, "Kestrine - <ChangeWallError>");
+    EXPECT_EQ(rig.balloons.shown[0].text, "<DesktopUnserved>|labwc");
+}
+
 TEST(Pipeline, BalloonsOffSilencesEverything) {
     EngineRig rig(Entries{});
     rig.store.writeInteger("ShowBaloons", 256);  // only the low eight bits count

@@ -59,12 +59,32 @@ TEST(WallpaperBackends, ArgumentVectors) {
             << "an unchanged image is cleared first so the desktop reloads it";
     }
     {
-        RecordingRunner r;
-        EXPECT_TRUE(makeSwaySetter(r)->apply("/home/u/my pictures/K.bmp"));
-        EXPECT_EQ(r.calls, (std::vector<Argv>{{"swaymsg", "output", "*", "bg",
-                                               "\"/home/u/my pictures/K.bmp\"", "stretch"}}));
-        EXPECT_FALSE(makeSwaySetter(r)->apply("/home/u/a\"; exit\"/K.bmp"));
-        EXPECT_EQ(r.calls.size(), 1u) << "a path sway's quoting cannot carry is never sent";
+        // sway expands the file name as a shell word: what would change it is never sent.
+        struct Case {
+            const char* path;
+            bool sent;
+        };
+        const Case cases[] = {
+            {"/home/u/my pictures/K.bmp", true},
+            {"/home/u/two  spaces/\xD0\x96, x+y=1@h:2%/K.bmp", true},
+            {"/home/u/a\"; exit\"/K.bmp", false},
+            {"/home/u/$(touch x)/K.bmp", false},
+            {"/home/u/`id`/K.bmp", false},
+            {"/home/$USER/K.bmp", false},
+            {"/home/u/o'brien/K.bmp", false},
+            {"/home/u/back\\slash/K.bmp", false},
+            {"/home/u/tab\there/K.bmp", false},
+            {"/home/u/[ab]*?/K.bmp", false},
+            {"/home/u/a;b/K.bmp", false},
+            {"/home/u/a ~root/K.bmp", false},
+        };
+        for (const Case& c : cases) {
+            RecordingRunner r;
+            EXPECT_EQ(makeSwaySetter(r)->apply(c.path), c.sent) << c.path;
+            const std::vector<Argv> want = {
+                {"swaymsg", "output", "*", "bg", std::string("\"") + c.path + "\"", "fill"}};
+            EXPECT_EQ(r.calls, c.sent ? want : std::vector<Argv>{}) << c.path;
+        }
     }
     {
         RecordingRunner r;
@@ -111,6 +131,50 @@ TEST(WallpaperBackends, FactoryPicksByDesktopAndWhatIsInstalled) {
         r.installed = c.installed;
         DesktopEnvironment env{c.desktop, c.forced, c.swaySocket, true};
         EXPECT_EQ(makeWallpaperSetter(env, r)->name(), c.want) << c.desktop << "/" << c.forced;
+    }
+}
+
+// Under Wayland the X root window is XWayland's, which nobody sees: a desktop
+// without a backend of its own gets swaybg where the compositor has the layer
+// shell, else a setter that refuses every change, never the root window.
+TEST(WallpaperBackends, FactoryUnderWaylandNeverPicksTheRootWindow) {
+    struct Case {
+        const char* desktop;
+        const char* forced;
+        bool hyprland, layerShell;
+        std::set<std::string> installed;
+        std::string want;  // "" for a desktop nobody serves
+    };
+    const Case cases[] = {
+        {"labwc:wlroots", "", false, true, {"swaybg"}, "swaybg"},
+        {"river", "", false, true, {"swaybg"}, "swaybg"},
+        {"", "", false, true, {"swaybg"}, "swaybg"},
+        {"labwc", "", false, true, {}, ""},
+        {"weston", "", false, false, {"swaybg"}, ""},
+        {"GNOME", "", false, false, {}, ""},
+        {"KDE", "", false, false, {}, ""},
+        {"GNOME", "", false, false, {"gsettings"}, "gnome"},
+        {"sway", "", false, true, {"swaymsg", "swaybg"}, "sway"},
+        {"Hyprland", "", false, true, {"hyprctl", "swaybg"}, "hyprland"},
+        {"", "", true, true, {"hyprctl"}, "hyprland"},
+        {"Hyprland", "", false, true, {"swaybg"}, "swaybg"},
+        {"Hyprland", "", false, false, {}, ""},
+        {"sway", "swaybg", false, true, {}, "swaybg"},
+        {"labwc", "hyprland", false, true, {}, "hyprland"},
+    };
+    for (const Case& c : cases) {
+        RecordingRunner r;
+        r.installed = c.installed;
+        DesktopEnvironment env{c.desktop, c.forced, false, true, true, c.hyprland, c.layerShell};
+        auto setter = makeWallpaperSetter(env, r);
+        const std::string label = std::string(c.desktop) + "/" + c.forced;
+        if (c.want.empty()) {
+            EXPECT_FALSE(setter->unserved().empty()) << label << ": " << setter->name();
+            EXPECT_FALSE(setter->apply("/k.bmp")) << label;
+        } else {
+            EXPECT_EQ(setter->name(), c.want) << label;
+            EXPECT_EQ(setter->unserved(), "") << label;
+        }
     }
 }
 

@@ -116,8 +116,8 @@ TEST(WallpaperBackendsWithMonitors, ArgumentVectors) {
         RecordingRunner r;
         ASSERT_TRUE(makeSwaySetter(r)->applyMonitors(spanned));
         EXPECT_EQ(r.calls, (std::vector<Argv>{
-                               {"swaymsg", "output", "\"A\"", "bg", "\"" + a + "\"", "stretch"},
-                               {"swaymsg", "output", "\"B\"", "bg", "\"" + b + "\"", "stretch"}}));
+                               {"swaymsg", "output", "\"A\"", "bg", "\"" + a + "\"", "fill"},
+                               {"swaymsg", "output", "\"B\"", "bg", "\"" + b + "\"", "fill"}}));
         DesktopPictures hostile = spanned;
         hostile.monitors[1].name = "B\"; exec rm -rf ~; \"";
         EXPECT_FALSE(makeSwaySetter(r)->applyMonitors(hostile));

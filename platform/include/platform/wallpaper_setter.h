@@ -48,6 +48,9 @@ class WallpaperSetter {
     virtual bool applyMonitors(const DesktopPictures& pictures) {
         return apply(pictures.primary().canvas);
     }
+    // The desktop's name when no backend can serve it, else empty: every
+    // change there fails.
+    virtual std::string unserved() const { return {}; }
 };
 
 // Result of a helper program run to its end.
@@ -74,6 +77,8 @@ struct DesktopEnvironment {
     bool haveSwaySocket = false;  // SWAYSOCK
     bool haveDisplay = false;     // DISPLAY
     bool haveWayland = false;     // WAYLAND_DISPLAY: an X root window there is XWayland's, unseen
+    bool haveHyprland = false;    // HYPRLAND_INSTANCE_SIGNATURE
+    bool haveLayerShell = false;  // the compositor offers zwlr_layer_shell_v1
     static DesktopEnvironment fromProcess();
 };
 
@@ -82,7 +87,8 @@ std::unique_ptr<ProgramRunner> makeProcessRunner();
 // Picks the backend for the running desktop; the X11 root window when no
 // desktop is recognised or its helper program is missing, and, with a display,
 // also whenever the chosen desktop refuses a bitmap (its shell not running);
-// never under Wayland, where nobody sees that root window.
+// never under Wayland, where nobody sees that root window: there a compositor
+// with the layer shell gets swaybg, and one without a setter that refuses.
 std::unique_ptr<WallpaperSetter> makeWallpaperSetter(const DesktopEnvironment& env,
                                                      ProgramRunner& runner);
 
