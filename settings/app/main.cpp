@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/toolkit/toolkit_start.h"
+#include "platform/window_activation.h"
 #include "settings/app/application.h"
 #include "settings/app/main_window.h"
 #include "settings/app/qt_helpers.h"
@@ -43,6 +44,8 @@ constexpr std::chrono::milliseconds kRaiseTimeout{5000};
 // A copy started at the same moment may not listen, or show its window, for a while yet.
 constexpr std::chrono::milliseconds kRaiseAttemptTimeout{1000};
 constexpr std::chrono::milliseconds kRaisePause{50};
+// Asked while the second start waits for its answer, so well within kRaiseAttemptTimeout.
+constexpr std::chrono::milliseconds kActivationTokenTimeout{500};
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -62,6 +65,26 @@ std::string OwnFileName() {
     return ec ? std::string() : self.filename().string();
 }
 
+// A Wayland window takes the focus only with a token of the compositor's: the one the
+// other start's launcher gave it, else one asked for now, which most compositors grant
+// as a request for attention. Qt's Wayland platform hands XDG_ACTIVATION_TOKEN to the
+// compositor when a window asks to be activated.
+void ActivateOnWayland(QWidget& window, const protocol::CommandRequest& request) {
+    std::string token =
+        request.wParam == protocol::kXdgActivationToken ? request.token : std::string();
+    if (token.empty()) {
+        token = platform::RequestActivationToken(kProgramFileName, kActivationTokenTimeout);
+    }
+    if (token.empty()) {
+        QApplication::alert(&window);
+        return;
+    }
+    qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
+    window.activateWindow();
+    // Used or not, the token is not for the programs this one starts.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 // Serves the settings program's endpoint: another start asks for the window.
 std::int64_t Serve(const protocol::CommandRequest& request) {
     if (request.message != protocol::WM_RAISE_WINDOW) return 0;
@@ -72,7 +95,11 @@ std::int64_t Serve(const protocol::CommandRequest& request) {
         }
         if (window->isMinimized()) window->showNormal();
         window->raise();
-        window->activateWindow();
+        if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+            ActivateOnWayland(*window, request);
+        } else {
+            window->activateWindow();
+        }
         return 1;
     }
     return 0;
@@ -133,6 +160,9 @@ class FirstPaintTrace final : public QObject {
 int main(int argc, char** argv) {
     // Standard error may be a launcher's log that went away.
     platform::SurviveBrokenPipes();
+    // Before the toolkit, which takes DESKTOP_STARTUP_ID out of the environment.
+    const protocol::CommandRequest raiseRequest = SecondStartRaiseRequest(
+        std::getenv("XDG_ACTIVATION_TOKEN"), std::getenv("DESKTOP_STARTUP_ID"));
     if (!platform::StartToolkitWindowSystem(kProgramFileName)) return 2;
     TApplication app(argc, argv);
     platform::ToolkitStarted();
@@ -169,10 +199,15 @@ int main(int argc, char** argv) {
     platform::InstanceLock lock = platform::InstanceLock::Acquire(platform::kSettingsInstanceName);
     if (lock.GetStatus() == platform::InstanceLock::Status::AlreadyRunning) {
         TFirstCopy first;
-        first.raise = [] {
-            const platform::SendResult raised =
-                platform::SendCommand(platform::kSettingsInstanceName,
-                                      {protocol::WM_RAISE_WINDOW, 0, 0}, kRaiseAttemptTimeout);
+        first.raise = [&raiseRequest] {
+            platform::SendResult raised = platform::SendCommand(platform::kSettingsInstanceName,
+                                                                raiseRequest, kRaiseAttemptTimeout);
+            // A first copy of an older build drops a request with a token unanswered.
+            if (raised.status == platform::SendStatus::NoAnswer && !raiseRequest.token.empty()) {
+                raised =
+                    platform::SendCommand(platform::kSettingsInstanceName,
+                                          {protocol::WM_RAISE_WINDOW, 0, 0}, kRaiseAttemptTimeout);
+            }
             return raised.status == platform::SendStatus::Answered && raised.answer != 0;
         };
         first.takeOver = [&lock] {

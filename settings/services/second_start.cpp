@@ -15,4 +15,15 @@ TSecondStart HandOverToFirstCopy(const TFirstCopy& copy, std::chrono::millisecon
     }
 }
 
+protocol::CommandRequest SecondStartRaiseRequest(const char* activationToken,
+                                                 const char* startupId) {
+    if (activationToken && protocol::IsTransferableToken(activationToken)) {
+        return protocol::RaiseRequest(protocol::kXdgActivationToken, activationToken);
+    }
+    if (startupId && protocol::IsTransferableToken(startupId)) {
+        return protocol::RaiseRequest(protocol::kStartupNotifyId, startupId);
+    }
+    return protocol::RaiseRequest(0, "");
+}
+
 }  // namespace kestrine::settings

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 
+#include "common/command_protocol.h"
+
 namespace kestrine::settings {
 
 struct TFirstCopy {
@@ -18,5 +20,12 @@ enum class TSecondStart { Raised, TookOver, NoAnswer };
 // Asks until the first copy answers, ends (its lock came free), or `patience` ran out.
 TSecondStart HandOverToFirstCopy(const TFirstCopy& copy, std::chrono::milliseconds patience,
                                  std::chrono::milliseconds pause);
+
+// What a second start asks of the first: to raise its window, with the token the
+// launcher gave this start (XDG_ACTIVATION_TOKEN on Wayland, else X11's
+// DESKTOP_STARTUP_ID), so the compositor lets the window take the focus. Either may
+// be null; one that cannot travel is passed over.
+protocol::CommandRequest SecondStartRaiseRequest(const char* activationToken,
+                                                 const char* startupId);
 
 }  // namespace kestrine::settings

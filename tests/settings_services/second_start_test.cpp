@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kestrine::settings {
 namespace {
 
@@ -32,6 +34,33 @@ TEST(SecondStart, WaitsForTheFirstCopyToAnswerOrEnd) {
         if (c.want == TSecondStart::NoAnswer) {
             EXPECT_GT(tries, 3) << c.what;
         }
+    }
+}
+
+TEST(SecondStart, PassesOnTheLaunchersTokenThatCanTravel) {
+    using protocol::CommandRequest;
+    using protocol::kStartupNotifyId;
+    using protocol::kXdgActivationToken;
+    using protocol::WM_RAISE_WINDOW;
+    const std::string tooLong(protocol::kMaxTokenLength + 1, 'x');
+    struct Case {
+        const char* activationToken;
+        const char* startupId;
+        CommandRequest want;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, {WM_RAISE_WINDOW, 0, 0}},
+        {"", "", {WM_RAISE_WINDOW, 0, 0}},
+        {"wl-42", nullptr, {WM_RAISE_WINDOW, kXdgActivationToken, 5, "wl-42"}},
+        {"wl-42", "x11_TIME7", {WM_RAISE_WINDOW, kXdgActivationToken, 5, "wl-42"}},
+        {nullptr, "x11_TIME7", {WM_RAISE_WINDOW, kStartupNotifyId, 9, "x11_TIME7"}},
+        {"bad token", "x11_TIME7", {WM_RAISE_WINDOW, kStartupNotifyId, 9, "x11_TIME7"}},
+        {tooLong.c_str(), "with\ttab", {WM_RAISE_WINDOW, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SecondStartRaiseRequest(c.activationToken, c.startupId), c.want)
+            << (c.activationToken ? c.activationToken : "(none)") << " / "
+            << (c.startupId ? c.startupId : "(none)");
     }
 }
 
