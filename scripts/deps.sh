@@ -26,6 +26,8 @@ test+=(kwin-wayland plasma-workspace qdbus-qt5 xdg-desktop-portal xdg-desktop-po
        libkf5globalaccel-bin plasma-wayland-protocols)
 # Qt's own texts (standard buttons, edit menus, file dialogs) in the chosen language.
 build+=(qt6-translations-l10n)
+# The user guide's pages are opened in a headless browser, every link and picture checked.
+test+=(chromium)
 bench=(libbenchmark-dev libvips-tools python3-pil time)
 # Making the Debian package (cpack runs file and dpkg-shlibdeps) and checking it,
 # and the fresh root the clean-root test installs it into.
