@@ -44,7 +44,7 @@ Bitmap Decode(ReaderKind kind, const ReadSource& src, RowConsumer* consumer) {
         case ReaderKind::Png:
             return ReadPng(src, consumer);
         case ReaderKind::Webp:
-            return ReadWebp(src, kCodecMaxPixels);
+            return ReadWebp(src, kCodecMaxPixels, consumer);
         case ReaderKind::Avif:
             return ReadAvif(src, kCodecMaxPixels);
         case ReaderKind::Heif:

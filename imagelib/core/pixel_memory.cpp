@@ -1,6 +1,7 @@
 #include "core/pixel_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +62,14 @@ void FreePixelMemory(void* p, std::size_t bytes) noexcept {
         return;
     }
     ::munmap(p, MappedSize(bytes));
+}
+
+void DiscardPixelPages(void* p, std::size_t bytes, std::size_t from, std::size_t to) noexcept {
+    if (!p || bytes < kMappedFrom || to > bytes) return;
+    static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t first = (from + kPage - 1) & ~(kPage - 1);
+    const std::size_t last = to & ~(kPage - 1);
+    if (last > first) ::madvise(static_cast<std::uint8_t*>(p) + first, last - first, MADV_DONTNEED);
 }
 
 }  // namespace rastrel

@@ -14,6 +14,9 @@ namespace rastrel {
 // touch, for memory that other threads fill while this one goes on.
 void* AllocatePixelMemory(std::size_t bytes, bool populate = true);
 void FreePixelMemory(void* p, std::size_t bytes) noexcept;
+// Gives the whole pages within bytes [from, to) of a block of `bytes` back to
+// the kernel; they read as zeros if touched again. Small blocks keep theirs.
+void DiscardPixelPages(void* p, std::size_t bytes, std::size_t from, std::size_t to) noexcept;
 
 template <class T>
 struct PixelAllocator {

@@ -63,8 +63,10 @@ Bitmap ReadAutodesk(const ReadSource& src);
 
 // Through the system's codec libraries, opened when first needed. Pictures of
 // more than `maxPixels` are refused before the codec allocates for them (the
-// fuzz targets ask for less than the default, kCodecMaxPixels).
+// fuzz targets ask for less than the default, kCodecMaxPixels). A consumer is
+// used as by ReadJpeg, for the still pictures of WebP and JPEG XL.
 Bitmap ReadWebp(const ReadSource& src, std::uint64_t maxPixels);
+Bitmap ReadWebp(const ReadSource& src, std::uint64_t maxPixels, RowConsumer* consumer);
 Bitmap ReadAvif(const ReadSource& src, std::uint64_t maxPixels);
 Bitmap ReadHeif(const ReadSource& src, std::uint64_t maxPixels);
 Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels);

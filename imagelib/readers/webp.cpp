@@ -4,13 +4,18 @@
 // pixels are those of dwebp. An animation gives its first frame as libwebp's
 // animation decoder composes it on the canvas. ICC, EXIF and XMP chunks are
 // ignored. A file that ends early is an error, not a partial picture.
+// Still pictures can go to a consumer row by row through the incremental
+// decoder, with the same pixels.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "core/checked.h"
 #include "core/errors.h"
+#include "core/pixel_memory.h"
 #include "readers/codec_library.h"
 #include "readers/codec_pixels.h"
 #include "readers/readers.h"
@@ -25,6 +30,10 @@ struct WebpApi {
     decltype(&WebPInitDecoderConfigInternal) initConfig = nullptr;
     decltype(&WebPDecode) decode = nullptr;
     decltype(&WebPFreeDecBuffer) freeBuffer = nullptr;
+    decltype(&WebPIDecode) newIncremental = nullptr;
+    decltype(&WebPIUpdate) update = nullptr;
+    decltype(&WebPIDecGetRGB) decodedRows = nullptr;
+    decltype(&WebPIDelete) deleteIncremental = nullptr;
     decltype(&WebPAnimDecoderOptionsInitInternal) initAnimOptions = nullptr;
     decltype(&WebPAnimDecoderNewInternal) newAnimDecoder = nullptr;
     decltype(&WebPAnimDecoderGetInfo) animInfo = nullptr;
@@ -36,6 +45,10 @@ struct WebpApi {
         lib.Bind(initConfig, "WebPInitDecoderConfigInternal");
         lib.Bind(decode, "WebPDecode");
         lib.Bind(freeBuffer, "WebPFreeDecBuffer");
+        lib.Bind(newIncremental, "WebPIDecode");
+        lib.Bind(update, "WebPIUpdate");
+        lib.Bind(decodedRows, "WebPIDecGetRGB");
+        lib.Bind(deleteIncremental, "WebPIDelete");
         lib.Bind(initAnimOptions, "WebPAnimDecoderOptionsInitInternal");
         lib.Bind(newAnimDecoder, "WebPAnimDecoderNewInternal");
         lib.Bind(animInfo, "WebPAnimDecoderGetInfo");
@@ -87,6 +100,77 @@ Bitmap DecodeStill(const WebpApi& api, std::span<const std::uint8_t> data,
     return out;
 }
 
+// A still picture to `consumer` as the incremental decoder finishes its rows.
+// libwebp still wants one buffer for the whole picture, but the pages of the
+// rows passed on go back to the kernel, so only a band of it is ever resident.
+// No decoder thread: it would still be writing the rows count while we read
+// it, and the consumer's resampler works beside this thread anyway.
+void StreamStill(const WebpApi& api, std::span<const std::uint8_t> data,
+                 const WebPBitstreamFeatures& features, RowConsumer& consumer) {
+    const auto width = static_cast<std::uint32_t>(features.width);
+    const auto height = static_cast<std::uint32_t>(features.height);
+    const std::size_t rowBytes = MulOrThrow(width, features.has_alpha ? 4 : 3, "bitmap");
+    const std::size_t bytes = MulOrThrow(rowBytes, height, "bitmap");
+    struct Buffer {
+        std::size_t size;
+        std::uint8_t* p;
+        ~Buffer() { FreePixelMemory(p, size); }
+    } buffer{bytes, static_cast<std::uint8_t*>(AllocatePixelMemory(bytes, false))};
+
+    WebPDecoderConfig config;
+    if (!api.initConfig(&config, WEBP_DECODER_ABI_VERSION)) Fail(VP8_STATUS_INVALID_PARAM);
+    config.output.colorspace = features.has_alpha ? MODE_BGRA : MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = buffer.p;
+    config.output.u.RGBA.stride = static_cast<int>(rowBytes);
+    config.output.u.RGBA.size = bytes;
+    struct Incremental {
+        const WebpApi& api;
+        WebPIDecoder* d;
+        ~Incremental() {
+            if (d) api.deleteIncremental(d);
+        }
+    } decoder{api, api.newIncremental(nullptr, 0, &config)};
+    if (decoder.d == nullptr) Fail(VP8_STATUS_OUT_OF_MEMORY);
+
+    std::uint32_t passed = 0;
+    std::size_t discarded = 0;
+    const auto passRows = [&] {
+        int lastY = 0, w = 0, h = 0, stride = 0;
+        if (api.decodedRows(decoder.d, &lastY, &w, &h, &stride) == nullptr) return;
+        const auto ready = static_cast<std::uint32_t>(std::clamp(lastY, 0, int(height)));
+        while (passed < ready) {
+            const std::span<std::uint8_t* const> room = consumer.Lend(ready - passed);
+            const auto n =
+                static_cast<std::uint32_t>(std::min<std::size_t>(room.size(), ready - passed));
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::memcpy(room[i], buffer.p + std::size_t{passed + i} * rowBytes, rowBytes);
+            }
+            consumer.Written(n);
+            passed += n;
+        }
+        // A megabyte at a time: each call splits the mapping's huge pages.
+        const std::size_t done = std::size_t{passed} * rowBytes;
+        if (done - discarded >= (std::size_t{1} << 20) || passed == height) {
+            DiscardPixelPages(buffer.p, bytes, discarded, done);
+            discarded = done;
+        }
+    };
+    // The whole file is here; handing it over in pieces makes the decoder stop
+    // after each one, so its rows can go on while the rest is decoded.
+    const std::size_t piece = std::max<std::size_t>(data.size() / 64, std::size_t{64} << 10);
+    for (std::size_t given = std::min(piece, data.size());;
+         given = std::min(given + piece, data.size())) {
+        const VP8StatusCode status = api.update(decoder.d, data.data(), given);
+        if (status == VP8_STATUS_OK) break;
+        if (status != VP8_STATUS_SUSPENDED) Fail(status);
+        if (given == data.size()) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
+        passRows();
+    }
+    passRows();
+    if (passed != height) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
+}
+
 // The first frame of an animation, composed on its canvas.
 Bitmap DecodeFirstFrame(const WebpApi& api, std::span<const std::uint8_t> data,
                         const WebPBitstreamFeatures& features, std::uint64_t maxPixels) {
@@ -133,6 +217,10 @@ Bitmap DecodeFirstFrame(const WebpApi& api, std::span<const std::uint8_t> data,
 }  // namespace
 
 Bitmap ReadWebp(const ReadSource& src, std::uint64_t maxPixels) {
+    return ReadWebp(src, maxPixels, nullptr);
+}
+
+Bitmap ReadWebp(const ReadSource& src, std::uint64_t maxPixels, RowConsumer* consumer) {
     const WebpApi& api = Api();
     WebPBitstreamFeatures features;
     const VP8StatusCode status =
@@ -142,6 +230,25 @@ Bitmap ReadWebp(const ReadSource& src, std::uint64_t maxPixels) {
     CheckCodecSize(static_cast<std::uint64_t>(features.width),
                    static_cast<std::uint64_t>(features.height), maxPixels, kFormat);
     if (features.has_animation) return DecodeFirstFrame(api, src.data, features, maxPixels);
+    if (consumer) {
+        const RowLayout layout{static_cast<std::uint32_t>(features.width),
+                               static_cast<std::uint32_t>(features.height),
+                               features.has_alpha ? PixelFormat::Bgra32 : PixelFormat::Bgr24,
+                               {}};
+        // The whole decoding refuses a file shorter than its RIFF header says,
+        // even where the pixels are all there; the incremental one cannot tell.
+        const std::span<const std::uint8_t> d = src.data;
+        if (d.size() >= 8 && std::memcmp(d.data(), "RIFF", 4) == 0) {
+            const std::uint32_t riffSize = std::uint32_t{d[4]} | (std::uint32_t{d[5]} << 8) |
+                                           (std::uint32_t{d[6]} << 16) |
+                                           (std::uint32_t{d[7]} << 24);
+            if (riffSize > d.size() - 8) Fail(VP8_STATUS_NOT_ENOUGH_DATA);
+        }
+        if (consumer->Begin(layout)) {
+            StreamStill(api, src.data, features, *consumer);
+            return {};
+        }
+    }
     return DecodeStill(api, src.data, features);
 }
 

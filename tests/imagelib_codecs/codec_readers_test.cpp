@@ -2,6 +2,9 @@
 // tool (dwebp, avifdec, heif-convert, djxl) on files its own encoder made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,93 @@ TEST(CodecReaders, EveryPrefixFailsCleanly) {
                     << "cut to " << n << " bytes";
             } catch (const rastrel::Error&) {
             }
+        }
+    }
+}
+
+// Takes a reader's rows into a picture of its own, at most three at a time,
+// as the window resampler may lend them.
+class CollectRows final : public rastrel::RowConsumer {
+  public:
+    bool Begin(const rastrel::RowLayout& layout) override {
+        ++begun;
+        picture = Bitmap(layout.width, layout.height, layout.format);
+        return true;
+    }
+    std::span<std::uint8_t* const> Lend(std::uint32_t wanted) override {
+        lent_.clear();
+        const std::uint32_t left = picture.height() - next;
+        if (wanted == 0 || left == 0) throw rastrel::ConvertError("rows asked beyond the picture");
+        for (std::uint32_t i = 0; i < std::min({wanted, left, 3u}); ++i) {
+            lent_.push_back(picture.row(next + i));
+        }
+        return lent_;
+    }
+    void Written(std::uint32_t count) override { next += count; }
+
+    int begun = 0;
+    Bitmap picture;
+    std::uint32_t next = 0;
+
+  private:
+    std::vector<std::uint8_t*> lent_;
+};
+
+std::string SamePixels(const Bitmap& have, const Bitmap& want) {
+    if (have.width() != want.width() || have.height() != want.height() ||
+        have.format() != want.format()) {
+        return "other size or format";
+    }
+    const std::size_t rowBytes =
+        std::size_t{want.width()} * (want.format() == PixelFormat::Bgra32 ? 4 : 3);
+    for (std::uint32_t y = 0; y < want.height(); ++y) {
+        if (std::memcmp(have.row(y), want.row(y), rowBytes) != 0) {
+            return "row " + std::to_string(y) + " differs";
+        }
+    }
+    return "";
+}
+
+// Still WebP pictures handed over by rows have the pixels of the whole
+// decoding, the large ones too, whose finished rows' pages go back to the
+// kernel on the way; an animation is decoded whole.
+TEST(CodecReaders, WebpRowsMatchTheWholePicture) {
+    const char* const files[] = {
+        "webp/lossless.webp",    "webp/lossless_alpha.webp",    "webp/lossy.webp",
+        "webp/lossy_alpha.webp", "webp/large_lossy_alpha.webp", "webp/large_lossless.webp"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const auto bytes = rastrel::test::FixtureBytes(file);
+        const Bitmap whole = rastrel::ReadWebp({bytes, file}, rastrel::kCodecMaxPixels);
+        CollectRows rows;
+        const Bitmap result = rastrel::ReadWebp({bytes, file}, rastrel::kCodecMaxPixels, &rows);
+        EXPECT_TRUE(result.empty());
+        ASSERT_EQ(rows.begun, 1);
+        EXPECT_EQ(rows.next, whole.height());
+        EXPECT_EQ(SamePixels(rows.picture, whole), "");
+    }
+    const auto animated = rastrel::test::FixtureBytes("webp/animated.webp");
+    CollectRows rows;
+    const Bitmap first = rastrel::ReadWebp({animated, "a.webp"}, rastrel::kCodecMaxPixels, &rows);
+    EXPECT_EQ(rows.begun, 0);
+    EXPECT_EQ(SamePixels(first, rastrel::ReadWebp({animated, "a.webp"}, rastrel::kCodecMaxPixels)),
+              "");
+}
+
+// A cut file handed over by rows is an error too, never a picture whose last
+// rows were never decoded.
+TEST(CodecReaders, CutWebpFailsByRows) {
+    for (const char* file :
+         {"webp/lossy_alpha.webp", "webp/large_lossy_alpha.webp", "webp/large_lossless.webp"}) {
+        SCOPED_TRACE(file);
+        const auto bytes = rastrel::test::FixtureBytes(file);
+        const std::size_t step = bytes.size() < 1000 ? 1 : bytes.size() / 150;
+        for (std::size_t n = 0; n < bytes.size(); n += step) {
+            const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + long(n));
+            CollectRows rows;
+            EXPECT_THROW(rastrel::ReadWebp({prefix, file}, rastrel::kCodecMaxPixels, &rows),
+                         rastrel::GraphicError)
+                << "cut to " << n << " bytes";
         }
     }
 }
