@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "common/help_page.h"
 #include "common/settings_schema.h"
 #include "engine/app/about_box.h"
 #include "engine/core/engine_hot_keys.h"
@@ -111,9 +112,9 @@ void DesktopPresence::run(TrayCommand command) {
             engine_.showSettingsProgram();
             break;
         case TrayCommand::OpenHelp:
-            // A missing file is the desktop's to report.
-            QDesktopServices::openUrl(
-                QUrl::fromLocalFile(fromUtf8(parts_.programFolder + "Help/index.htm")));
+            // The page of the engine's language; a missing file is the desktop's to report.
+            QDesktopServices::openUrl(QUrl::fromLocalFile(
+                fromUtf8(HelpPagePath(parts_.programFolder, parts_.texts.text("Locale")))));
             break;
         case TrayCommand::ShowAbout:
             ShowEngineAboutBox(parts_.texts);

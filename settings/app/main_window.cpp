@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <random>
 
+#include "common/help_page.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/priority.h"
@@ -506,17 +507,19 @@ void TMain::ActPreviewExecute() {
     pageWallpapers_->SetPreviewVisible(state_.preview && CurrentPage() == 1);
 }
 
+QUrl TMain::HelpPage() const {
+    // The page of the language the window speaks; a missing one is the opener's to report.
+    return QUrl::fromLocalFile(
+        FromFileBytes(HelpPagePath(env_.programFolder, LanguageText("Locale"))));
+}
+
 void TMain::ActHelpExecute() {
-    if (env_.openUrl) {
-        env_.openUrl(QUrl::fromLocalFile(FromFileBytes(env_.programFolder + "Help/index.htm")));
-    }
+    if (env_.openUrl) env_.openUrl(HelpPage());
 }
 
 void TMain::ActHomePageExecute() {
     const QString address = FromFileBytes(Access().Read(kHomePage));
-    const QUrl url = address.isEmpty()
-                         ? QUrl::fromLocalFile(FromFileBytes(env_.programFolder + "Help/index.htm"))
-                         : QUrl::fromUserInput(address);
+    const QUrl url = address.isEmpty() ? HelpPage() : QUrl::fromUserInput(address);
     if (env_.openUrl) env_.openUrl(url);
 }
 

@@ -99,6 +99,7 @@ class TMain final : public TCommonForm, public TPageHost {
     void ActNextWallExecute(bool next);
     void ActStayOnTopExecute();
     void ActPreviewExecute();
+    QUrl HelpPage() const;
     void ActHelpExecute();
     void ActHomePageExecute();
     void ApplyPreviewModes();

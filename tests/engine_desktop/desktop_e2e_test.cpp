@@ -504,14 +504,19 @@ TEST_F(TrayDesktop, HelpItemOpensTheHelpPageWithTheDesktopsOpener) {
     fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (bin + ":" + path).c_str(), 1);
+    // The engine speaks English: its page, not the built-in default's.
+    fs::create_directories(box.programFolder + "Help");
+    for (const char* page : {"index.htm", "index.en.htm", "index.de.htm"}) {
+        std::ofstream(box.programFolder + "Help/" + page) << "<p>" << page << "</p>";
+    }
     Win icon = startEngine();
     setenv("PATH", path.c_str(), 1);
     openMenu(icon);
     xdo({"key", "Up", "Up", "Up", "Return"});  // Exit, About, Help
     EXPECT_TRUE(eventually(
         [&] {
-            return box.readFile(box.root + "/opened").find(box.programFolder + "Help/index.htm") !=
-                   std::string::npos;
+            return box.readFile(box.root + "/opened")
+                       .find(box.programFolder + "Help/index.en.htm") != std::string::npos;
         },
         5s))
         << box.readFile(box.root + "/opened");

@@ -305,6 +305,15 @@ TEST(MainWindow, HelpHomePageAndStayOnTop) {
     EXPECT_TRUE(rig.opened[0].toLocalFile().endsWith(QStringLiteral("/program/Help/index.htm")));
     w.Action(ActHomePage)->trigger();
     EXPECT_EQ(rig.opened.back(), rig.opened[0]);  // no home page of its own yet: the help page
+    // With a page of the window's language beside it, F1 and the home page open that one.
+    std::filesystem::create_directories(rig.folder / "program/Help");
+    rig.folder.Write("program/Help/index.en.htm", "<p>en</p>");
+    w.Action(ActHelp)->trigger();
+    EXPECT_TRUE(
+        rig.opened.back().toLocalFile().endsWith(QStringLiteral("/program/Help/index.en.htm")))
+        << rig.opened.back().toString().toStdString();
+    w.Action(ActHomePage)->trigger();
+    EXPECT_EQ(rig.opened.back(), rig.opened[rig.opened.size() - 2]);
     rig.access.WriteSettingString("", "HomePage", "https://example.org/kestrine");
     w.Action(ActHomePage)->trigger();
     EXPECT_EQ(rig.opened.back(), QUrl(QStringLiteral("https://example.org/kestrine")));
