@@ -281,23 +281,25 @@ std::optional<MonitorLayout> QueryWaylandMonitorLayout() {
         if (!learnOutputs(display.get(), outputs)) return std::nullopt;
         facts = outputs.facts();
     }
-    std::vector<MonitorRect> workAreas;
-    std::optional<MonitorRect> desktopWorkArea;
+    MonitorReport report = ReportFromWaylandOutputs(facts, {});
+    if (report.monitors.empty()) return std::nullopt;
     if (std::optional<std::string> socket = swaySocket()) {
         if (std::optional<std::string> answer =
                 i3IpcRequest(*socket, kIpcGetWorkspaces, "", kIpcDeadlineMs)) {
-            workAreas = VisibleWorkspaceRects(*answer);
+            report.perMonitorWorkAreas = VisibleWorkspaceRects(*answer);
         }
     } else if (const char* x = std::getenv("DISPLAY"); x && *x) {
         // GNOME and KDE tell their panels only to XWayland's root window.
         if (std::optional<MonitorReport> xwayland = QueryMonitorReport()) {
-            workAreas = xwayland->perMonitorWorkAreas;
-            desktopWorkArea = xwayland->desktopWorkArea;
+            MonitorRect logical;
+            for (const MonitorReport::Entry& m : report.monitors) {
+                logical = BoundingBox(logical, m.bounds);
+            }
+            const MonitorReport areas = XWaylandAreasInLogicalSpace(*xwayland, logical);
+            report.perMonitorWorkAreas = areas.perMonitorWorkAreas;
+            report.desktopWorkArea = areas.desktopWorkArea;
         }
     }
-    MonitorReport report = ReportFromWaylandOutputs(facts, workAreas);
-    report.desktopWorkArea = desktopWorkArea;
-    if (report.monitors.empty()) return std::nullopt;
     return BuildMonitorLayout(report);
 }
 

@@ -222,4 +222,24 @@ MonitorReport ReportFromWaylandOutputs(const std::vector<WaylandOutput>& outputs
     return report;
 }
 
+MonitorReport XWaylandAreasInLogicalSpace(MonitorReport xwayland, const MonitorRect& logical) {
+    const int64_t rootWidth = xwayland.rootWidth, rootHeight = xwayland.rootHeight;
+    if (logical.empty() || rootWidth <= 0 || rootHeight <= 0 ||
+        (rootWidth == logical.width() && rootHeight == logical.height())) {
+        return xwayland;
+    }
+    auto x = [&](int32_t v) {
+        return int32_t(logical.left + (int64_t(v) * logical.width() + rootWidth / 2) / rootWidth);
+    };
+    auto y = [&](int32_t v) {
+        return int32_t(logical.top + (int64_t(v) * logical.height() + rootHeight / 2) / rootHeight);
+    };
+    auto map = [&](const MonitorRect& r) {
+        return MonitorRect{x(r.left), y(r.top), x(r.right), y(r.bottom)};
+    };
+    for (MonitorRect& r : xwayland.perMonitorWorkAreas) r = map(r);
+    if (xwayland.desktopWorkArea) xwayland.desktopWorkArea = map(*xwayland.desktopWorkArea);
+    return xwayland;
+}
+
 }  // namespace kestrine::platform

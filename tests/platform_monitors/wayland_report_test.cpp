@@ -113,5 +113,65 @@ TEST(WaylandReport, VisibleWorkspacesOfSwayAreTheWorkAreas) {
     EXPECT_TRUE(VisibleWorkspaceRects(deep).empty()) << "nesting is bounded";
 }
 
+// The panel's work area from XWayland's root: KWin with an output at scale 2
+// draws X clients at that scale, so its root is twice the logical desktop.
+TEST(WaylandReport, XWaylandWorkAreasInTheLogicalSpace) {
+    struct Case {
+        const char* what;
+        int32_t rootWidth, rootHeight;
+        std::optional<MonitorRect> desktop;
+        std::vector<MonitorRect> perMonitor;
+        MonitorRect first, second;  // the two monitors' work areas
+    };
+    const Case cases[] = {
+        {"KWin, X clients scaled by 2: a bottom panel on the first",
+         2400,
+         1200,
+         MonitorRect{0, 0, 2400, 1112},
+         {},
+         {0, 0, 800, 556},
+         {800, 0, 1200, 300}},
+        {"GNOME, root as large as the desktop: as it stands",
+         1200,
+         600,
+         MonitorRect{0, 32, 1200, 600},
+         {},
+         {0, 32, 800, 600},
+         {800, 32, 1200, 300}},
+        {"areas of each monitor scaled alike",
+         2400,
+         1200,
+         std::nullopt,
+         {{0, 64, 1600, 1200}, {1600, 0, 2400, 500}},
+         {0, 32, 800, 600},
+         {800, 0, 1200, 250}},
+        {"a root of no size leaves the areas alone",
+         0,
+         0,
+         MonitorRect{0, 0, 800, 500},
+         {},
+         {0, 0, 800, 500},
+         {800, 0, 1200, 300}},
+    };
+    const std::vector<WaylandOutput> outputs = {
+        output("Virtual-0", MonitorRect{0, 0, 800, 600}, 800, 600),
+        output("Virtual-1", MonitorRect{800, 0, 1200, 300}, 800, 600, 2)};
+    for (const Case& c : cases) {
+        MonitorReport xwayland;
+        xwayland.rootWidth = c.rootWidth;
+        xwayland.rootHeight = c.rootHeight;
+        xwayland.desktopWorkArea = c.desktop;
+        xwayland.perMonitorWorkAreas = c.perMonitor;
+        const MonitorReport areas =
+            XWaylandAreasInLogicalSpace(xwayland, MonitorRect{0, 0, 1200, 600});
+        MonitorReport report = ReportFromWaylandOutputs(outputs, areas.perMonitorWorkAreas);
+        report.desktopWorkArea = areas.desktopWorkArea;
+        const MonitorLayout layout = BuildMonitorLayout(report);
+        ASSERT_EQ(layout.monitors.size(), 2u) << c.what;
+        EXPECT_EQ(layout.monitors[0].workArea, c.first) << c.what;
+        EXPECT_EQ(layout.monitors[1].workArea, c.second) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kestrine::platform
