@@ -1,0 +1,87 @@
+// The guard on a real headless KDE Plasma under Wayland: KWin tells the engine
+// which window is in front through a script, so a listed native Qt window
+// holds back the change, and the same window not listed lets it through.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e_engine/harness.h"
+#include "tests/support/kde_session.h"
+
+namespace kestrine::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kGuarded = 3;  // kestrinectl's status for a change not made
+
+TEST(KWinFront, AListedNativeWindowInFrontHoldsBackTheChangeAndUnlistedItDoesNot) {
+    for (const char* tool : {"/usr/bin/kwin_wayland", "/usr/bin/plasmashell", "/usr/bin/qdbus"}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    const std::string window = fs::canonical(QT_WINDOW).string();
+    Sandbox box;
+    const std::vector<std::string> pictures =
+        box.makePictures({"64x48:xc:red:png", "64x48:xc:blue:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    box.setString("Applications", "/usr/bin/other\r\n" + window + "\r\n");
+    writeSessionUserLists(box, pictures);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    KdeSession kde(box.root);
+    ASSERT_TRUE(kde.ready()) << kde.log();
+
+    Process front(kde.as({window}), box.root + "/window");
+    Process engine(kde.as({box.engine()}), box.root + "/engine");
+    auto next = [&] {
+        std::string out;
+        const int status = runToEnd(kde.as({box.ctl(), "next"}), &out, 20s);
+        return std::make_pair(status, out);
+    };
+    // The window takes the front once KWin has mapped it.
+    std::pair<int, std::string> answer;
+    EXPECT_TRUE(eventually([&] { return (answer = next()).first == kGuarded; }, 30s))
+        << answer.first << " " << answer.second << "\n"
+        << engine.errors() << front.errors();
+    const std::string log = box.readFile(box.dataFolder + "Kestrine.log");
+    const std::string tail = " - Wallpaper change skipped: \"" + window + "\" is in front\r\n";
+    EXPECT_TRUE(log.size() >= tail.size() && log.substr(log.size() - tail.size()) == tail) << log;
+    EXPECT_FALSE(box.string("Current").has_value());
+
+    box.setString("Applications", "/usr/bin/other\r\n");
+    ASSERT_EQ(runToEnd(kde.as({box.ctl(), "reload"}), nullptr, 20s), 0);
+    answer = next();
+    EXPECT_EQ(answer.first, 0) << answer.second << engine.errors();
+    EXPECT_TRUE(box.string("Current").has_value()) << engine.errors();
+
+    // Between questions nothing runs: KWin is asked at a change only.
+    auto cpuTicks = [&] {
+        std::istringstream stat(readText("/proc/" + std::to_string(engine.pid()) + "/stat"));
+        std::string field;
+        long ticks = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::stol(field);
+        }
+        return ticks;
+    };
+    std::this_thread::sleep_for(500ms);
+    const long before = cpuTicks();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(cpuTicks() - before, 1) << "CPU ticks of the idle engine in 2 s";
+
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+    // Each question unloads its script again.
+    std::string loaded;
+    runToEnd(kde.as({"qdbus", "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.isScriptLoaded",
+                     "kestrine-front"}),
+             &loaded, 20s);
+    EXPECT_EQ(loaded, "false\n");
+    front.signal(SIGTERM);
+}
+
+}  // namespace
+}  // namespace kestrine::e2e
