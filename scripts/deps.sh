@@ -20,6 +20,9 @@ test+=(webp libavif-bin libheif-examples libjxl-tools libimage-exiftool-perl)
 build+=(qt6-wayland libwayland-dev wayland-protocols)
 # A headless sway draws the wallpapers that the tests take pictures of.
 test+=(swaybg grim)
+# A headless GNOME Shell composes the spanned picture; its screenshots are
+# asked over D-Bus from python.
+test+=(gnome-shell python3-dbus)
 # A headless KDE Plasma with the desktop portal binds the hot keys; the key
 # chord is injected through KWin's fake-input protocol.
 test+=(kwin-wayland plasma-workspace qdbus-qt5 xdg-desktop-portal xdg-desktop-portal-kde
