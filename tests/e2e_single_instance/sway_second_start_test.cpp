@@ -144,5 +144,22 @@ TEST_F(SecondStartOnSway, WithoutATokenTheFirstWindowAsksForAttention) {
     EXPECT_TRUE(first->running());
 }
 
+TEST_F(SecondStartOnSway, TheEnginesSettingsCommandAsksForAttentionToTheOpenWindow) {
+    ASSERT_NO_FATAL_FAILURE(start("focus_on_window_activation urgent\n"));
+    if (IsSkipped()) return;
+    box.setInteger("ChangeOnStartup", 0);
+    Process engine(sway->as(InSandboxHome(box, {box.engine()})), box.root + "/engine");
+    const auto ctl = [&](const char* command) {
+        return runToEnd(sway->as(InSandboxHome(box, {box.ctl(), command})), nullptr, 20s);
+    };
+    ASSERT_TRUE(eventually([&] { return ctl("uptime") == 0; }, 20s)) << engine.errors();
+    EXPECT_EQ(ctl("settings"), 0);
+    EXPECT_TRUE(eventually([&] { return windowFlag(tree(), first->pid(), "urgent") == true; }, 5s))
+        << tree() << first->errors() << engine.errors();
+    EXPECT_EQ(focused(), other->pid());
+    ctl("quit");
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
 }  // namespace
 }  // namespace kestrine::e2e
