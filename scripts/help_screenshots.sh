@@ -12,7 +12,8 @@ shown=(settings-page0-en settings-page0-ru settings-page1-en settings-page1-ru
        settings-page4-en settings-page4-ru settings-dlg-search-walls-en
        dialog-languages-en dialog-languages-ru tray-menu pause-menu information-window)
 
-cmake --build "$build" -j 4 --target "${tests[@]}" kestrine kestrine-ui kestrinectl
+# Everything: one of the tests installs the whole build.
+cmake --build "$build" -j 4
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 failed=0
