@@ -2,7 +2,8 @@
 """Opens every page of a help folder in headless Chromium and checks what a reader
 would click or see: every link (href) and picture (img src) is relative, stays in the
 folder and resolves; a #fragment names an element of its page; a picture loads with a
-size. Chromium is driven over its DevTools pipe, every answer within a deadline.
+size; a page index.<Locale>.htm is named for a language file beside Help/. Chromium is
+driven over its DevTools pipe, every answer within a deadline.
 
 Usage: check_help.py HELP_FOLDER      exit 0 all resolve, 1 faults (listed), 77 no Chromium
        check_help.py --self-test      a folder with known faults must show each of them
@@ -136,6 +137,25 @@ def is_relative(raw):
     return not parts.scheme and not parts.netloc and not raw.startswith("/")
 
 
+def served_locales(languages):
+    """The Locale= values of the language files beside Help/, and their languages alone:
+    a page named for anything else is never opened. None without the folder."""
+    if not os.path.isdir(languages):
+        return None
+    served = set()
+    for name in os.listdir(languages):
+        if not name.lower().endswith(".lng"):
+            continue
+        with open(os.path.join(languages, name), "rb") as f:
+            for line in f.read().splitlines():
+                if line.startswith(b"Locale="):
+                    value = line[len(b"Locale="):].strip().decode("ascii", "replace")
+                    if value:
+                        served.add(value)
+                        served.add(value.split("_")[0].split("@")[0].split("-")[0])
+    return served
+
+
 def check_folder(folder, binary):
     folder = os.path.realpath(folder)
     pages = sorted(n for n in os.listdir(folder) if n.endswith(".htm") or n.endswith(".html"))
@@ -160,6 +180,7 @@ def check_folder(folder, binary):
         path = os.path.realpath(urllib.parse.unquote(parts.path))
         return path if path == folder or path.startswith(folder + os.sep) else None
 
+    served = served_locales(os.path.join(os.path.dirname(folder), "Languages"))
     for name in pages:
         page = facts[name]
         for link in page["links"]:
@@ -191,6 +212,10 @@ def check_folder(folder, binary):
                 faults.append(f"{where} leads outside the help folder")
             elif image["width"] <= 0 or image["height"] <= 0:
                 faults.append(f"{where} did not load ({image['width']} x {image['height']})")
+        if name.startswith("index.") and name.count(".") == 2 and served is not None:
+            wanted = name.split(".")[1]
+            if wanted not in served:
+                faults.append(f"{name}: no language file has Locale={wanted} (or a region of it)")
         if len(set(page["ids"])) != len(page["ids"]):
             twice = sorted({i for i in page["ids"] if page["ids"].count(i) > 1})
             faults.append(f"{name}: ids used twice: {', '.join(twice)}")
@@ -207,8 +232,11 @@ PIXEL = bytes.fromhex(
 def self_test(binary):
     """The checker finds each kind of fault, and passes a sound folder."""
     with tempfile.TemporaryDirectory(prefix="kestrine-help-self-") as root:
-        sound = os.path.join(root, "sound")
+        sound = os.path.join(root, "sound", "Help")
         os.makedirs(os.path.join(sound, "images"))
+        os.makedirs(os.path.join(root, "sound", "Languages"))
+        with open(os.path.join(root, "sound", "Languages", "English.lng"), "wb") as f:
+            f.write(b"\xef\xbb\xbfEnglishName=English\r\nLocale=en_GB\r\n")
         with open(os.path.join(sound, "images", "a.png"), "wb") as f:
             f.write(PIXEL)
         with open(os.path.join(sound, "index.htm"), "w", encoding="utf-8") as f:
@@ -223,11 +251,13 @@ def self_test(binary):
             print("self-test: a sound folder was reported:\n  " + "\n  ".join(found))
             return 1
 
-        broken = os.path.join(root, "broken")
-        shutil.copytree(sound, broken)
+        shutil.copytree(os.path.join(root, "sound"), os.path.join(root, "broken"))
+        broken = os.path.join(root, "broken", "Help")
+        with open(os.path.join(broken, "index.pt_BR.htm"), "w", encoding="utf-8") as f:
+            f.write("<p>nobody opens this page</p>")
         with open(os.path.join(broken, "images", "empty.png"), "wb") as f:
             f.write(b"")
-        outside = os.path.join(root, "outside.htm")
+        outside = os.path.join(root, "broken", "outside.htm")
         with open(outside, "w", encoding="utf-8") as f:
             f.write("<p>outside</p>")
         with open(os.path.join(broken, "index.htm"), "w", encoding="utf-8") as f:
@@ -246,7 +276,8 @@ def self_test(binary):
                   'href="../outside.htm"> leads outside the help folder',
                   'src="images/none.png"> did not load',
                   'src="images/empty.png"> did not load',
-                  'ids used twice: top']
+                  'ids used twice: top',
+                  'index.pt_BR.htm: no language file has Locale=pt_BR']
         missed = [w for w in wanted if not any(w in line for line in found)]
         if missed or len(found) != len(wanted):
             print("self-test: the broken folder gave:\n  " + "\n  ".join(found))
