@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/list_files.h"
 #include "platform/monitors.h"
@@ -262,6 +265,152 @@ TEST(SwayMonitors, EachOutputTheNextPictureOfItsShape) {
     }
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
+// The argument vectors of `parent`'s children that run `program`.
+std::vector<std::vector<std::string>> childrenRunning(pid_t parent, const std::string& program) {
+    std::vector<std::vector<std::string>> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string status = readText(e.path().string() + "/status");
+        if (status.find("\nPPid:\t" + std::to_string(parent) + "\n") == std::string::npos) continue;
+        if (readText(e.path().string() + "/comm") != program + "\n") continue;
+        std::vector<std::string> argv;
+        std::istringstream cmdline(readText(e.path().string() + "/cmdline"));
+        for (std::string arg; std::getline(cmdline, arg, '\0');) argv.push_back(arg);
+        found.push_back(argv);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// What other wlroots compositors get, on sway, which shows a layer-shell
+// client's background as they do: one swaybg per output that the engine owns,
+// each output its picture pixel for pixel, replaced at a change without a
+// moment of neither picture, and gone with the engine even when it is killed.
+TEST(SwayMonitors, OwnedSwaybgPerOutputReplacedWithoutAGapAndEndedWithTheEngine) {
+    for (const char* tool : {"/usr/bin/sway", "/usr/bin/swaybg", "/usr/bin/grim"}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    const OutputCase outputs[] = {{"HEADLESS-1", 800, 600, 1}, {"HEADLESS-2", 640, 480, 2}};
+    Sandbox box;
+    const std::vector<std::string> pictures =
+        box.makePictures({"1000x750:pattern:checkerboard:png", "900x600:gradient:red-blue:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    box.setInteger("Index", 1);  // the next is the first
+    writeSessionUserLists(box, pictures);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    MonitorsSession sway(
+        "output HEADLESS-1 mode 800x600 position 0 0 scale 1\n"
+        "output HEADLESS-2 mode 640x480 position 800 0 scale 2\n",
+        false);
+    ASSERT_TRUE(sway.ready()) << sway.log();
+
+    // Each output's reference for each picture, as `rastrel convert` makes it.
+    std::vector<std::vector<platform::BmpPixels>> refs(2);
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const OutputCase& o = outputs[i];
+            const std::string refFile =
+                box.root + "/ref-" + std::to_string(p) + "-" + o.name + ".bmp";
+            ASSERT_EQ(runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert",
+                                pictures[p], refFile, "--screen",
+                                std::to_string(o.width) + "x" + std::to_string(o.height)}),
+                      0);
+            std::string error;
+            const std::optional<platform::BmpPixels> ref = platform::readBmpFile(refFile, error);
+            ASSERT_TRUE(ref) << error;
+            refs[i].push_back(*ref);
+        }
+    }
+    auto shows = [&](std::size_t picture, std::string* why) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::optional<platform::BmpPixels> shot = sway.screenshot(outputs[i].name);
+            const platform::BmpPixels& ref = refs[i][picture];
+            const Difference d = shot ? compare(*shot, ref, 0, ref.height) : Difference{};
+            if (why) {
+                *why += std::string(outputs[i].name) + ": mean " + std::to_string(d.mean) +
+                        ", far " + std::to_string(d.farShare) + "\n";
+            }
+            if (!(d.mean < 1.5 && d.farShare < 0.01)) return false;
+        }
+        return true;
+    };
+
+    Process engine(
+        sway.as(InSandboxHome(box, {"KESTRINE_WALLPAPER_BACKEND=swaybg",
+                                    "XDG_CURRENT_DESKTOP=labwc", box.engine(), "-next"})),
+        box.root + "/engine");
+    ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
+        << engine.errors() << sway.log();
+    EXPECT_EQ(box.string("Current"), pictures[0]);
+    auto owned = [&] { return childrenRunning(engine.pid(), "swaybg"); };
+    const std::string data = box.dataFolder;
+    const std::vector<std::vector<std::string>> first = {
+        {"swaybg", "-o", "HEADLESS-1", "-i", data + "Kestrine.bmp", "-m", "fill"},
+        {"swaybg", "-o", "HEADLESS-2", "-i", data + "Kestrine-HEADLESS-2.bmp", "-m", "fill"}};
+    EXPECT_EQ(owned(), first);
+    std::string why;
+    EXPECT_TRUE(eventually([&] { return shows(0, nullptr); }, 20s) || shows(0, &why))
+        << why << engine.errors();
+
+    // The next change, with screenshots of the first output taken meanwhile:
+    // each shows one of the two pictures, never the bare background.
+    std::atomic<bool> changing{true};
+    std::vector<std::string> between;
+    std::thread watcher([&] {
+        while (changing) {
+            const std::optional<platform::BmpPixels> shot = sway.screenshot("HEADLESS-1");
+            if (!shot) continue;
+            const Difference a = compare(*shot, refs[0][0], 0, refs[0][0].height);
+            const Difference b = compare(*shot, refs[0][1], 0, refs[0][1].height);
+            if (!(a.mean < 1.5 && a.farShare < 0.01) && !(b.mean < 1.5 && b.farShare < 0.01)) {
+                between.push_back("mean " + std::to_string(a.mean) + " / " +
+                                  std::to_string(b.mean));
+            }
+        }
+    });
+    std::string out;
+    const int status = runToEnd(sway.as(InSandboxHome(box, {box.ctl(), "next"})), &out, 30s);
+    usleep(300000);
+    changing = false;
+    watcher.join();
+    EXPECT_EQ(status, 0) << out << engine.errors();
+    EXPECT_EQ(box.string("Current"), pictures[1]);
+    EXPECT_TRUE(between.empty()) << between.size() << " frames showed neither picture, first "
+                                 << (between.empty() ? "" : between[0]);
+    why.clear();
+    EXPECT_TRUE(eventually([&] { return shows(1, nullptr); }, 20s) || shows(1, &why))
+        << why << engine.errors();
+    EXPECT_EQ(owned().size(), 2u) << "the old clients end once the new ones have drawn";
+
+    // One that dies is replaced at the next change.
+    const std::vector<std::vector<std::string>> before = owned();
+    ASSERT_EQ(runToEnd({"pkill", "-TERM", "-P", std::to_string(engine.pid()), "-f",
+                        "swaybg -o HEADLESS-2"}),
+              0);
+    ASSERT_EQ(runToEnd(sway.as(InSandboxHome(box, {box.ctl(), "next"})), &out, 30s), 0)
+        << out << engine.errors();
+    EXPECT_EQ(owned().size(), 2u) << engine.errors();
+    why.clear();
+    EXPECT_TRUE(eventually([&] { return shows(0, nullptr); }, 20s) || shows(0, &why)) << why;
+
+    // Killed, the engine takes its clients with it.
+    engine.signal(SIGKILL);
+    const pid_t killed = engine.pid();
+    engine.wait(10s);
+    auto anySwaybg = [&] {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string cmd = readText(e.path().string() + "/cmdline");
+            if (cmd.rfind("swaybg", 0) == 0 && cmd.find(box.dataFolder) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(eventually([&] { return !anySwaybg(); }, 5s))
+        << "swaybg clients of engine " << killed << " outlived it";
 }
 
 // The compositor's outputs with their pixel sizes; the work areas from sway's
