@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/wallpaper/backends.h"
 #include "platform/wallpaper/monitor_bitmaps.h"
@@ -161,6 +166,164 @@ TEST(WallpaperBackendsWithMonitors, GnomeSpansThroughRealGSettings) {
     ASSERT_TRUE(gnome->apply(t.path("a.bmp")));
     EXPECT_EQ(get("picture-options"), "'stretched'\n") << "one screen: as before";
     unsetenv("GSETTINGS_BACKEND");
+}
+
+// A stand-in hyprctl on PATH that logs its arguments, one line a call, and
+// answers as hyprctl does for the hyprpaper the file `mode` names.
+struct FakeHyprctl {
+    engine::test::TempDir bin;
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    FakeHyprctl() {
+        const std::string script = bin.path + "/hyprctl";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "echo \"$*\" >> \""
+                              << bin.path
+                              << "/log\"\n"
+                                 "case $(cat \""
+                              << bin.path
+                              << "/mode\") in\n"
+                                 "down) echo \"Couldn't connect to /run/user/1000/hypr/x/"
+                                 ".hyprpaper.sock. (3)\"; exit 1 ;;\n"
+                                 "new) case $2 in preload|unload) echo \"error: Unknown hyprpaper "
+                                 "request\"; exit 0 ;; esac ;;\n"
+                                 "refuse) [ $2 = wallpaper ] && { echo \"wallpaper failed (not "
+                                 "preloaded)\"; exit 0; } ;;\n"
+                                 "esac\n"
+                                 "echo ok\n";
+        chmod(script.c_str(), 0755);
+        setenv("PATH", (bin.path + ":" + oldPath).c_str(), 1);
+        mode("up");
+    }
+    ~FakeHyprctl() { setenv("PATH", oldPath.c_str(), 1); }
+    void mode(const char* m) const { std::ofstream(bin.path + "/mode") << m << "\n"; }
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::istringstream log(engine::test::readFile(bin.path + "/log"));
+        for (std::string line; std::getline(log, line);) lines.push_back(line);
+        std::ofstream(bin.path + "/log", std::ios::trunc);
+        return lines;
+    }
+};
+
+// The pixels of an 8-bit RGB PNG without filters, as 0xRRGGBB.
+std::vector<uint32_t> pngPixels(const std::string& path) {
+    const std::string file = engine::test::readFile(path);
+    if (file.size() < 33 || file.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) return {};
+    auto big32 = [&](std::size_t at) {
+        return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+               uint32_t(uint8_t(file[at + 2])) << 8 | uint32_t(uint8_t(file[at + 3]));
+    };
+    const uint32_t w = big32(16), h = big32(20);
+    std::string packed;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length = big32(at);
+        if (file.compare(at + 4, 4, "IDAT") == 0) packed += file.substr(at + 8, length);
+        at += 12 + length;
+    }
+    std::string raw((1 + std::size_t(w) * 3) * h, '\0');
+    uLongf size = raw.size();
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                   reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
+        size != raw.size())
+        return {};
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < h; ++y) {
+        const char* row = raw.data() + std::size_t(y) * (1 + w * 3);
+        if (row[0] != 0) return {};
+        for (uint32_t x = 0; x < w; ++x) {
+            out.push_back(uint32_t(uint8_t(row[1 + 3 * x])) << 16 |
+                          uint32_t(uint8_t(row[2 + 3 * x])) << 8 | uint8_t(row[3 + 3 * x]));
+        }
+    }
+    return out;
+}
+
+// hyprpaper through a stand-in hyprctl with the answers of the real one: PNG
+// files of a new name at every change (hyprpaper reads no BMP and keeps what it
+// loaded by path), the ones no longer shown unloaded and removed.
+TEST(WallpaperBackendsWithMonitors, HyprpaperThroughHyprctl) {
+    FakeHyprctl hyprctl;
+    TwoMonitors t;
+    const DesktopPictures spanned = t.spanned();
+    auto runner = makeProcessRunner();
+    auto hypr = makeHyprpaperSetter(*runner, nullptr);
+    ASSERT_TRUE(hypr->applyMonitors(spanned));
+    std::vector<std::string> calls = hyprctl.calls();
+    ASSERT_EQ(calls.size(), 4u);
+    const std::string a = calls[0].substr(std::string("hyprpaper preload ").size());
+    const std::string b = calls[1].substr(std::string("hyprpaper preload ").size());
+    EXPECT_EQ(calls, (std::vector<std::string>{"hyprpaper preload " + a, "hyprpaper preload " + b,
+                                               "hyprpaper wallpaper A," + a,
+                                               "hyprpaper wallpaper B," + b}));
+    EXPECT_EQ(a.rfind(t.path("own-A-"), 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 4), ".png");
+    EXPECT_EQ(pngPixels(a),
+              (std::vector<uint32_t>{0x00, 0x01, 0x02, 0x03, 0x10, 0x11, 0x12, 0x13}));
+    EXPECT_EQ(pngPixels(b), (std::vector<uint32_t>{0x14, 0x15, 0x16, 0x24, 0x25, 0x26}));
+
+    ASSERT_TRUE(hypr->applyMonitors(spanned));
+    calls = hyprctl.calls();
+    ASSERT_EQ(calls.size(), 6u);
+    const std::string a2 = calls[0].substr(std::string("hyprpaper preload ").size());
+    EXPECT_NE(a2, a) << "the same path again would show what hyprpaper loaded before";
+    EXPECT_EQ(calls[4], "hyprpaper unload " + a);
+    EXPECT_EQ(calls[5], "hyprpaper unload " + b);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(pngPixels(a2).size(), 8u);
+
+    // A monitor refused: what was loaded for it goes again, the change fails.
+    hyprctl.mode("refuse");
+    EXPECT_FALSE(hypr->applyMonitors(spanned));
+    calls = hyprctl.calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[3].rfind("hyprpaper unload ", 0), 0u);
+    EXPECT_EQ(calls[4].rfind("hyprpaper unload ", 0), 0u);
+    EXPECT_TRUE(fs::exists(a2)) << "the pictures shown stay";
+
+    // A hyprpaper without preload takes the wallpaper alone.
+    hyprctl.mode("new");
+    EXPECT_TRUE(hypr->applyMonitors(spanned));
+    calls = hyprctl.calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].rfind("hyprpaper wallpaper A," + t.path("own-A-"), 0), 0u) << calls[1];
+
+    // Not running and nothing else to draw: the change fails, no file left.
+    hyprctl.mode("down");
+    auto alone = makeHyprpaperSetter(*runner, nullptr);
+    EXPECT_FALSE(alone->applyMonitors(spanned));
+    EXPECT_EQ(hyprctl.calls().size(), 1u);
+    std::size_t pngs = 0;
+    for (const auto& e : fs::directory_iterator(t.dir.path)) pngs += e.path().extension() == ".png";
+    EXPECT_EQ(pngs, 2u) << "only the files the first setter shows";
+
+    DesktopPictures hostile = spanned;
+    hostile.monitors[1].name = "B,/etc/passwd";
+    hyprctl.mode("up");
+    EXPECT_FALSE(hypr->applyMonitors(hostile));
+    EXPECT_TRUE(hyprctl.calls().empty()) << "a monitor name with a comma is never sent";
+}
+
+// Not running, with the layer shell: owned swaybg clients draw instead.
+TEST(WallpaperBackendsWithMonitors, HyprpaperNotRunningFallsThroughToOwnedSwaybg) {
+    FakeHyprctl hyprctl;
+    hyprctl.mode("down");
+    TwoMonitors t;
+    const std::string swaybg = hyprctl.bin.path + "/fake-swaybg";
+    std::ofstream(swaybg) << "#!/bin/sh\necho \"$*\" >> \"" << hyprctl.bin.path
+                          << "/swaybg.log\"\ncat \"$4\" > /dev/null\nexec sleep 30\n";
+    chmod(swaybg.c_str(), 0755);
+    auto runner = makeProcessRunner();
+    auto hypr = makeHyprpaperSetter(*runner, makeSwaybgSetter(swaybg));
+    const DesktopPictures spanned = t.spanned();
+    ASSERT_TRUE(hypr->applyMonitors(spanned));
+    std::vector<std::string> started;
+    std::istringstream log(engine::test::readFile(hyprctl.bin.path + "/swaybg.log"));
+    for (std::string line; std::getline(log, line);) started.push_back(line);
+    std::sort(started.begin(), started.end());  // started side by side
+    EXPECT_EQ(started, (std::vector<std::string>{"-o A -i " + t.path("own-A.bmp") + " -m fill",
+                                                 "-o B -i " + t.path("own-B.bmp") + " -m fill"}));
+    hypr.reset();
 }
 
 }  // namespace
