@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "platform/single_instance.h"
 #include "platform/toolkit/toolkit_start.h"
 #include "platform/window_activation.h"
+#include "platform/x11/startup_notification.h"
 #include "settings/app/application.h"
 #include "settings/app/main_window.h"
 #include "settings/app/qt_helpers.h"
@@ -85,6 +87,16 @@ void ActivateOnWayland(QWidget& window, const protocol::CommandRequest& request)
     qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
+// The other start's launcher waits for a window of its startup id, which that start
+// never shows: this one stands for it.
+void EndOthersStartupOnX11(QWidget& window, const protocol::CommandRequest& request) {
+    if (request.wParam != protocol::kStartupNotifyId) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    platform::x11::EndStartupSequence(x11->connection(), static_cast<xcb_window_t>(window.winId()),
+                                      request.token);
+}
+
 // Serves the settings program's endpoint: another start asks for the window.
 std::int64_t Serve(const protocol::CommandRequest& request) {
     if (request.message != protocol::WM_RAISE_WINDOW) return 0;
@@ -99,6 +111,7 @@ std::int64_t Serve(const protocol::CommandRequest& request) {
             ActivateOnWayland(*window, request);
         } else {
             window->activateWindow();
+            EndOthersStartupOnX11(*window, request);
         }
         return 1;
     }

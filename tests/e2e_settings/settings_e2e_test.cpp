@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "common/list_files.h"
 #include "common/settings_schema.h"
@@ -288,6 +290,79 @@ TEST_F(SettingsDesktop, SecondStartRaisesTheFirstAndEnds) {
     EXPECT_TRUE(eventually([&] { return above(window, clockWindow); }, 5s));
     EXPECT_TRUE(ui->running());
     EXPECT_EQ(visibleWindows(kCaption).size(), 1u);
+    CloseUi(window);
+}
+
+// The startup notification messages on the root window, as a launcher hears them.
+class StartupListener {
+  public:
+    StartupListener() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
+        begin_ = atom("_NET_STARTUP_INFO_BEGIN");
+        more_ = atom("_NET_STARTUP_INFO");
+        xcb_flush(c_);
+    }
+    ~StartupListener() { xcb_disconnect(c_); }
+    StartupListener(const StartupListener&) = delete;
+    StartupListener& operator=(const StartupListener&) = delete;
+
+    // The next whole message, or nullopt when none comes within `timeout`.
+    std::optional<std::string> next(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            xcb_generic_event_t* event = xcb_poll_for_event(c_);
+            if (!event) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            std::optional<std::string> whole;
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+                const auto* m = reinterpret_cast<xcb_client_message_event_t*>(event);
+                if (m->format == 8 && (m->type == begin_ || m->type == more_)) {
+                    std::string& text = pieces_[m->window];
+                    if (m->type == begin_) text.clear();
+                    const char* data = reinterpret_cast<const char*>(m->data.data8);
+                    const std::size_t end = std::find(data, data + 20, '\0') - data;
+                    text.append(data, end);
+                    if (end < 20) whole = std::exchange(text, {});
+                }
+            }
+            std::free(event);
+            if (whole) return whole;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* c_;
+    xcb_atom_t begin_ = XCB_ATOM_NONE, more_ = XCB_ATOM_NONE;
+    std::map<xcb_window_t, std::string> pieces_;
+};
+
+// A launcher's busy pointer waits for a window of its startup id; the second start
+// shows none, so the first window ends that startup for it.
+TEST_F(SettingsDesktop, SecondStartFromALauncherHasItsStartupNotificationEnded) {
+    const std::string window = StartUi();
+    ASSERT_FALSE(window.empty());
+    StartupListener launcher;
+    // Longer than one piece, with the characters a value must escape.
+    const std::string id = "menu/kestrine-ui\"7\\launch_TIME12345";
+    Process second({"env", "DESKTOP_STARTUP_ID=" + id, ui_path()}, box.root + "/second");
+    EXPECT_EQ(second.wait(20s), 0) << second.errors();
+    EXPECT_EQ(launcher.next(10s), "remove: ID=\"menu/kestrine-ui\\\"7\\\\launch_TIME12345\"");
+    EXPECT_TRUE(ui->running());
     CloseUi(window);
 }
 
