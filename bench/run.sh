@@ -30,6 +30,12 @@ if [ -x "$build/kestrine/kestrine" ]; then
     "$here/monitors_latency.sh" "$build"
     echo "== engine: each of two monitors a picture of its own against one"
     "$here/own_pictures_latency.sh" "$build"
+    if command -v sway >/dev/null && command -v swaybg >/dev/null; then
+        for backend in sway swaybg; do
+            echo "== engine: a change on two Wayland outputs against one ($backend)"
+            "$here/wayland_monitors_latency.sh" "$build" 9 "$backend"
+        done
+    fi
 fi
 if [ -x "$build/kestrine/kestrine-ui" ]; then
     echo "== settings program: start-up to a painted window, idle cost"
