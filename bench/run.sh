@@ -30,6 +30,8 @@ if [ -x "$build/kestrine/kestrine" ]; then
     "$here/monitors_latency.sh" "$build"
     echo "== engine: each of two monitors a picture of its own against one"
     "$here/own_pictures_latency.sh" "$build"
+    echo "== engine: a change against feh and xwallpaper on the root window"
+    "$here/desktop_peers.sh" "$build" || echo "(some targets missed, see above)"
     if command -v sway >/dev/null && command -v swaybg >/dev/null; then
         for backend in sway swaybg; do
             echo "== engine: a change on two Wayland outputs against one ($backend)"

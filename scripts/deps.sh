@@ -32,6 +32,8 @@ build+=(qt6-translations-l10n)
 # The user guide's pages are opened in a headless browser, every link and picture checked.
 test+=(chromium)
 bench=(libbenchmark-dev libvips-tools python3-pil time)
+# The peers of a change on the X root window, and the watch of its property.
+bench+=(feh xwallpaper python3-xlib)
 # Making the Debian package (cpack runs file and dpkg-shlibdeps) and checking it,
 # and the fresh root the clean-root test installs it into.
 package=(dpkg-dev file lintian desktop-file-utils appstream mmdebstrap)
