@@ -2,6 +2,7 @@
 // `preload FILE`, then `wallpaper "NAME,FILE"` for each monitor, then `unload`
 // of what is no longer shown. hyprpaper reads PNG and JPEG, not BMP, and keeps
 // what it loaded by path, so every change gets files of a new name.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -131,6 +132,7 @@ class HyprpaperSetter final : public WallpaperSetter {
             return false;
         }
         if (fallback_) fallback_->endBackgrounds();
+        if (shown_.empty()) shown_ = earlierRuns(pictures.primary().ownFile);
         const std::set<std::string> now(files.begin(), files.end());
         for (const std::string& old : shown_) {
             if (now.count(old)) continue;
@@ -169,6 +171,40 @@ class HyprpaperSetter final : public WallpaperSetter {
             stem.resize(stem.size() - 4);
         }
         return stem + "-" + std::to_string(getpid()) + "-" + std::to_string(serial_) + ".png";
+    }
+
+    // The files an engine that ran before left beside `bitmap`: "<stem>-PID-N.png"
+    // of another PID.
+    static std::vector<std::string> earlierRuns(const std::string& bitmap) {
+        std::vector<std::string> found;
+        const std::size_t slash = bitmap.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : bitmap.substr(0, slash);
+        std::string stem = bitmap.substr(slash == std::string::npos ? 0 : slash + 1);
+        stem = stem.substr(0, stem.find_first_of(".-"));
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return found;
+        const std::string own = "-" + std::to_string(getpid()) + "-";
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(stem + "-", 0) != 0 || name.size() < 4 ||
+                name.compare(name.size() - 4, 4, ".png") != 0) {
+                continue;
+            }
+            const std::string numbers = name.substr(0, name.size() - 4);
+            const std::size_t last = numbers.rfind('-');
+            const std::size_t before = last == 0 ? std::string::npos : numbers.rfind('-', last - 1);
+            auto digits = [](const std::string& t) {
+                return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+            };
+            if (before == std::string::npos || !digits(numbers.substr(last + 1)) ||
+                !digits(numbers.substr(before + 1, last - before - 1)) ||
+                numbers.compare(before, own.size(), own) == 0) {
+                continue;
+            }
+            found.push_back(folder + "/" + name);
+        }
+        closedir(dir);
+        return found;
     }
 
     static void removeFiles(const std::vector<std::string>& files) {

@@ -44,12 +44,16 @@ std::string findInPath(const std::string& program) {
     std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
+        // An empty entry would mean the current folder; it is not searched.
         if (dir.empty()) continue;
-        const std::string candidate = dir + "/" + program;
+        std::string candidate = dir;
+        candidate += '/';
+        candidate += program;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            access(candidate.c_str(), X_OK) == 0)
+            access(candidate.c_str(), X_OK) == 0) {
             return candidate;
+        }
     }
     return "";
 }
@@ -177,6 +181,7 @@ class SwaybgBackgrounds final : public OwnedBackgrounds {
     // killed; the signal follows the thread that forks, the engine's main one.
     static pid_t spawn(const std::string& path, const std::vector<std::string>& argv) {
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         const pid_t parent = getpid();

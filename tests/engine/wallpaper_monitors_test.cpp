@@ -200,7 +200,7 @@ struct FakeHyprctl {
         std::vector<std::string> lines;
         std::istringstream log(engine::test::readFile(bin.path + "/log"));
         for (std::string line; std::getline(log, line);) lines.push_back(line);
-        std::ofstream(bin.path + "/log", std::ios::trunc);
+        std::ofstream emptied(bin.path + "/log", std::ios::trunc);
         return lines;
     }
 };
@@ -224,8 +224,9 @@ std::vector<uint32_t> pngPixels(const std::string& path) {
     uLongf size = raw.size();
     if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
                    reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
-        size != raw.size())
+        size != raw.size()) {
         return {};
+    }
     std::vector<uint32_t> out;
     for (uint32_t y = 0; y < h; ++y) {
         const char* row = raw.data() + std::size_t(y) * (1 + w * 3);
@@ -247,9 +248,15 @@ TEST(WallpaperBackendsWithMonitors, HyprpaperThroughHyprctl) {
     const DesktopPictures spanned = t.spanned();
     auto runner = makeProcessRunner();
     auto hypr = makeHyprpaperSetter(*runner, nullptr);
+    // What an engine that ran before showed goes once this one shows its own.
+    const std::string earlier = t.path("own-B-1-7.png");
+    std::ofstream(earlier) << "png";
     ASSERT_TRUE(hypr->applyMonitors(spanned));
     std::vector<std::string> calls = hyprctl.calls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls.back(), "hyprpaper unload " + earlier);
+    EXPECT_FALSE(fs::exists(earlier));
+    calls.pop_back();
     const std::string a = calls[0].substr(std::string("hyprpaper preload ").size());
     const std::string b = calls[1].substr(std::string("hyprpaper preload ").size());
     EXPECT_EQ(calls, (std::vector<std::string>{"hyprpaper preload " + a, "hyprpaper preload " + b,
