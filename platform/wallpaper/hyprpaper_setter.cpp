@@ -201,7 +201,9 @@ class HyprpaperSetter final : public WallpaperSetter {
                 numbers.compare(before, own.size(), own) == 0) {
                 continue;
             }
-            found.push_back(folder + "/" + name);
+            found.push_back(folder);
+            found.back() += '/';
+            found.back() += name;
         }
         closedir(dir);
         return found;
