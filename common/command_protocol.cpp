@@ -93,6 +93,8 @@ EngineRequest ClassifyEngineRequest(const CommandRequest& request) {
                     return EngineRequest::ChangeNext;
                 case CMD_SHOW_UI:
                     return EngineRequest::ShowSettings;
+                case CMD_CONFIGURE_HOT_KEYS:
+                    return EngineRequest::ConfigureHotKeys;
                 default:
                     return EngineRequest::Ignored;
             }

@@ -35,6 +35,9 @@ inline constexpr std::size_t kMaxTokenLength = 255;
 inline constexpr std::uint32_t CMD_PREV_WALL = 23432;
 inline constexpr std::uint32_t CMD_NEXT_WALL = 23433;
 inline constexpr std::uint32_t CMD_SHOW_UI = 23434;
+// Opens the desktop's own dialog for the hot keys it binds; the answer is 1 when
+// the desktop was asked, 0 where it has no such dialog.
+inline constexpr std::uint32_t CMD_CONFIGURE_HOT_KEYS = 23435;
 
 // lParam of a WM_ENGINE_COMMAND change with which the answer tells how the change
 // went (a ChangeAnswer); with any other lParam the answer stays 0.
@@ -89,13 +92,14 @@ std::optional<std::int64_t> DecodeAnswer(std::span<const std::uint8_t> frame);
 
 // What a request asks of the engine; lParam matters only for the answer of a change.
 enum class EngineRequest {
-    Ignored,         // unknown message, or WM_ENGINE_COMMAND with an unknown command: answer 0
-    ChangePrevious,  // WM_ENGINE_COMMAND + CMD_PREV_WALL
-    ChangeNext,      // WM_ENGINE_COMMAND + CMD_NEXT_WALL
-    ShowSettings,    // WM_ENGINE_COMMAND + CMD_SHOW_UI
-    QueryUptime,     // WM_ENGINE_UPTIME: answer UptimeAnswer(...)
-    Reload,          // WM_ENGINE_RELOAD
-    Close,           // WM_CLOSE
+    Ignored,           // unknown message, or WM_ENGINE_COMMAND with an unknown command: answer 0
+    ChangePrevious,    // WM_ENGINE_COMMAND + CMD_PREV_WALL
+    ChangeNext,        // WM_ENGINE_COMMAND + CMD_NEXT_WALL
+    ShowSettings,      // WM_ENGINE_COMMAND + CMD_SHOW_UI
+    ConfigureHotKeys,  // WM_ENGINE_COMMAND + CMD_CONFIGURE_HOT_KEYS
+    QueryUptime,       // WM_ENGINE_UPTIME: answer UptimeAnswer(...)
+    Reload,            // WM_ENGINE_RELOAD
+    Close,             // WM_CLOSE
 };
 
 EngineRequest ClassifyEngineRequest(const CommandRequest& request);

@@ -388,6 +388,8 @@ const Message kMessages[] = {
     {"HotKeyCopyCommand", kSettingsKey},
     {"HotKeyBoundByDesktop", kSettingsKey, 1},
     {"HotKeyNotBoundByDesktop", kSettingsKey},
+    {"HotKeysConfigureDesktop", kSettingsKey},
+    {"HotKeysDesktopDialogFailed", kSettingsKey},
     // Language dialog columns.
     {"ColumnEngName", kSettingsKey},
     {"ColumnSelfName", kSettingsKey},

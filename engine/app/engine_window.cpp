@@ -157,6 +157,7 @@ EngineWindow::EngineWindow(StoreSettings& store, LanguageTexts& texts,
             presence_->registerHotKeys();
             bindPortalHotKeys();
         };
+        hooks.configureHotKeys = [this] { return portalHotKeys_ && portalHotKeys_->configure(); };
         hooks.countdown = [this](const std::string& text) { presence_->setCountdown(text); };
         hooks.refreshInfoWindow = [this] { presence_->refreshInfoWindow(); };
         hooks.playSound = [this](const std::string& path) { presence_->playSound(path); };

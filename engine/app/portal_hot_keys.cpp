@@ -107,6 +107,18 @@ void PortalHotKeys::bind(std::vector<PortalAction> actions) {
     }
 }
 
+bool PortalHotKeys::configure() {
+    // The dialog came with version 2 of the interface.
+    if (state_ != State::Open || session_.isEmpty() || version_ < 2) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                       QStringLiteral("ConfigureShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(session_)) << QString() << QVariantMap{};
+    // What the user binds there comes back as ShortcutsChanged.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, deadlineMs_), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+    return true;
+}
+
 void PortalHotKeys::probe() {
     state_ = State::Probing;
     if (!bus_.isConnected()) return fail();
@@ -117,6 +129,8 @@ void PortalHotKeys::probe() {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (w->isError()) return fail();
+        const QVariant value = w->reply().arguments().value(0);
+        version_ = value.value<QDBusVariant>().variant().toUInt();
         openSession();
     });
 }

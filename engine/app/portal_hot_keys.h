@@ -47,6 +47,10 @@ class PortalHotKeys final : public QObject {
     // preferred trigger changed.
     void bind(std::vector<PortalAction> actions);
 
+    // Asks the desktop to show its own dialog for the session's shortcuts;
+    // false where it has none (a portal before version 2) or no session is open.
+    bool configure();
+
   private Q_SLOTS:
     void onResponse(const QDBusMessage& message);
     void onActivated(const QDBusMessage& message);
@@ -75,6 +79,7 @@ class PortalHotKeys final : public QObject {
     std::vector<PortalAction> sessionActions_;  // what the open session was given
     QString session_;
     int tokens_ = 0;
+    uint32_t version_ = 0;  // the portal interface's
     bool bindAsked_ = false;
     struct Waiting {
         Answer answer;

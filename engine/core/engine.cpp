@@ -314,6 +314,8 @@ int64_t Engine::handleRequest(const protocol::CommandRequest& request) {
         case protocol::EngineRequest::ShowSettings:
             if (hooks_.showSettingsProgram) hooks_.showSettingsProgram();
             break;
+        case protocol::EngineRequest::ConfigureHotKeys:
+            return hooks_.configureHotKeys && hooks_.configureHotKeys() ? 1 : 0;
         case protocol::EngineRequest::QueryUptime:
             return protocol::UptimeAnswer(uint64_t(services_.clock.nowMs()), uint64_t(startTick_));
         case protocol::EngineRequest::Reload:

@@ -46,6 +46,8 @@ struct EngineHooks {
     std::function<void()> showSettingsProgram;
     std::function<void(int32_t)> applyPriority;
     std::function<void()> registerHotKeys;
+    // Opens the desktop's dialog for the hot keys it binds; false where there is none.
+    std::function<bool()> configureHotKeys;
     // Reads the language file the store names now (the settings program may have chosen another).
     std::function<void()> reloadTexts;
     std::function<void(const std::string&)> countdown;

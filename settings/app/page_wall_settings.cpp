@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -16,6 +19,7 @@
 #include "settings/app/error_dialog.h"
 #include "settings/app/file_list_commands.h"
 #include "settings/app/qt_helpers.h"
+#include "settings/services/engine_control.h"
 #include "settings/services/session_hints.h"
 #include "settings/services/settings_store.h"
 
@@ -31,6 +35,30 @@ bool WholeMonitorWorkArea() {
         facts.rootWorkArea = root && (root->desktopWorkArea || !root->perMonitorWorkAreas.empty());
     }
     return WorkAreaIsWholeMonitor(facts);
+}
+
+// The version of the desktop's global-shortcut portal; 0 without one. A
+// connection of its own: the address is the one of this moment.
+uint PortalShortcutsVersion() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) return 0;
+    const QString name = QStringLiteral("kestrine-portal-version");
+    uint version = 0;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), name);
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.portal.GlobalShortcuts")
+            << QStringLiteral("version");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            version = reply.arguments().first().value<QDBusVariant>().variant().toUInt();
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return version;
 }
 
 QLabel* Caption(const char* name, QWidget* parent) {
@@ -101,6 +129,18 @@ void TPageWallSettings::DesktopHotKeyRows(QGridLayout& layout, QWidget* keys) {
                          [command] { QApplication::clipboard()->setText(command->text()); });
         layout.addWidget(command, r, 3);
         layout.addWidget(copy, r, 4);
+    }
+    // The dialog came with version 2 of the portal's interface.
+    if (way == HotKeyWay::DesktopBound && PortalShortcutsVersion() >= 2) {
+        ConfigureDesktopKeys = new QPushButton(QText("HotKeysConfigureDesktop"), keys);
+        ConfigureDesktopKeys->setObjectName(QStringLiteral("ConfigureDesktopKeys"));
+        ConfigureDesktopKeys->setAutoDefault(false);
+        QObject::connect(ConfigureDesktopKeys, &QPushButton::clicked, this, [this] {
+            if (!OpenDesktopHotKeyDialog(host_.Engine())) {
+                host_.SetStatusText(QText("HotKeysDesktopDialogFailed"));
+            }
+        });
+        layout.addWidget(ConfigureDesktopKeys, 3, 3, 1, 2);
     }
     if (way == HotKeyWay::BindCommands) {
         HotKeysDesktopBinds = new QLabel(QText("HotKeysDesktopBinds"), keys);

@@ -46,6 +46,8 @@ class TPageWallSettings : public TPage {
     // name), or the command to bind with its copy button ("BindCommand",
     // "CopyCommand" + row name) under the note "HotKeysDesktopBinds".
     QLabel* HotKeysDesktopBinds = nullptr;
+    // Where the desktop has a dialog for the keys it binds, the button that opens it.
+    QPushButton* ConfigureDesktopKeys = nullptr;
     QCheckBox* PlaySound;
     QLineEdit* SoundFile;
     QPushButton* BrowseSoundFile;

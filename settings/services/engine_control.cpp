@@ -39,6 +39,13 @@ bool ReloadEngine(TEngineLink& link) {
            platform::SendStatus::Answered;
 }
 
+bool OpenDesktopHotKeyDialog(TEngineLink& link) {
+    const platform::SendResult sent =
+        link.Send({protocol::WM_ENGINE_COMMAND, protocol::CMD_CONFIGURE_HOT_KEYS, 0},
+                  platform::kDefaultSendTimeout);
+    return sent.status == platform::SendStatus::Answered && sent.answer == 1;
+}
+
 std::optional<std::int32_t> EngineUptime(TEngineLink& link) {
     const platform::SendResult sent =
         link.Send({protocol::WM_ENGINE_UPTIME, 0, 0}, platform::kDefaultSendTimeout);

@@ -39,6 +39,10 @@ EngineStep ChangeWallpaper(TEngineLink& link, const std::string& programFolder, 
 // Tells a running engine to read its settings again; false when none answered.
 bool ReloadEngine(TEngineLink& link);
 
+// Asks the engine to open the desktop's dialog for the hot keys it binds; false
+// when no engine answered or the desktop has no such dialog.
+bool OpenDesktopHotKeyDialog(TEngineLink& link);
+
 // The engine's run time in milliseconds (a signed 32-bit number), none without an engine.
 std::optional<std::int32_t> EngineUptime(TEngineLink& link);
 

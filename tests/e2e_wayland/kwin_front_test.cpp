@@ -83,5 +83,46 @@ TEST(KWinFront, AListedNativeWindowInFrontHoldsBackTheChangeAndUnlistedItDoesNot
     front.signal(SIGTERM);
 }
 
+// The desktop's binding dialog came with version 2 of the portal; the settings
+// window in this session offers it only then (xdg-desktop-portal 1.16 is 1).
+TEST(KdePortalDialog, TheSettingsWindowOffersTheDesktopsDialogOnlyWhereThePortalHasIt) {
+    for (const char* tool : {"/usr/bin/kwin_wayland", "/usr/bin/plasmashell", "/usr/bin/qdbus",
+                             "/usr/libexec/xdg-desktop-portal"}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (std::string(SETTINGS_APP_TESTS).empty()) GTEST_SKIP() << "no settings window to build";
+    Sandbox box;
+    const std::vector<std::string> pictures = box.makePictures({"64x48:xc:red:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    box.setString("NextWallShortCut", "49230");  // Ctrl+Alt+N
+    writeSessionUserLists(box, pictures);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    KdeSession kde(box.root);
+    ASSERT_TRUE(kde.ready()) << kde.log();
+    Process engine(kde.as({box.engine()}), box.root + "/engine");
+    ASSERT_TRUE(eventually([&] { return !kde.desktopHotKeys().empty(); }, 30s)) << engine.errors();
+
+    std::string version;
+    ASSERT_EQ(
+        runToEnd(kde.as({"qdbus", "org.freedesktop.portal.Desktop",
+                         "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties.Get",
+                         "org.freedesktop.portal.GlobalShortcuts", "version"}),
+                 &version, 20s),
+        0);
+    const bool hasDialog = std::stoi(version) >= 2;
+    std::string out;
+    const int status = runToEnd(
+        kde.as({"env", "QT_QPA_PLATFORM=offscreen",
+                std::string("KESTRINE_EXPECT_DIALOG_BUTTON=") + (hasDialog ? "1" : "0"),
+                SETTINGS_APP_TESTS,
+                "--gtest_filter=MainWindow.TheSessionsOwnPortalDecidesTheBindingDialogButton"}),
+        &out, 60s);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
 }  // namespace
 }  // namespace kestrine::e2e

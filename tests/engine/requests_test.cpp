@@ -11,11 +11,13 @@ TEST(Requests, AnswersAndEffects) {
         int64_t wantResult;
         std::size_t wantChanges;
         int wantCloses, wantShows;
+        int wantConfigures = 0;
     };
     const Case cases[] = {
         {protocol::WM_ENGINE_COMMAND, protocol::CMD_NEXT_WALL, 0, 1, 0, 0},
         {protocol::WM_ENGINE_COMMAND, protocol::CMD_PREV_WALL, 0, 1, 0, 0},
         {protocol::WM_ENGINE_COMMAND, protocol::CMD_SHOW_UI, 0, 0, 0, 1},
+        {protocol::WM_ENGINE_COMMAND, protocol::CMD_CONFIGURE_HOT_KEYS, 1, 0, 0, 0, 1},
         {protocol::WM_ENGINE_COMMAND, 0, 0, 0, 0, 0},
         {protocol::WM_ENGINE_COMMAND, 12345, 0, 0, 0, 0},
         {protocol::WM_CLOSE, 0, 0, 0, 1, 0},
@@ -24,19 +26,26 @@ TEST(Requests, AnswersAndEffects) {
     };
     for (const Case& c : cases) {
         EngineRig rig;
-        int shows = 0;
+        int shows = 0, configures = 0;
         EngineServices services{rig.store, rig.texts,    *rig.list,      rig.clock,    rig.interval,
                                 rig.pause, rig.balloons, rig.foreground, rig.wallpaper};
         EngineHooks hooks;
         hooks.postClose = [&] { ++rig.closeRequests; };
         hooks.showSettingsProgram = [&] { ++shows; };
+        hooks.configureHotKeys = [&] { return ++configures > 0; };
         Engine engine(services, {STAND_IN_LIBRARY, rig.dir.path + "/b.bmp", rig.dir.path + "/l"},
                       hooks);
         EXPECT_EQ(engine.handleRequest({c.message, c.wParam, 77}), c.wantResult) << c.message;
         EXPECT_EQ(rig.wallpaper.applied.size(), c.wantChanges) << c.message << "/" << c.wParam;
         EXPECT_EQ(rig.closeRequests, c.wantCloses) << c.message;
         EXPECT_EQ(shows, c.wantShows) << c.message << "/" << c.wParam;
+        EXPECT_EQ(configures, c.wantConfigures) << c.message << "/" << c.wParam;
     }
+    // Where the desktop has no dialog, or no hot keys are the desktop's.
+    EngineRig rig;
+    EXPECT_EQ(rig.engine->handleRequest(
+                  {protocol::WM_ENGINE_COMMAND, protocol::CMD_CONFIGURE_HOT_KEYS, 0}),
+              0);
 }
 
 TEST(Requests, NextAndPreviousStepTheList) {

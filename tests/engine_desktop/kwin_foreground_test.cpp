@@ -12,12 +12,13 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <filesystem>
+
+#include "tests/support/private_bus.h"
 
 namespace kestrine::engine {
 namespace {
@@ -103,28 +104,9 @@ class KWinForegroundTest : public ::testing::Test {
   protected:
     void SetUp() override {
         App();
-        // A bus that starts none of the machine's services.
-        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<auth>EXTERNAL</auth><policy context=\"default\">"
-            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-            "<allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000)) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(daemon_.waitForReadyRead(5000)) << "dbus-daemon printed no address";
-        const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-        static int n = 0;
-        ++n;
-        service_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("kwin%1").arg(n)));
-        client_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("engine%1").arg(n)));
+        if (bus_.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+        service_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("kwin")));
+        client_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("engine")));
         ASSERT_TRUE(service_->isConnected() && client_->isConnected());
         kwin_ = std::make_unique<FakeKWin>(*service_);
         kwinThread_.start();
@@ -143,8 +125,6 @@ class KWinForegroundTest : public ::testing::Test {
         if (client_) QDBusConnection::disconnectFromBus(client_->name());
         kwinThread_.quit();
         kwinThread_.wait();
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
     }
 
     // Until `done` or 5 s.
@@ -164,7 +144,7 @@ class KWinForegroundTest : public ::testing::Test {
     }
 
     QTemporaryDir folder_;
-    QProcess daemon_;
+    testing::PrivateSessionBus bus_;
     std::unique_ptr<QDBusConnection> service_, client_;
     QThread kwinThread_;
     std::unique_ptr<FakeKWin> kwin_;

@@ -12,14 +12,12 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <map>
 #include <optional>
 
 #include "common/command_protocol.h"
 #include "engine/app/portal_shortcut.h"
+#include "tests/support/private_bus.h"
 
 namespace kestrine::engine {
 namespace {
@@ -58,6 +56,8 @@ class FakePortal final : public QDBusVirtualObject {
   public:
     bool takesSessionShortcuts = true;
     bool answers = true;  // false: calls are replied to, Responses never sent
+    uint version = 1;
+    QString configured;  // the session ConfigureShortcuts was called with
     std::map<QString, QString> saved;
     int sessions = 0;
     int binds = 0;
@@ -71,7 +71,17 @@ class FakePortal final : public QDBusVirtualObject {
     bool handleMessage(const QDBusMessage& m, const QDBusConnection&) override {
         const QVariantList args = m.arguments();
         if (m.member() == QStringLiteral("Get")) {
-            bus_.send(m.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            bus_.send(m.createReply(QVariant::fromValue(QDBusVariant(version))));
+            return true;
+        }
+        if (m.member() == QStringLiteral("ConfigureShortcuts")) {
+            if (version < 2) {
+                bus_.send(m.createErrorReply(
+                    QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), m.member()));
+                return true;
+            }
+            configured = args.value(0).value<QDBusObjectPath>().path();
+            bus_.send(m.createReply());
             return true;
         }
         if (m.member() == QStringLiteral("Close")) {
@@ -156,28 +166,9 @@ class PortalHotKeysTest : public ::testing::Test {
         App();
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
-        // A bus that starts none of the machine's services, the real portal among them.
-        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<auth>EXTERNAL</auth><policy context=\"default\">"
-            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-            "<allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address")});
-        if (!daemon_.waitForStarted(5000)) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(daemon_.waitForReadyRead(5000)) << "dbus-daemon printed no address";
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        static int n = 0;
-        ++n;
-        service_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address_, QStringLiteral("portal%1").arg(n)));
-        client_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address_, QStringLiteral("engine%1").arg(n)));
+        if (bus_.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+        service_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("portal")));
+        client_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("engine")));
         ASSERT_TRUE(service_->isConnected() && client_->isConnected());
         portal_ = std::make_unique<FakePortal>(*service_);
     }
@@ -192,8 +183,6 @@ class PortalHotKeysTest : public ::testing::Test {
         keys_.reset();
         if (service_) QDBusConnection::disconnectFromBus(service_->name());
         if (client_) QDBusConnection::disconnectFromBus(client_->name());
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
     }
 
     void start(int deadlineMs = 3000) {
@@ -214,13 +203,13 @@ class PortalHotKeysTest : public ::testing::Test {
                  protocol::CMD_NEXT_WALL}};
     }
 
-    // Runs the event loop until `done` or 5 s; false on the deadline.
+    // Runs the event loop until `done` or `ms`; false on the deadline.
     template <class F>
-    bool waitFor(F done) {
+    bool waitFor(F done, int ms = 5000) {
         QElapsedTimer t;
         t.start();
         while (!done()) {
-            if (t.elapsed() > 5000) return false;
+            if (t.elapsed() > ms) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return true;
@@ -233,9 +222,7 @@ class PortalHotKeysTest : public ::testing::Test {
         return "(not reported)";
     }
 
-    QTemporaryDir folder_;
-    QProcess daemon_;
-    QString address_;
+    testing::PrivateSessionBus bus_;
     std::unique_ptr<QDBusConnection> service_, client_;
     std::unique_ptr<FakePortal> portal_;
     std::unique_ptr<PortalHotKeys> keys_;
@@ -284,6 +271,28 @@ TEST_F(PortalHotKeysTest, ADesktopThatBindsOnlyOnAskingIsAskedAndAChangedKeyOpen
     portal_->press(QStringLiteral("next"), portal_->session);
     ASSERT_TRUE(waitFor([&] { return !commands_.empty(); }));
     EXPECT_EQ(commands_, (std::vector<uint32_t>{protocol::CMD_NEXT_WALL}));
+}
+
+TEST_F(PortalHotKeysTest, TheDesktopsBindingDialogIsAskedForOnlyWhereThePortalHasOne) {
+    servePortal();
+    for (uint version : {1u, 2u}) {
+        portal_->version = version;
+        portal_->configured.clear();
+        bound_.clear();
+        start();
+        EXPECT_FALSE(keys_->configure()) << "no session yet";
+        keys_->bind(actions(QStringLiteral("CTRL+ALT+N")));
+        ASSERT_TRUE(waitFor([&] { return bound_.size() == 3; })) << "version " << version;
+        EXPECT_EQ(keys_->configure(), version >= 2) << "version " << version;
+        if (version >= 2) {
+            EXPECT_TRUE(waitFor([&] { return !portal_->configured.isEmpty(); }));
+            EXPECT_EQ(portal_->configured, portal_->session);
+        } else {
+            waitFor([] { return false; }, 300);
+            EXPECT_TRUE(portal_->configured.isEmpty());
+        }
+        keys_.reset();
+    }
 }
 
 TEST_F(PortalHotKeysTest, NoPortalOrASilentOneIsUnavailableWithinTheDeadline) {

@@ -7,12 +7,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +30,7 @@
 #include "settings/app/page_wall_settings.h"
 #include "tests/settings_app/rig.h"
 #include "tests/support/listening_socket.h"
+#include "tests/support/private_bus.h"
 
 namespace kestrine::settings::test {
 namespace {
@@ -264,6 +271,121 @@ TEST(MainWindow, HotKeyRowsSayHowThisDesktopBindsKeys) {
     } else {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+}
+
+// A desktop portal that answers only for its GlobalShortcuts version.
+class VersionPortal final : public QDBusVirtualObject {
+  public:
+    std::atomic<uint> version{1};
+    explicit VersionPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection&) override {
+        if (m.member() == QStringLiteral("Get") &&
+            m.arguments().value(0).toString() ==
+                QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) {
+            bus_.send(m.createReply(QVariant::fromValue(QDBusVariant(uint(version)))));
+        } else {
+            bus_.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                         m.member()));
+        }
+        return true;
+    }
+
+  private:
+    QDBusConnection bus_;
+};
+
+// Where the desktop binds the keys and its portal has a binding dialog (version
+// 2), a button asks the engine to open it; the portal of version 1 has none.
+TEST(MainWindow, TheDesktopsBindingDialogIsOfferedWhereThePortalHasOne) {
+    UseLanguage("English.lng");
+    const testing::PrivateSessionBus bus;
+    if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    QDBusConnection service = bus.connect(QStringLiteral("portal"));
+    VersionPortal portal(service);
+    ASSERT_TRUE(
+        service.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    // The window asks while it is built, on this thread.
+    QThread portalThread;
+    portal.moveToThread(&portalThread);
+    portalThread.start();
+
+    const CompositorSocket compositor;
+    ASSERT_TRUE(compositor.listening());
+    const std::string& dir = compositor.dir();
+    const std::string told = dir + "/kestrine/HotKeys";
+    std::filesystem::create_directories(dir + "/kestrine");
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    const std::string keptRuntime = runtime ? runtime : "";
+    const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string keptAddress = address ? address : "";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", compositor.path().c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8().constData(), 1);
+
+    const struct {
+        const char* what;
+        uint version;
+        bool engineSays;  // the engine wrote what the desktop bound
+        bool button;
+    } cases[] = {
+        {"version 2", 2, true, true},
+        {"version 1", 1, true, false},
+        {"no keys bound by the desktop", 2, false, false},
+    };
+    for (const auto& c : cases) {
+        portal.version = c.version;
+        std::filesystem::remove(told);
+        if (c.engineSays) std::ofstream(told) << "next=Ctrl+Alt+N\n";
+        WindowRig rig;
+        TMain& w = rig.Open();
+        QPushButton* button = w.pageWallSettings()->ConfigureDesktopKeys;
+        EXPECT_EQ(button != nullptr, c.button) << c.what;
+        if (!button) continue;
+        EXPECT_EQ(button->text().toStdString(), "Desktop shortcut settings...");
+        rig.engine->status = platform::SendStatus::Answered;
+        button->click();
+        EXPECT_EQ(rig.engine->sent.size(), 1u);
+        EXPECT_EQ(rig.engine->sent.back(),
+                  (protocol::CommandRequest{protocol::WM_ENGINE_COMMAND,
+                                            protocol::CMD_CONFIGURE_HOT_KEYS, 0}));
+        auto* status = w.findChild<QStatusBar*>(QStringLiteral("Status"));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->currentMessage().toStdString(), "");
+        // No engine to ask is said, not passed over.
+        rig.engine->status = platform::SendStatus::NotRunning;
+        button->click();
+        EXPECT_NE(status->currentMessage().toStdString().find("did not open"), std::string::npos)
+            << status->currentMessage().toStdString();
+    }
+
+    unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [name, kept] :
+         {std::pair<const char*, const std::string&>{"XDG_RUNTIME_DIR", keptRuntime},
+          {"DBUS_SESSION_BUS_ADDRESS", keptAddress}}) {
+        if (kept.empty()) {
+            unsetenv(name);
+        } else {
+            setenv(name, kept.c_str(), 1);
+        }
+    }
+    portalThread.quit();
+    portalThread.wait();
+}
+
+// Run inside a real desktop session by the end-to-end tests, after the engine
+// told what that desktop's portal bound: the button shows exactly where the
+// test found the portal's version to have the dialog.
+TEST(MainWindow, TheSessionsOwnPortalDecidesTheBindingDialogButton) {
+    const char* expected = getenv("KESTRINE_EXPECT_DIALOG_BUTTON");
+    if (!expected) GTEST_SKIP() << "only inside a desktop session";
+    UseLanguage("English.lng");
+    WindowRig rig;
+    TMain& w = rig.Open();
+    EXPECT_TRUE(w.pageWallSettings()->findChild<QLabel*>(QStringLiteral("DesktopKeyNextWall")))
+        << "the engine told no keys the desktop bound";
+    EXPECT_EQ(w.pageWallSettings()->ConfigureDesktopKeys != nullptr, std::string(expected) == "1");
 }
 
 // Sessions that never read the autostart folder, or tell no work area: the
