@@ -74,6 +74,24 @@ for want in /usr/bin/{kestrine,kestrine-ui,kestrinectl,rastrel} \
     /usr/share/doc/kestrine/{copyright,changelog.gz} /usr/share/man/man1/kestrinectl.1.gz; do
     grep -qxF "$want" "$work/contents" || fail "the package lacks $want"
 done
+# Every page of the guide in the source tree and every picture those pages show: a new
+# translation or picture that never reaches the package would be a dead link there.
+help_src=$(cd "$(dirname "$0")/../.." && pwd)/help
+pages=("$help_src"/index*.htm)
+[ ${#pages[@]} -gt 0 ] || fail "no help pages in $help_src to look for in the package"
+shown=0
+for page in "${pages[@]}"; do
+    name=${page##*/}
+    grep -qxF "/usr/lib/kestrine/Help/$name" "$work/contents" || fail "the package lacks the help page $name"
+    # A tag may span lines.
+    while IFS= read -r picture; do
+        [ -n "$picture" ] || continue
+        shown=$((shown + 1))
+        grep -qxF "/usr/lib/kestrine/Help/${picture#./}" "$work/contents" ||
+            fail "the package lacks $picture, which $name shows"
+    done < <(tr '\n' ' ' < "$page" | grep -o '<img [^>]*src="[^"]*"' | sed 's/.*src="\([^"]*\)"/\1/' | sort -u)
+done
+[ "$shown" -gt 0 ] || fail "the help pages in $help_src show no pictures; the check would prove nothing"
 while IFS= read -r path; do
     [ -e "$path" ] || [ -L "$path" ] || echo "$path"
 done < "$work/contents" > "$work/new"
