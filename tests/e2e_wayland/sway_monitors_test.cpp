@@ -413,6 +413,50 @@ TEST(SwayMonitors, OwnedSwaybgPerOutputReplacedWithoutAGapAndEndedWithTheEngine)
         << "swaybg clients of engine " << killed << " outlived it";
 }
 
+// A Wayland desktop none of the backends serves (here one named labwc whose
+// swaybg is missing), with XWayland beside it: its root window would take the
+// picture unseen. Every change fails, is not counted, and the reason is told
+// once for the whole run.
+TEST(SwayMonitors, DesktopNobodyServesFailsEveryChangeAndSaysSoOnce) {
+    if (!fs::exists("/usr/bin/sway") || !fs::exists("/usr/bin/Xwayland")) {
+        GTEST_SKIP() << "sway or Xwayland is not installed";
+    }
+    Sandbox box;
+    const std::vector<std::string> pictures = box.makePictures({"64x48:xc:red:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    writeSessionUserLists(box, pictures);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    MonitorsSession sway("", true);
+    ASSERT_TRUE(sway.ready()) << sway.log();
+    const std::string noPrograms = box.root + "/no-programs";
+    fs::create_directories(noPrograms);
+    Process engine(sway.as(InSandboxHome(box, {"env", "-u", "SWAYSOCK", "PATH=" + noPrograms,
+                                               "XDG_CURRENT_DESKTOP=labwc", box.engine()})),
+                   box.root + "/engine");
+    std::string out;
+    int status = 1;
+    ASSERT_TRUE(eventually(
+        [&] {
+            status = runToEnd(sway.as(InSandboxHome(box, {box.ctl(), "next"})), &out, 30s);
+            return status != 1;
+        },
+        30s))
+        << out << engine.errors();
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_EQ(runToEnd(sway.as(InSandboxHome(box, {box.ctl(), "next"})), &out, 30s), 3) << out;
+    EXPECT_FALSE(box.string("Current").has_value());
+    EXPECT_EQ(box.integer("ChangesCount").value_or(0), 0);
+    const std::string errors = engine.errors();
+    const std::string reason =
+        "swaybg, which draws the wallpaper on this desktop, is not installed";
+    const std::size_t first = errors.find(reason);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(reason, first + 1), std::string::npos) << "told once: " << errors;
+    EXPECT_EQ(errors.find("did not take"), std::string::npos) << errors;
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
 // The compositor's outputs with their pixel sizes; the work areas from sway's
 // IPC, and where there is none (GNOME, KDE) from the X root window beside the
 // compositor, which an Xvfb with _NET_WORKAREA stands in for.
