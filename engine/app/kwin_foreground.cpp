@@ -2,7 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QObject>
+#include <QDBusVirtualObject>
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +21,7 @@ const QString kScript = QStringLiteral("org.kde.kwin.Script");
 const QString kPlugin = QStringLiteral("kestrine-front");
 constexpr char kReportPath[] = "/org/kestrine/Foreground";
 constexpr char kReportInterface[] = "org.kestrine.Foreground";
+constexpr char kReportMethod[] = "Report";
 
 int remainingMs(Clock::time_point deadline) {
     const auto left =
@@ -32,10 +33,7 @@ int remainingMs(Clock::time_point deadline) {
 
 // Takes the scripts' reports on a thread of its own: the question waits on the
 // engine's thread, which therefore cannot run the bus's deliveries itself.
-class KWinReports final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kestrine.Foreground")
-
+class KWinReports final : public QDBusVirtualObject {
   public:
     // The pid reported with `serial`, or 0 at the deadline.
     long wait(int serial, Clock::time_point deadline) {
@@ -44,14 +42,22 @@ class KWinReports final : public QObject {
         return serial_ == serial ? pid_ : 0;
     }
 
-  public Q_SLOTS:
-    Q_SCRIPTABLE void Report(int serial, int pid) {
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QVariantList args = message.arguments();
+        if (message.interface() != QLatin1String(kReportInterface) ||
+            message.member() != QLatin1String(kReportMethod) || args.size() != 2) {
+            return false;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            serial_ = serial;
-            pid_ = pid;
+            serial_ = args[0].toInt();
+            pid_ = args[1].toLongLong();
         }
         changed_.notify_all();
+        connection.send(message.createReply());
+        return true;
     }
 
   private:
@@ -61,33 +67,22 @@ class KWinReports final : public QObject {
     long pid_ = 0;
 };
 
-namespace {
-
-class ReportThread final : public QThread {
-  public:
-    ~ReportThread() override {
-        quit();
-        wait();
-    }
-};
-
-}  // namespace
-
 KWinForeground::KWinForeground(QDBusConnection bus, std::string scriptFile, int deadlineMs)
     : bus_(std::move(bus)),
       scriptFile_(std::move(scriptFile)),
       deadlineMs_(deadlineMs),
       reports_(std::make_unique<KWinReports>()),
-      thread_(std::make_unique<ReportThread>()) {
+      thread_(std::make_unique<QThread>()) {
+    bus_.registerVirtualObject(QString::fromLatin1(kReportPath), reports_.get());
+    // Moved once registered: the registration gives it a child on this thread.
     reports_->moveToThread(thread_.get());
     thread_->start();
-    bus_.registerObject(QString::fromLatin1(kReportPath), reports_.get(),
-                        QDBusConnection::ExportScriptableSlots);
 }
 
 KWinForeground::~KWinForeground() {
     bus_.unregisterObject(QString::fromLatin1(kReportPath));
-    thread_.reset();
+    thread_->quit();
+    thread_->wait();
 }
 
 long KWinForeground::activePid() {
@@ -95,7 +90,7 @@ long KWinForeground::activePid() {
     // Within what a script's callDBus passes as an int.
     serial_ = serial_ % 0x3FFFFFFF + 1;
     const std::string script = platform::kwinActiveWindowScript(
-        {bus_.baseService().toStdString(), kReportPath, kReportInterface, "Report"},
+        {bus_.baseService().toStdString(), kReportPath, kReportInterface, kReportMethod},
         uint32_t(serial_));
     if (script.empty()) return 0;
     {
@@ -154,5 +149,3 @@ std::unique_ptr<platform::ForegroundApplication> makeKWinForeground(QDBusConnect
 }
 
 }  // namespace kestrine::engine
-
-#include "kwin_foreground.moc"
