@@ -359,10 +359,12 @@ TEST(SwayMonitors, OwnedSwaybgPerOutputReplacedWithoutAGapAndEndedWithTheEngine)
     // each shows one of the two pictures, never the bare background.
     std::atomic<bool> changing{true};
     std::vector<std::string> between;
+    int samples = 0;
     std::thread watcher([&] {
         while (changing) {
             const std::optional<platform::BmpPixels> shot = sway.screenshot("HEADLESS-1");
             if (!shot) continue;
+            ++samples;
             const Difference a = compare(*shot, refs[0][0], 0, refs[0][0].height);
             const Difference b = compare(*shot, refs[0][1], 0, refs[0][1].height);
             if (!(a.mean < 1.5 && a.farShare < 0.01) && !(b.mean < 1.5 && b.farShare < 0.01)) {
@@ -378,6 +380,7 @@ TEST(SwayMonitors, OwnedSwaybgPerOutputReplacedWithoutAGapAndEndedWithTheEngine)
     watcher.join();
     EXPECT_EQ(status, 0) << out << engine.errors();
     EXPECT_EQ(box.string("Current"), pictures[1]);
+    EXPECT_GT(samples, 0) << "no screenshot during the change";
     EXPECT_TRUE(between.empty()) << between.size() << " frames showed neither picture, first "
                                  << (between.empty() ? "" : between[0]);
     why.clear();
