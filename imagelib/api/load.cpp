@@ -50,6 +50,9 @@ Bitmap Decode(ReaderKind kind, const ReadSource& src, RowConsumer* consumer) {
         case ReaderKind::Heif:
             return ReadHeif(src, kCodecMaxPixels);
         case ReaderKind::Jxl:
+            // Whole: libjxl 0.7 keeps a frame of its own behind the pixel
+            // callback, so rows cost more than the picture (24 MP: 390 MB
+            // against 160 MB, and slower).
             return ReadJxl(src, kCodecMaxPixels);
         // Icons and metafiles are pictures of another kind: they never become
         // a pixel bitmap, whatever the file holds.

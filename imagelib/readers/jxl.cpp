@@ -6,6 +6,8 @@
 // samples are. Colour stays in the encoding the file names; ICC profiles are
 // not applied. All of libjxl's memory goes through a budget, so a small file
 // cannot make it allocate far beyond what the picture's size needs.
+// Still pictures as stored (no orientation to apply) can go to a consumer row
+// by row through libjxl's pixel callback, with the same pixels.
 #include <jxl/decode.h>
 #include <jxl/resizable_parallel_runner.h>
 
@@ -13,7 +15,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -42,6 +48,7 @@ struct JxlApi {
     decltype(&JxlDecoderGetBasicInfo) basicInfo = nullptr;
     decltype(&JxlDecoderImageOutBufferSize) bufferSize = nullptr;
     decltype(&JxlDecoderSetImageOutBuffer) setBuffer = nullptr;
+    decltype(&JxlDecoderSetImageOutCallback) setCallback = nullptr;
     decltype(&JxlResizableParallelRunner) runner = nullptr;
     decltype(&JxlResizableParallelRunnerCreate) createRunner = nullptr;
     decltype(&JxlResizableParallelRunnerSetThreads) setThreads = nullptr;
@@ -59,6 +66,7 @@ struct JxlApi {
         lib.Bind(basicInfo, "JxlDecoderGetBasicInfo");
         lib.Bind(bufferSize, "JxlDecoderImageOutBufferSize");
         lib.Bind(setBuffer, "JxlDecoderSetImageOutBuffer");
+        lib.Bind(setCallback, "JxlDecoderSetImageOutCallback");
         lib.Bind(runner, "JxlResizableParallelRunner");
         lib.Bind(createRunner, "JxlResizableParallelRunnerCreate");
         lib.Bind(setThreads, "JxlResizableParallelRunnerSetThreads");
@@ -141,6 +149,113 @@ void SwapRedBlue(void* opaque, std::uint32_t y, size_t) {
     for (std::uint32_t x = 0; x < out.picture.width(); ++x, p += channels) std::swap(p[0], p[2]);
 }
 
+// Pieces of rows as libjxl's threads finish them, in no fixed order, put
+// together and handed to the consumer top-down as each row is whole. Only
+// the rows between the last one handed over and the furthest one begun are
+// held; their buffers are used again.
+class RowAssembly {
+  public:
+    RowAssembly(RowConsumer& consumer, std::uint32_t width, std::uint32_t height, bool alpha,
+                bool deep)
+        : consumer_(consumer),
+          width_(width),
+          alpha_(alpha),
+          deep_(deep),
+          rowBytes_(std::size_t{width} * (alpha ? 4 : 3)),
+          rows_(height) {}
+
+    static void Take(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
+        static_cast<RowAssembly*>(opaque)->Piece(x, y, count,
+                                                 static_cast<const std::uint8_t*>(pixels));
+    }
+
+    // Once libjxl has returned: what went wrong on its threads first.
+    void Rethrow() const {
+        if (error_) std::rethrow_exception(error_);
+    }
+    // After the frame: that too, or rows it never gave.
+    void Check() const {
+        Rethrow();
+        if (next_ != rows_.size()) Invalid("pixels missing from the decoded frame");
+    }
+
+  private:
+    struct Row {
+        std::unique_ptr<std::uint8_t[]> pixels;
+        std::uint32_t missing = 0;
+    };
+
+    void Piece(std::size_t x, std::size_t y, std::size_t count, const std::uint8_t* pixels) {
+        std::uint8_t* out = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (error_) return;
+            if (y < next_ || y >= rows_.size() || x > width_ || count > width_ - x) {
+                Fail("pixels outside the picture");
+                return;
+            }
+            Row& row = rows_[y];
+            if (!row.pixels) {
+                if (spare_.empty()) {
+                    row.pixels.reset(new (std::nothrow) std::uint8_t[rowBytes_]);
+                    if (!row.pixels) {
+                        error_ = std::make_exception_ptr(std::bad_alloc());
+                        return;
+                    }
+                } else {
+                    row.pixels = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+                row.missing = width_;
+            }
+            if (count > row.missing) {
+                Fail("pixels given twice");
+                return;
+            }
+            out = row.pixels.get() + x * (alpha_ ? 4 : 3);
+        }
+        // Each pixel comes once, so no other thread writes these bytes.
+        if (deep_) {
+            CopyRgbRun16(pixels, out, count, alpha_, 65535);
+        } else {
+            CopyRgbRun(pixels, out, count, alpha_);
+        }
+        std::lock_guard lock(mutex_);
+        if (error_) return;
+        rows_[y].missing -= static_cast<std::uint32_t>(count);
+        try {
+            while (next_ < rows_.size() && rows_[next_].pixels && rows_[next_].missing == 0) {
+                std::memcpy(consumer_.Lend(1)[0], rows_[next_].pixels.get(), rowBytes_);
+                consumer_.Written(1);
+                spare_.push_back(std::move(rows_[next_].pixels));
+                ++next_;
+            }
+        } catch (...) {
+            // Not through libjxl: it stops nothing, the rest is ignored.
+            error_ = std::current_exception();
+        }
+    }
+
+    void Fail(const char* detail) {
+        error_ =
+            std::make_exception_ptr(GraphicError(GraphicErrorKind::InvalidImage, kFormat, detail));
+    }
+
+    [[noreturn]] static void Invalid(const char* detail) {
+        throw GraphicError(GraphicErrorKind::InvalidImage, kFormat, detail);
+    }
+
+    RowConsumer& consumer_;
+    const std::uint32_t width_;
+    const bool alpha_, deep_;
+    const std::size_t rowBytes_;
+    std::mutex mutex_;
+    std::vector<Row> rows_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+    std::size_t next_ = 0;
+    std::exception_ptr error_;
+};
+
 class Decoder {
   public:
     Decoder(const JxlApi& api, Budget& budget) : api_(api) {
@@ -177,6 +292,10 @@ class Decoder {
 }  // namespace
 
 Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
+    return ReadJxl(src, maxPixels, nullptr);
+}
+
+Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels, RowConsumer* consumer) {
     const JxlApi& api = Api();
     Budget budget(kBudgetBase);
     Decoder d(api, budget);
@@ -188,6 +307,7 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
     api.closeInput(d.get());
 
     Output out;
+    std::unique_ptr<RowAssembly> rows;
     JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     for (;;) {
         switch (api.process(d.get())) {
@@ -207,12 +327,25 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
                 out.deep = info.bits_per_sample > 8;
                 format.num_channels = out.alpha ? 4 : 3;
                 format.data_type = out.deep ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8;
+                if (consumer && !info.have_animation && info.orientation == JXL_ORIENT_IDENTITY &&
+                    consumer->Begin(
+                        {w, h, out.alpha ? PixelFormat::Bgra32 : PixelFormat::Bgr24, {}})) {
+                    rows = std::make_unique<RowAssembly>(*consumer, w, h, out.alpha, out.deep);
+                    break;
+                }
                 // 8-bit rows padded to 4 bytes, as the picture's are.
                 format.align = out.deep ? 0 : 4;
                 out.picture = CodecBitmap(w, h, out.alpha, kFormat);
                 break;
             }
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+                if (rows) {
+                    if (api.setCallback(d.get(), &format, RowAssembly::Take, rows.get()) !=
+                        JXL_DEC_SUCCESS) {
+                        Invalid("the decoder refused its output");
+                    }
+                    break;
+                }
                 if (out.picture.empty()) Invalid("no basic info");
                 const Bitmap& picture = out.picture;
                 const std::size_t rowBytes =
@@ -236,6 +369,10 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
             }
             case JXL_DEC_FULL_IMAGE:
                 // The first frame is all we show.
+                if (rows) {
+                    rows->Check();
+                    return {};
+                }
                 if (out.deep) {
                     out.ReduceDeepSamples();
                 } else if (api.runner(d.runner(), &out, NoInit, SwapRedBlue, 0,
@@ -248,6 +385,7 @@ Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels) {
             case JXL_DEC_SUCCESS:
                 Invalid("no frame");
             case JXL_DEC_ERROR:
+                if (rows) rows->Rethrow();
                 Invalid("libjxl could not decode it");
             default:
                 Invalid("unexpected decoder event");

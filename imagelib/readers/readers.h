@@ -70,5 +70,6 @@ Bitmap ReadWebp(const ReadSource& src, std::uint64_t maxPixels, RowConsumer* con
 Bitmap ReadAvif(const ReadSource& src, std::uint64_t maxPixels);
 Bitmap ReadHeif(const ReadSource& src, std::uint64_t maxPixels);
 Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels);
+Bitmap ReadJxl(const ReadSource& src, std::uint64_t maxPixels, RowConsumer* consumer);
 
 }  // namespace rastrel

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "readers/readers.h"
+#include "window_consumer.h"
 
 namespace {
 
@@ -15,7 +16,13 @@ constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 22;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        rastrel::ReadJxl({{data, size}, "fuzz.jxl"}, kFuzzMaxPixels);
+        if (size > 0 && (data[size - 1] & 1)) {
+            fuzzing::WindowConsumer rows;  // by the window, as a wallpaper is made
+            rastrel::ReadJxl({{data, size}, "fuzz.jxl"}, kFuzzMaxPixels, &rows);
+            rows.Finish();
+        } else {
+            rastrel::ReadJxl({{data, size}, "fuzz.jxl"}, kFuzzMaxPixels);
+        }
     } catch (const rastrel::Error&) {
     }
     return 0;

@@ -148,44 +148,73 @@ std::string SamePixels(const Bitmap& have, const Bitmap& want) {
     return "";
 }
 
-// Still WebP pictures handed over by rows have the pixels of the whole
-// decoding, the large ones too, whose finished rows' pages go back to the
-// kernel on the way; an animation is decoded whole.
-TEST(CodecReaders, WebpRowsMatchTheWholePicture) {
-    const char* const files[] = {
-        "webp/lossless.webp",    "webp/lossless_alpha.webp",    "webp/lossy.webp",
-        "webp/lossy_alpha.webp", "webp/large_lossy_alpha.webp", "webp/large_lossless.webp"};
-    for (const char* file : files) {
-        SCOPED_TRACE(file);
-        const auto bytes = rastrel::test::FixtureBytes(file);
-        const Bitmap whole = rastrel::ReadWebp({bytes, file}, rastrel::kCodecMaxPixels);
+using RowsReader = Bitmap (*)(const rastrel::ReadSource&, std::uint64_t, rastrel::RowConsumer*);
+
+struct RowsCase {
+    const char* file;
+    RowsReader read;
+    bool byRows = true;  // false: decoded whole even when rows are asked for
+};
+
+const std::vector<RowsCase>& RowsCases() {
+    using rastrel::ReadJxl, rastrel::ReadWebp;
+    static const std::vector<RowsCase> cases = {
+        {"webp/lossless.webp", ReadWebp},
+        {"webp/lossless_alpha.webp", ReadWebp},
+        {"webp/lossy.webp", ReadWebp},
+        {"webp/lossy_alpha.webp", ReadWebp},
+        {"webp/large_lossy_alpha.webp", ReadWebp},
+        {"webp/large_lossless.webp", ReadWebp},
+        {"webp/animated.webp", ReadWebp, false},
+        {"jxl/lossless.jxl", ReadJxl},
+        {"jxl/lossless_alpha.jxl", ReadJxl},
+        {"jxl/lossy.jxl", ReadJxl},
+        {"jxl/lossy_alpha.jxl", ReadJxl},
+        {"jxl/grey.jxl", ReadJxl},
+        {"jxl/deep16.jxl", ReadJxl},
+        {"jxl/from_jpeg.jxl", ReadJxl},
+        {"jxl/large_lossy_alpha.jxl", ReadJxl},
+        {"jxl/large_lossless.jxl", ReadJxl},
+        {"jxl/animated.jxl", ReadJxl, false},
+    };
+    return cases;
+}
+
+// Still WebP and JPEG XL pictures handed over by rows have the pixels of the
+// whole decoding: the large WebP ones give their finished rows' pages back on
+// the way, the large JPEG XL ones come in pieces from several threads. An
+// animation is decoded whole.
+TEST(CodecReaders, RowsMatchTheWholePicture) {
+    for (const RowsCase& c : RowsCases()) {
+        SCOPED_TRACE(c.file);
+        const auto bytes = rastrel::test::FixtureBytes(c.file);
+        const Bitmap whole = c.read({bytes, c.file}, rastrel::kCodecMaxPixels, nullptr);
         CollectRows rows;
-        const Bitmap result = rastrel::ReadWebp({bytes, file}, rastrel::kCodecMaxPixels, &rows);
+        const Bitmap result = c.read({bytes, c.file}, rastrel::kCodecMaxPixels, &rows);
+        if (!c.byRows) {
+            EXPECT_EQ(rows.begun, 0);
+            EXPECT_EQ(SamePixels(result, whole), "");
+            continue;
+        }
         EXPECT_TRUE(result.empty());
         ASSERT_EQ(rows.begun, 1);
         EXPECT_EQ(rows.next, whole.height());
         EXPECT_EQ(SamePixels(rows.picture, whole), "");
     }
-    const auto animated = rastrel::test::FixtureBytes("webp/animated.webp");
-    CollectRows rows;
-    const Bitmap first = rastrel::ReadWebp({animated, "a.webp"}, rastrel::kCodecMaxPixels, &rows);
-    EXPECT_EQ(rows.begun, 0);
-    EXPECT_EQ(SamePixels(first, rastrel::ReadWebp({animated, "a.webp"}, rastrel::kCodecMaxPixels)),
-              "");
 }
 
 // A cut file handed over by rows is an error too, never a picture whose last
 // rows were never decoded.
-TEST(CodecReaders, CutWebpFailsByRows) {
-    for (const char* file :
-         {"webp/lossy_alpha.webp", "webp/large_lossy_alpha.webp", "webp/large_lossless.webp"}) {
-        SCOPED_TRACE(file);
-        const auto bytes = rastrel::test::FixtureBytes(file);
+TEST(CodecReaders, CutFilesFailByRows) {
+    for (const RowsCase& c : RowsCases()) {
+        if (!c.byRows) continue;
+        SCOPED_TRACE(c.file);
+        const auto bytes = rastrel::test::FixtureBytes(c.file);
         const std::size_t step = bytes.size() < 1000 ? 1 : bytes.size() / 150;
         for (std::size_t n = 0; n < bytes.size(); n += step) {
             const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + long(n));
             CollectRows rows;
-            EXPECT_THROW(rastrel::ReadWebp({prefix, file}, rastrel::kCodecMaxPixels, &rows),
+            EXPECT_THROW(c.read({prefix, c.file}, rastrel::kCodecMaxPixels, &rows),
                          rastrel::GraphicError)
                 << "cut to " << n << " bytes";
         }
