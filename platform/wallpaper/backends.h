@@ -36,8 +36,9 @@ std::unique_ptr<WallpaperSetter> makeUnservedSetter(std::string desktop, std::st
 std::unique_ptr<WallpaperSetter> makeFallbackSetter(std::unique_ptr<WallpaperSetter> primary,
                                                     std::unique_ptr<WallpaperSetter> fallback);
 
-// Whether the session's Wayland compositor offers the global `interface`.
-bool WaylandOffers(const char* interface);
+// Whether the session's Wayland compositor offers the global `interface`;
+// `live` tells whether WAYLAND_DISPLAY named a compositor that accepted.
+bool WaylandOffers(const char* interface, bool* live = nullptr);
 
 // "file://" URI of an absolute path, every byte outside the unreserved set
 // and "/" percent-encoded.

@@ -96,9 +96,12 @@ DesktopEnvironment DesktopEnvironment::fromProcess() {
     env.forcedBackend = envOr("KESTRINE_WALLPAPER_BACKEND");
     env.haveSwaySocket = !envOr("SWAYSOCK").empty();
     env.haveDisplay = !envOr("DISPLAY").empty();
-    env.haveWayland = !envOr("WAYLAND_DISPLAY").empty();
     env.haveHyprland = !envOr("HYPRLAND_INSTANCE_SIGNATURE").empty();
-    env.haveLayerShell = env.haveWayland && WaylandOffers("zwlr_layer_shell_v1");
+    // A WAYLAND_DISPLAY left over in an X11 session names nobody: that session
+    // keeps its root window.
+    if (!envOr("WAYLAND_DISPLAY").empty()) {
+        env.haveLayerShell = WaylandOffers("zwlr_layer_shell_v1", &env.haveWayland);
+    }
     return env;
 }
 

@@ -2,17 +2,21 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/wallpaper/backends.h"
 #include "platform/wallpaper/bmp_pixels.h"
 #include "tests/engine/recording_runner.h"
 #include "tests/engine/temp_dir.h"
+#include "tests/support/listening_socket.h"
 
 namespace kestrine::platform {
 namespace {
@@ -175,6 +179,35 @@ TEST(WallpaperBackends, FactoryUnderWaylandNeverPicksTheRootWindow) {
             EXPECT_EQ(setter->name(), c.want) << label;
             EXPECT_EQ(setter->unserved(), "") << label;
         }
+    }
+}
+
+// WAYLAND_DISPLAY left behind in an X11 session, naming no socket or one that
+// never answers, is no Wayland session: the root window stays the fallback.
+TEST(WallpaperBackends, WaylandSessionOnlyWhereACompositorAnswers) {
+    engine::test::TempDir dir;
+    const std::string mute = dir.path + "/wayland-mute";
+    const int fd = testing::ListenAt(mute, 4);
+    ASSERT_GE(fd, 0);
+    const char* old = std::getenv("WAYLAND_DISPLAY");
+    const std::string saved = old ? old : "";
+    for (const std::string& display : {dir.path + "/wayland-none", mute}) {
+        setenv("WAYLAND_DISPLAY", display.c_str(), 1);
+        // Shared, so a question still held past the deadline has its promise.
+        auto asked = std::make_shared<std::promise<DesktopEnvironment>>();
+        std::future<DesktopEnvironment> answer = asked->get_future();
+        std::thread([asked] { asked->set_value(DesktopEnvironment::fromProcess()); }).detach();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+            << display << " held the question";
+        const DesktopEnvironment env = answer.get();
+        EXPECT_FALSE(env.haveWayland) << display;
+        EXPECT_FALSE(env.haveLayerShell) << display;
+    }
+    close(fd);
+    if (old) {
+        setenv("WAYLAND_DISPLAY", saved.c_str(), 1);
+    } else {
+        unsetenv("WAYLAND_DISPLAY");
     }
 }
 

@@ -76,7 +76,8 @@ struct DesktopEnvironment {
     std::string forcedBackend;    // KESTRINE_WALLPAPER_BACKEND, empty when not set
     bool haveSwaySocket = false;  // SWAYSOCK
     bool haveDisplay = false;     // DISPLAY
-    bool haveWayland = false;     // WAYLAND_DISPLAY: an X root window there is XWayland's, unseen
+    bool haveWayland = false;     // WAYLAND_DISPLAY names a live compositor: an X root
+                                  // window there is XWayland's, unseen
     bool haveHyprland = false;    // HYPRLAND_INSTANCE_SIGNATURE
     bool haveLayerShell = false;  // the compositor offers zwlr_layer_shell_v1
     static DesktopEnvironment fromProcess();
