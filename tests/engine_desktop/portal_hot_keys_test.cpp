@@ -100,8 +100,9 @@ class FakePortal final : public QDBusVirtualObject {
             session = kPath + QStringLiteral("/session/") + sender + QLatin1Char('/') +
                       options.value(QStringLiteral("session_handle_token")).toString();
             bound_.clear();
-            if (takesSessionShortcuts)
+            if (takesSessionShortcuts) {
                 take(shortcutsIn(options.value(QStringLiteral("shortcuts"))));
+            }
             results[QStringLiteral("session_handle")] = session;
         } else if (m.member() == QStringLiteral("ListShortcuts")) {
             results[QStringLiteral("shortcuts")] = QVariant::fromValue(boundList());
