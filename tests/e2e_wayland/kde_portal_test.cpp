@@ -13,7 +13,7 @@
 
 #include "common/list_files.h"
 #include "tests/e2e_engine/harness.h"
-#include "tests/support/session_user.h"
+#include "tests/support/kde_session.h"
 
 namespace kestrine::e2e {
 namespace {
@@ -25,53 +25,6 @@ using namespace std::chrono_literals;
 constexpr const char* kCtrlAltN = "49230";
 constexpr const char* kCtrlAltJ = "49226";
 const std::vector<std::string> kPressCtrlAltN = {"29", "56", "49"};
-
-class KdeSession {
-  public:
-    explicit KdeSession(const std::string& root) : run_(root + "/run"), home_(root + "/home") {
-        fs::create_directories(run_);
-        fs::create_directories(root + "/bin");
-        fs::permissions(run_, fs::perms::owner_all, fs::perm_options::replace);
-        // The installed KWin carries a file capability that a container may not grant.
-        fs::copy_file("/usr/bin/kwin_wayland", root + "/bin/kwin_wayland",
-                      fs::copy_options::overwrite_existing);
-        if (geteuid() == 0) {
-            for (const std::string& p : {root, run_, home_}) {
-                EXPECT_EQ(chown(p.c_str(), kSessionUser, kSessionUser), 0) << p;
-            }
-        }
-        std::string out;
-        ready_ = runToEnd(AsSessionUser({"bash", KDE_SESSION_SCRIPT, run_, home_,
-                                         root + "/bin/kwin_wayland"}),
-                          &out, 60s) == 0;
-        log_ = out;
-    }
-    ~KdeSession() {
-        // Everything the session started carries its runtime folder.
-        endSessionProcesses(run_);
-    }
-    KdeSession(const KdeSession&) = delete;
-    KdeSession& operator=(const KdeSession&) = delete;
-
-    bool ready() const { return ready_; }
-    std::string log() const {
-        return log_ + readText(run_ + "/kwin.log") + readText(run_ + "/plasmashell.log");
-    }
-    std::string desktopHotKeys() const { return readText(run_ + "/kestrine/HotKeys"); }
-
-    // A command as the session's user with the session's environment.
-    std::vector<std::string> as(const std::vector<std::string>& command) const {
-        std::vector<std::string> argv =
-            AsSessionUser({"bash", "-c", "source " + run_ + "/env.sh; exec \"$@\"", "as", "env",
-                           "QT_QPA_PLATFORM=wayland", "LANG=C.UTF-8"});
-        argv.insert(argv.end(), command.begin(), command.end());
-        return argv;
-    }
-
-  private:
-    std::string run_, home_, log_;
-    bool ready_ = false;
-};
 
 TEST(KdePortal, AHotKeyBoundThroughThePortalChangesTheWallpaperAndTheKeptBindingWins) {
     for (const char* tool : {"/usr/bin/kwin_wayland", "/usr/bin/plasmashell", "/usr/bin/qdbus",

@@ -100,8 +100,11 @@ TEST(WallpaperBackends, ArgumentVectors) {
                   (Argv{"dbus-send", "--session", "--type=method_call", "--print-reply",
                         "--dest=org.kde.plasmashell", "/PlasmaShell",
                         "org.kde.PlasmaShell.evaluateScript"}));
-        EXPECT_EQ(a[7].rfind("string:var all = desktops();", 0), 0u);
-        EXPECT_NE(a[7].find("var image = \"file:///home/u/it%22s/K.bmp\";"), std::string::npos)
+        // One picture for every desktop: no name or geometry to match.
+        EXPECT_EQ(a[7].rfind("string:var shown = [{name: \"\", x: 0, y: 0, w: 0, h: 0, image: "
+                             "\"file:///home/u/it%22s/K.bmp\"}];",
+                             0),
+                  0u)
             << a[7];
     }
 }

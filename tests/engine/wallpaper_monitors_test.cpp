@@ -130,16 +130,24 @@ TEST(WallpaperBackendsWithMonitors, ArgumentVectors) {
     }
     {
         RecordingRunner r;
-        ASSERT_TRUE(makePlasmaSetter(r)->applyMonitors(spanned));
+        DesktopPictures named = spanned;
+        named.monitors[1].name = "B\"]; throw 1; [\"";
+        ASSERT_TRUE(makePlasmaSetter(r)->applyMonitors(named));
         ASSERT_EQ(r.calls.size(), 1u);
         const std::string& script = r.calls[0].back();
+        // Each monitor's output name, logical geometry and own file; a name
+        // stays a string whatever it holds.
         EXPECT_EQ(
-            script.rfind("string:var shown = [{x: 0, y: 0, w: 4, h: 2, image: \"" + fileUri(a) +
-                             "\"},{x: 4, y: 1, w: 3, h: 2, image: \"" + fileUri(b) + "\"},];",
+            script.rfind("string:var shown = [{name: \"A\", x: 0, y: 0, w: 4, h: 2, image: \"" +
+                             fileUri(a) +
+                             "\"},{name: \"B\\\"]; throw 1; [\\\"\", x: 4, y: 1, w: 3, "
+                             "h: 2, image: \"" +
+                             fileUri(b) + "\"},];",
                          0),
             0u)
             << script;
-        EXPECT_NE(script.find("var g = screenGeometry(d.screen);"), std::string::npos);
+        EXPECT_NE(script.find("screenForConnector(shown[j].name)"), std::string::npos);
+        EXPECT_NE(script.find("var g = screenGeometry(screen);"), std::string::npos);
         EXPECT_NE(script.find("d.writeConfig(\"Image\", image);"), std::string::npos);
     }
 }
