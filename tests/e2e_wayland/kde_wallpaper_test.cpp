@@ -2,12 +2,14 @@
 // of two 800x600 outputs, the second at scale 2: its monitors are KWin's
 // outputs with the panel's work area from the XWayland root, and each screen
 // shows its own file, at the output's pixel size, as `rastrel convert` makes
-// it for that size, in one picture a monitor or a picture of its own.
+// it for that size, in one picture a monitor or a picture of its own; and
+// its part of one picture across both.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "tests/support/kde_session.h"
 
@@ -27,12 +29,12 @@ const Output kOutputs[] = {{"Virtual-0", 0, 1}, {"Virtual-1", 800, 2}};
 
 // How far a screenshot is from the reference in rows [0, bottom): the mean
 // difference per channel and the share of pixels off by more than 32 in one.
-// Plasma draws a bitmap of its output's pixel size pixel for pixel; the slack
-// is for the end of its fade.
 struct Difference {
     double mean = 1e9;
     double farShare = 1;
-    bool close() const { return mean < 1 && farShare < 0.005; }
+    bool within(const Difference& limit) const {
+        return mean < limit.mean && farShare < limit.farShare;
+    }
 };
 std::ostream& operator<<(std::ostream& out, const Difference& d) {
     return out << "mean " << d.mean << ", far " << d.farShare * 100 << " %";
@@ -90,52 +92,78 @@ std::string monitors(const KdeSession& kde, const std::vector<std::string>& envi
     return out;
 }
 
-struct ScreenWant {
-    std::size_t picture;  // of the case's list
-    int32_t workBottom;   // logical, within the output
-};
+// Makes `bmp`, what output `output` should show of picture `picture`.
+using Reference =
+    std::function<bool(std::size_t output, const std::string& picture, const std::string& bmp)>;
+
+// What `rastrel convert` makes of the picture for the output's pixels and work area.
+Reference ownCanvas(const std::vector<int32_t>& workBottoms) {
+    return [workBottoms](std::size_t i, const std::string& picture, const std::string& bmp) {
+        const std::string bottom = std::to_string(workBottoms[i] * kOutputs[i].scale);
+        return runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert", picture, bmp,
+                         "--use-workarea", "--screen",
+                         std::to_string(kPixelsWide) + "x" + std::to_string(kPixelsHigh),
+                         "--workarea", "0,0," + std::to_string(kPixelsWide) + "," + bottom}) == 0;
+    };
+}
+
+// The output's part of what `rastrel convert` makes for the logical desktop,
+// enlarged to the output's pixels as the scale asks.
+Reference partOfSpanned(int32_t workBottom) {
+    return [workBottom](std::size_t i, const std::string& picture, const std::string& bmp) {
+        const Output& o = kOutputs[i];
+        const std::string whole = bmp + ".whole.bmp";
+        const int32_t w = kPixelsWide / o.scale, h = kPixelsHigh / o.scale;
+        return runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert", picture, whole,
+                         "--use-workarea", "--screen", "1200x600", "--workarea",
+                         "0,0,1200," + std::to_string(workBottom)}) == 0 &&
+               runToEnd({"convert", whole, "-crop",
+                         std::to_string(w) + "x" + std::to_string(h) + "+" +
+                             std::to_string(o.left) + "+0",
+                         "+repage", "-filter", "Triangle", "-resize",
+                         std::to_string(kPixelsWide) + "x" + std::to_string(kPixelsHigh) + "!",
+                         "-type", "TrueColor", "BMP3:" + bmp}) == 0;
+    };
+}
 
 // Checks what the engine just made on each output, as a screenshot, against
-// what `rastrel convert` makes of the picture that output should show; and,
-// so that a wrong picture cannot pass, far from what the other would.
+// the reference of the picture that output should show, in rows above
+// `workBottoms` (logical); and, so that a wrong picture cannot pass, that it
+// is far from the other picture's.
 void expectScreens(const KdeSession& kde, const Sandbox& box,
-                   const std::vector<std::string>& pictures, const ScreenWant (&want)[2],
-                   const std::string& what) {
+                   const std::vector<std::string>& pictures, const std::size_t (&shows)[2],
+                   const std::vector<int32_t>& workBottoms, const Reference& reference,
+                   const Difference& limit, const std::string& what) {
     for (std::size_t i = 0; i < 2; ++i) {
         const Output& o = kOutputs[i];
-        const int32_t bottom = want[i].workBottom * o.scale;
+        const uint32_t bottom = uint32_t(workBottoms[i] * o.scale);
         std::optional<platform::BmpPixels> refs[2];
         for (std::size_t p = 0; p < 2; ++p) {
-            const std::string file = box.root + "/ref-" + std::to_string(i) + std::to_string(p);
-            ASSERT_EQ(
-                runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert", pictures[p],
-                          file + ".bmp", "--use-workarea", "--screen",
-                          std::to_string(kPixelsWide) + "x" + std::to_string(kPixelsHigh),
-                          "--workarea",
-                          "0,0," + std::to_string(kPixelsWide) + "," + std::to_string(bottom)}),
-                0);
+            const std::string file =
+                box.root + "/ref-" + std::to_string(i) + std::to_string(p) + ".bmp";
+            ASSERT_TRUE(reference(i, pictures[p], file)) << what << ": " << file;
             std::string error;
-            refs[p] = platform::readBmpFile(file + ".bmp", error);
+            refs[p] = platform::readBmpFile(file, error);
             ASSERT_TRUE(refs[p]) << error;
         }
-        const platform::BmpPixels& ref = *refs[want[i].picture];
-        const platform::BmpPixels& other = *refs[1 - want[i].picture];
+        const platform::BmpPixels& ref = *refs[shows[i]];
+        const platform::BmpPixels& other = *refs[1 - shows[i]];
         // The shell fades the new picture in.
         std::optional<platform::BmpPixels> shot;
         Difference d;
         eventually(
             [&] {
                 shot = kde.screenshot(o.name);
-                if (shot) d = compare(*shot, ref, uint32_t(bottom));
-                return d.close();
+                if (shot) d = compare(*shot, ref, bottom);
+                return d.within(limit);
             },
             20s);
         ASSERT_TRUE(shot) << what << ": no screenshot of " << o.name;
         EXPECT_EQ(shot->width, uint32_t(kPixelsWide)) << o.name;
         EXPECT_EQ(shot->height, uint32_t(kPixelsHigh)) << o.name;
-        EXPECT_TRUE(d.close()) << what << ": " << o.name << " against picture "
-                               << want[i].picture + 1 << ": " << d;
-        const Difference wrong = compare(*shot, other, uint32_t(bottom));
+        EXPECT_TRUE(d.within(limit))
+            << what << ": " << o.name << " against picture " << shows[i] + 1 << ": " << d;
+        const Difference wrong = compare(*shot, other, bottom);
         EXPECT_GT(wrong.mean, 10) << what << ": " << o.name << " is as close to the other picture";
     }
 }
@@ -176,14 +204,20 @@ TEST(KdeWallpaper, EachScreenItsOwnFileAtItsPixelSizeAndTheCompositorsMonitors) 
     // belongs; a square pattern that a wrong size smears.
     const std::vector<std::string> recipes = {"1000x500:pattern:checkerboard:png",
                                               "600x900:pattern:hexagons:png"};
+    // Plasma draws a file of the output's pixels as it is, and the scaled
+    // output's part of one spanned picture, of half its pixels each way, as
+    // a triangle filter enlarges it.
+    const Difference exact{1, 0.005};
+    const std::vector<int32_t> bottoms = {panelTop, 300};
     const struct {
         int32_t mode;
-        ScreenWant first[2];
-        bool next;  // and then the same files again with other pictures in them
-        ScreenWant second[2];
+        std::size_t shows[2];  // the picture of each output
+        Reference reference;
+        bool next;  // and then the same files again with the other picture in them
     } cases[] = {
-        {1, {{0, panelTop}, {0, 300}}, true, {{1, panelTop}, {1, 300}}},
-        {3, {{0, panelTop}, {1, 300}}, false, {}},
+        {1, {0, 0}, ownCanvas(bottoms), true},
+        {3, {0, 1}, ownCanvas(bottoms), false},
+        {2, {0, 0}, partOfSpanned(panelTop), false},
     };
     for (const auto& c : cases) {
         const std::string what = "MonitorMode " + std::to_string(c.mode);
@@ -200,15 +234,15 @@ TEST(KdeWallpaper, EachScreenItsOwnFileAtItsPixelSizeAndTheCompositorsMonitors) 
         ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
             << what << "\n"
             << engine.errors() << kde.log();
-        const std::string second = c.mode == 3 ? pictures[1] : pictures[0];
-        EXPECT_EQ(box.string("CurrentMonitors"),
-                  "Virtual-0\t" + pictures[0] + "\r\nVirtual-1\t" + second + "\r\n");
-        expectScreens(kde, box, pictures, c.first, what);
+        EXPECT_EQ(box.string("CurrentMonitors"), "Virtual-0\t" + pictures[c.shows[0]] +
+                                                     "\r\nVirtual-1\t" + pictures[c.shows[1]] +
+                                                     "\r\n");
+        expectScreens(kde, box, pictures, c.shows, bottoms, c.reference, exact, what);
 
         if (c.next) {
             ASSERT_EQ(runToEnd(kde.as(InSandboxHome(box, {box.ctl(), "next"})), nullptr, 30s), 0);
             EXPECT_EQ(box.string("Current"), pictures[1]);
-            expectScreens(kde, box, pictures, c.second, what + ", next");
+            expectScreens(kde, box, pictures, {1, 1}, bottoms, c.reference, exact, what + ", next");
         }
         engine.signal(SIGTERM);
         EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
