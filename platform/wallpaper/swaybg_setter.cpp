@@ -151,7 +151,7 @@ class SwaybgBackgrounds final : public OwnedBackgrounds {
             sizes[output] = static_cast<unsigned long long>(st.st_size);
         }
         bool ok = true;
-        for (const auto& [output, pid] : started) {
+        for (auto& [output, pid] : started) {
             if (!drawn(pid, sizes[output])) {
                 std::fprintf(stderr, "kestrine: %s for output %s ended before it drew\n",
                              program_.c_str(), output.c_str());
@@ -162,18 +162,9 @@ class SwaybgBackgrounds final : public OwnedBackgrounds {
             for (auto& [o, pid] : started) end(pid);
             return false;
         }
-        // "*" covers every output, and one output's own covers the "*" one.
-        for (auto it = running_.begin(); it != running_.end();) {
-            const bool replaced = started.count(it->first) > 0 || started.count("*") > 0 ||
-                                  (it->first == "*" && !started.empty());
-            if (replaced) {
-                end(it->second);
-                it = running_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (const auto& [output, pid] : started) running_[output] = pid;
+        // Every change names every output: clients of outputs gone end too.
+        endBackgrounds();
+        running_ = started;
         return true;
     }
 
@@ -201,15 +192,19 @@ class SwaybgBackgrounds final : public OwnedBackgrounds {
         return pid;
     }
 
-    static bool drawn(pid_t pid, unsigned long long pictureBytes) {
+    // False when the client ended first; `pid` is then 0, since it was reaped.
+    static bool drawn(pid_t& pid, unsigned long long pictureBytes) {
         const auto deadline = Clock::now() + kDrawDeadline;
         int quiet = 0;
         unsigned long long lastTicks = 0;
         while (Clock::now() < deadline) {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return false;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = 0;
+                return false;
+            }
             const ProcessState s = stateOf(pid);
-            if (!s.alive) return false;
+            if (!s.alive) continue;
             const bool sleeping = s.state == 'S' && s.bytesRead >= pictureBytes;
             quiet = sleeping && s.cpuTicks == lastTicks ? quiet + 1 : 0;
             lastTicks = s.cpuTicks;
@@ -220,6 +215,7 @@ class SwaybgBackgrounds final : public OwnedBackgrounds {
     }
 
     static void end(pid_t pid) {
+        if (pid <= 0) return;
         kill(pid, SIGTERM);
         const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
         int status = 0;
