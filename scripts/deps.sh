@@ -27,6 +27,9 @@ test+=(gnome-shell python3-dbus)
 # chord is injected through KWin's fake-input protocol.
 test+=(kwin-wayland plasma-workspace qdbus-qt5 xdg-desktop-portal xdg-desktop-portal-kde
        libkf5globalaccel-bin plasma-wayland-protocols)
+# Its outputs are scaled with kscreen-doctor; the shell's wallpaper script is
+# also run by a JavaScript engine against a stand-in shell.
+test+=(libkf5screen-bin nodejs)
 # Qt's own texts (standard buttons, edit menus, file dialogs) in the chosen language.
 build+=(qt6-translations-l10n)
 # The user guide's pages are opened in a headless browser, every link and picture checked.

@@ -341,5 +341,80 @@ TEST(WallpaperBackendsWithMonitors, HyprpaperNotRunningFallsThroughToOwnedSwaybg
     hypr.reset();
 }
 
+// Plasma's script run by a JavaScript engine against a shell of the given
+// screens and desktops, as the scripting API of Plasma 5.27 describes them.
+class ScriptedShell final : public ProgramRunner {
+  public:
+    explicit ScriptedShell(std::string shell) : shell_(std::move(shell)) {}
+    ProgramResult run(const Argv& argv) override {
+        const std::string script = argv.back().substr(std::string("string:").size());
+        shown =
+            real_->run({"node", "-e",
+                        shell_ + script +
+                            ";console.log(made.map(function(d) {"
+                            " return d.screen + '=' + d.image.split('/').pop(); }).join(' '))"});
+        return shown;
+    }
+    bool available(const std::string&) override { return true; }
+    ProgramResult shown;  // the last script's: each desktop's screen and file
+
+  private:
+    std::string shell_;
+    std::unique_ptr<ProgramRunner> real_ = makeProcessRunner();
+};
+
+TEST(WallpaperBackendsWithMonitors, PlasmaMatchesEachDesktopToItsMonitor) {
+    if (!makeProcessRunner()->available("node")) GTEST_SKIP() << "no JavaScript engine (node)";
+    struct Case {
+        const char* what;
+        const char* screens;  // connector, logical x, y, width, height
+        bool named;           // the shell maps connector names to screens
+        const char* desktops;
+        bool shown;
+        const char* images;  // each desktop's screen and file
+    };
+    // Monitor A is 4 x 2 at the origin, B 3 x 2 at (4, 1).
+    const Case cases[] = {
+        {"by name", "['A',0,0,4,2],['B',4,1,3,2]", true, "0,1", true, "0=a.bmp 1=b.bmp"},
+        {"the name wins over the geometry", "['B',0,0,4,2],['A',4,1,3,2]", true, "0,1", true,
+         "0=b.bmp 1=a.bmp"},
+        {"names the shell does not know: the logical geometry", "['X',0,0,4,2],['Y',4,1,3,2]", true,
+         "1,0", true, "1=b.bmp 0=a.bmp"},
+        {"a shell without names: the logical geometry", "['A',0,0,4,2],['B',4,1,3,2]", false, "0,1",
+         true, "0=a.bmp 1=b.bmp"},
+        {"neither: the primary's", "['X',0,0,8,8],['Y',8,0,8,8]", true, "0,1", true,
+         "0=a.bmp 1=a.bmp"},
+        {"a desktop on no screen: the primary's", "['A',0,0,4,2],['B',4,1,3,2]", true, "1,-1", true,
+         "1=b.bmp -1=a.bmp"},
+        {"no desktop on a screen: nothing shown", "['A',0,0,4,2]", true, "-1", false, ""},
+        {"no desktop at all", "['A',0,0,4,2]", true, "", false, ""},
+    };
+    for (const Case& c : cases) {
+        TwoMonitors t;
+        std::string shell = std::string("var screens = [") + c.screens +
+                            "];"
+                            "function screenGeometry(i) { var s = screens[i];"
+                            " return {x: s[1], y: s[2], width: s[3], height: s[4]}; }"
+                            "var made = [" +
+                            c.desktops +
+                            "].map(function(screen) { var d = {screen: screen, image: ''};"
+                            " d.writeConfig = function(key, value) {"
+                            "  if (key == 'Image') d.image = value; };"
+                            " return d; });"
+                            "function desktops() { return made; }";
+        if (c.named) {
+            shell +=
+                "function screenForConnector(name) {"
+                " for (var i = 0; i < screens.length; i++) if (screens[i][0] == name) return i;"
+                " return -1; }";
+        }
+        ScriptedShell plasma(shell);
+        EXPECT_EQ(makePlasmaSetter(plasma)->applyMonitors(t.each()), c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(plasma.shown.output, std::string(c.images) + "\n") << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrine::platform
