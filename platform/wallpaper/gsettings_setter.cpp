@@ -1,6 +1,13 @@
 // GNOME and its relatives keep the wallpaper in GSettings. The shell does not
-// reload a key set to the value it already holds, so an unchanged value is
-// first cleared. Several monitors get one picture of them all, spanned.
+// reload a key set to the value it already holds, and keeps the picture it
+// loaded from a file: after a monitor change GNOME Shell went on showing the
+// old picture for a new one under the same name, even with the key cleared
+// first. So a new picture under the name shown is given to the desktop under
+// a second name beside it, a hard link; where no link can be made the value is
+// cleared and set again. Several monitors get one picture of them all, spanned.
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -40,6 +47,19 @@ bool hasLine(const std::string& text, const std::string& line) {
     return false;
 }
 
+// The hidden name beside `path`: no sweep of the bitmaps' folder takes it.
+std::string twinOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name) + "." + path.substr(name);
+}
+
+// `twin` names what `path` holds now; false when no link can be made there.
+bool linkTwin(const std::string& path, const std::string& twin) {
+    if (unlink(twin.c_str()) != 0 && errno != ENOENT) return false;
+    return link(path.c_str(), twin.c_str()) == 0;
+}
+
 class GSettingsSetter final : public WallpaperSetter {
   public:
     GSettingsSetter(ProgramRunner& runner, GSettingsFlavour flavour)
@@ -61,16 +81,22 @@ class GSettingsSetter final : public WallpaperSetter {
     bool set(const std::string& bitmapPath, const char* pictureOptions) {
         ProgramResult keys = runner_.run({"gsettings", "list-keys", flavour_.schema});
         if (!keys.ok()) return false;
-        std::string value = flavour_.keyHoldsUri ? fileUri(bitmapPath) : bitmapPath;
-        std::string literal = gvariantString(value);
-
         std::vector<std::string> present;
         for (const char* key : flavour_.pictureKeys)
             if (hasLine(keys.output, key)) present.emplace_back(key);
         if (present.empty()) return false;
 
         ProgramResult current = runner_.run({"gsettings", "get", flavour_.schema, present[0]});
+        auto valueOf = [&](const std::string& path) {
+            return flavour_.keyHoldsUri ? fileUri(path) : path;
+        };
+        std::string value = valueOf(bitmapPath);
         bool unchanged = current.ok() && current.output.find(value) != std::string::npos;
+        if (unchanged && linkTwin(bitmapPath, twinOf(bitmapPath))) {
+            value = valueOf(twinOf(bitmapPath));
+            unchanged = false;
+        }
+        const std::string literal = gvariantString(value);
         if (hasLine(keys.output, "picture-options"))
             runner_.run({"gsettings", "set", flavour_.schema, "picture-options", pictureOptions});
         bool ok = true;

@@ -126,6 +126,7 @@ struct MonitorCase {
     uint32_t left, width, height;  // pixels, in the stage
     uint32_t topBar;               // rows the shell's bar covers
     std::string picture;
+    bool belowTheBar = false;  // the work area the engine was told
 };
 
 // `rastrel convert` of each monitor's picture for its size, and the stage
@@ -136,10 +137,20 @@ void expectMonitorsShow(const GnomeSession& gnome, const Sandbox& box,
     std::vector<platform::BmpPixels> refs;
     for (const MonitorCase& m : monitors) {
         const std::string refFile = box.root + "/ref-" + m.name + ".bmp";
-        ASSERT_EQ(
-            runToEnd({std::string(KESTRINE_PROGRAM_DIR) + "/rastrel", "convert", m.picture, refFile,
-                      "--screen", std::to_string(m.width) + "x" + std::to_string(m.height)}),
-            0);
+        std::vector<std::string> convert = {
+            std::string(KESTRINE_PROGRAM_DIR) + "/rastrel",
+            "convert",
+            m.picture,
+            refFile,
+            "--screen",
+            std::to_string(m.width) + "x" + std::to_string(m.height)};
+        if (m.belowTheBar) {
+            convert.insert(convert.end(),
+                           {"--use-workarea", "--workarea",
+                            "0," + std::to_string(m.topBar) + "," + std::to_string(m.width) + "," +
+                                std::to_string(m.height)});
+        }
+        ASSERT_EQ(runToEnd(convert), 0);
         std::string error;
         std::optional<platform::BmpPixels> ref = platform::readBmpFile(refFile, error);
         ASSERT_TRUE(ref) << error;
@@ -160,10 +171,20 @@ void expectMonitorsShow(const GnomeSession& gnome, const Sandbox& box,
         },
         20s);
     ASSERT_TRUE(stage) << context;
+    // Whether the composed file or the shell's drawing of it is what differs.
+    std::string error;
+    const std::optional<platform::BmpPixels> composed =
+        platform::readBmpFile(box.dataFolder + "Kestrine-spanned.bmp", error);
     for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const Difference file =
+            composed ? compare(*composed, monitors[i].left, 0, refs[i], monitors[i].topBar)
+                     : Difference{};
         EXPECT_TRUE(d[i].close()) << context << ": " << monitors[i].name << " against its "
                                   << monitors[i].width << "x" << monitors[i].height
-                                  << " picture: mean " << d[i].mean << ", far " << d[i].farShare;
+                                  << " picture: mean " << d[i].mean << ", far " << d[i].farShare
+                                  << "; the composed file's part: mean " << file.mean << ", far "
+                                  << file.farShare << " " << error << "; picture-uri "
+                                  << (d[i].close() ? "" : gnome.gsettings("picture-uri"));
     }
 }
 
@@ -173,9 +194,11 @@ bool gnomeInstalled() {
 }
 
 // Mode 1: each monitor its picture fitted to it, in the one picture the shell
-// spans; the primary at scale 2 keeps its pixel size.
-TEST(GnomeShell, EachMonitorItsPartOfTheComposedPictureAtScaleOneAndTwo) {
+// spans; the primary at scale 2 keeps its pixel size. With XWayland the shell
+// tells its top bar on the root window and the primary's picture fits below it.
+void runModeOne(bool xwayland) {
     if (!gnomeInstalled()) GTEST_SKIP() << "GNOME Shell or python3-dbus is not installed";
+    if (xwayland && !fs::exists("/usr/bin/Xwayland")) GTEST_SKIP() << "no Xwayland";
     Sandbox box;
     // Squares that any resampling at the wrong size, or a stretch, would smear.
     const std::vector<std::string> pictures =
@@ -185,16 +208,18 @@ TEST(GnomeShell, EachMonitorItsPartOfTheComposedPictureAtScaleOneAndTwo) {
     box.setInteger("ChangeOnStartup", 0);
     writeSessionUserLists(box, pictures);
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
-    GnomeSession gnome(box.root,
-                       {"--virtual-monitor", "1920x1080", "--virtual-monitor", "1280x1024"});
+    std::vector<std::string> arguments = {"--virtual-monitor", "1920x1080", "--virtual-monitor",
+                                          "1280x1024"};
+    if (xwayland) arguments.emplace_back("--xwayland");
+    GnomeSession gnome(box.root, arguments);
     ASSERT_TRUE(gnome.ready()) << gnome.log();
 
+    // The compositor's monitors; the top bar only where XWayland's root tells it.
     std::string out;
     ASSERT_EQ(runToEnd(gnome.as({MONITORS_PROBE}), &out, 20s), 0) << out;
-    EXPECT_EQ(out,
-              "Meta-0 0,0,1920,1080 work 0,0,1920,1080 pixels 1920x1080 primary\n"
-              "Meta-1 1920,0,3200,1024 work 1920,0,3200,1024 pixels 1280x1024\n")
-        << "the compositor's monitors, whole: no XWayland tells a work area";
+    EXPECT_EQ(out, "Meta-0 0,0,1920,1080 work 0," + std::string(xwayland ? "32" : "0") +
+                       ",1920,1080 pixels 1920x1080 primary\n"
+                       "Meta-1 1920,0,3200,1024 work 1920,0,3200,1024 pixels 1280x1024\n");
 
     Process engine(gnome.as({box.engine(), "-next"}), box.root + "/engine");
     ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
@@ -210,10 +235,11 @@ TEST(GnomeShell, EachMonitorItsPartOfTheComposedPictureAtScaleOneAndTwo) {
     ASSERT_TRUE(composed) << error;
     EXPECT_EQ(composed->width, 3200u);
     EXPECT_EQ(composed->height, 1080u);
-    ASSERT_NO_FATAL_FAILURE(expectMonitorsShow(gnome, box,
-                                               {{"Meta-0", 0, 1920, 1080, kTopBar, pictures[0]},
-                                                {"Meta-1", 1920, 1280, 1024, 0, pictures[0]}},
-                                               "scale 1"));
+    ASSERT_NO_FATAL_FAILURE(
+        expectMonitorsShow(gnome, box,
+                           {{"Meta-0", 0, 1920, 1080, kTopBar, pictures[0], xwayland},
+                            {"Meta-1", 1920, 1280, 1024, 0, pictures[0]}},
+                           "scale 1"));
 
     ASSERT_EQ(gnome.shell({"scale", "Meta-0", "2"}, &out), 0) << out;
     ASSERT_TRUE(eventually(
@@ -225,12 +251,21 @@ TEST(GnomeShell, EachMonitorItsPartOfTheComposedPictureAtScaleOneAndTwo) {
         << out;
     ASSERT_EQ(runToEnd(gnome.as({box.ctl(), "next"}), &out, 30s), 0) << out << engine.errors();
     EXPECT_EQ(box.string("Current"), pictures[1]);
-    ASSERT_NO_FATAL_FAILURE(expectMonitorsShow(gnome, box,
-                                               {{"Meta-0", 0, 1920, 1080, 2 * kTopBar, pictures[1]},
-                                                {"Meta-1", 1920, 1280, 1024, 0, pictures[1]}},
-                                               "Meta-0 at scale 2"));
+    ASSERT_NO_FATAL_FAILURE(
+        expectMonitorsShow(gnome, box,
+                           {{"Meta-0", 0, 1920, 1080, 2 * kTopBar, pictures[1], xwayland},
+                            {"Meta-1", 1920, 1280, 1024, 0, pictures[1]}},
+                           "Meta-0 at scale 2"));
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
+TEST(GnomeShell, EachMonitorItsPartOfTheComposedPictureAtScaleOneAndTwo) {
+    runModeOne(false);
+}
+
+TEST(GnomeShell, ThePrimarysPictureBelowTheTopBarThatXWaylandTells) {
+    runModeOne(true);
 }
 
 // Mode 3 on a landscape and a portrait monitor: each shows the next picture

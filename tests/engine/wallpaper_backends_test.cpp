@@ -297,6 +297,42 @@ TEST(WallpaperBackends, GnomeThroughRealGSettings) {
     unsetenv("GSETTINGS_BACKEND");
 }
 
+// A new picture under the name the desktop shows goes to the desktop under
+// the hidden name beside it, which holds that new picture; the next change
+// takes the first name again. GNOME Shell keeps what it loaded from a name.
+TEST(WallpaperBackends, GnomeGetsANewPictureUnderANameItHasNotLoaded) {
+    engine::test::TempDir home;
+    setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    auto real = makeProcessRunner();
+    if (!real->available("gsettings")) GTEST_SKIP() << "gsettings not installed";
+    RecordingRunner r(real.get());
+    auto gnome = makeGSettingsSetter(r, GSettingsFlavour::Gnome);
+    const std::string bmp = home.path + "/Kestrine-spanned.bmp";
+    const std::string twin = home.path + "/.Kestrine-spanned.bmp";
+    auto get = [&](const char* key) {
+        return real->run({"gsettings", "get", "org.gnome.desktop.background", key}).output;
+    };
+    const struct {
+        const char* picture;
+        std::string shown;
+    } changes[] = {{"first", bmp}, {"second", twin}, {"third", bmp}, {"fourth", twin}};
+    for (const auto& c : changes) {
+        // Written as the engine writes it: a new file renamed over the old.
+        std::ofstream(bmp + ".new") << c.picture;
+        std::filesystem::rename(bmp + ".new", bmp);
+        ASSERT_TRUE(gnome->apply(bmp)) << c.picture;
+        EXPECT_EQ(get("picture-uri"), "'" + fileUri(c.shown) + "'\n") << c.picture;
+        EXPECT_EQ(get("picture-uri-dark"), "'" + fileUri(c.shown) + "'\n") << c.picture;
+        std::ifstream in(c.shown);
+        std::string held;
+        std::getline(in, held);
+        EXPECT_EQ(held, c.picture);
+    }
+    for (const Argv& a : r.calls) EXPECT_FALSE(a.size() == 5 && a[4] == "''") << "no clearing";
+    unsetenv("GSETTINGS_BACKEND");
+}
+
 TEST(BmpPixels, DecodesWhatTheLibraryWritesAndRefusesTheRest) {
     // 2x2, 32-bit, bottom-up: blue, green / red, white (top row first once read).
     auto file = [](int32_t height, uint16_t bpp, uint32_t compression, std::size_t cut) {
