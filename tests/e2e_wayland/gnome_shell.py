@@ -5,6 +5,7 @@
                                       KEYSYM+KEYSYM a chord
   gnome_shell.py shot OUT.png         the whole stage, in its pixels
   gnome_shell.py scale MONITOR SCALE  one monitor's scale, the others at 1, side by side
+  gnome_shell.py alone MONITOR        that monitor alone, the others turned off
   gnome_shell.py monitors             each monitor: name, mode, scale, one a line
   gnome_shell.py texts APP            the showing texts of APP's windows, as the
                                       accessibility bus has them, one a line
@@ -57,11 +58,13 @@ def monitors(bus):
     return config.GetCurrentState()
 
 
-def scale(bus, name, factor):
+def scale(bus, name, factor, alone=False):
     serial, state_monitors, _, _ = monitors(bus)
     placed = []
     x = 0
     for spec, modes, _ in state_monitors:
+        if alone and spec[0] != name:
+            continue
         current = next(m for m in modes if m[6].get('is-current', False))
         want = float(factor) if spec[0] == name else 1.0
         # Positions are in pixels in the physical layout mutter keeps by default.
@@ -118,6 +121,8 @@ def main():
         return 0 if shot(bus, sys.argv[2]) else 1
     elif what == 'scale':
         scale(bus, sys.argv[2], sys.argv[3])
+    elif what == 'alone':
+        scale(bus, sys.argv[2], 1, alone=True)
     elif what == 'monitors':
         _, state_monitors, logical, _ = monitors(bus)
         scales = {}

@@ -256,6 +256,16 @@ void runModeOne(bool xwayland) {
                            {{"Meta-0", 0, 1920, 1080, 2 * kTopBar, pictures[1], xwayland},
                             {"Meta-1", 1920, 1280, 1024, 0, pictures[1]}},
                            "Meta-0 at scale 2"));
+
+    // A monitor turned off: the picture is made again for the one left, within
+    // a second as the engine counts (the rest is this machine's load).
+    ASSERT_EQ(gnome.shell({"alone", "Meta-0"}, &out), 0) << out;
+    const std::string one = "Meta-0\t" + pictures[1] + "\r\n";
+    EXPECT_TRUE(eventually([&] { return box.string("CurrentMonitors") == one; }, 3s))
+        << box.string("CurrentMonitors").value_or("") << "\n"
+        << engine.errors();
+    ASSERT_NO_FATAL_FAILURE(expectMonitorsShow(
+        gnome, box, {{"Meta-0", 0, 1920, 1080, kTopBar, pictures[1], xwayland}}, "Meta-0 alone"));
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
