@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/e2e_engine/harness.h"
@@ -23,6 +25,7 @@ TEST(KWinFront, AListedNativeWindowInFrontHoldsBackTheChangeAndUnlistedItDoesNot
     for (const char* tool : {"/usr/bin/kwin_wayland", "/usr/bin/plasmashell", "/usr/bin/qdbus"}) {
         if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
     }
+    if (std::string_view(QT_WINDOW).empty()) GTEST_SKIP() << "built without Qt's widgets";
     const std::string window = fs::canonical(QT_WINDOW).string();
     Sandbox box;
     const std::vector<std::string> pictures =
