@@ -76,7 +76,7 @@ std::optional<Bitmap> LoadPicture(const std::string& fileName, RowConsumer* cons
     const ReaderKind kind = *reader;
     // The file layer answers first: a missing file is an open error for every
     // registered extension, the icon and metafile ones included.
-    const std::vector<std::uint8_t> data = ReadWholeFile(fileName);
+    const FileBytes data = ReadFileToDecode(fileName);
     return Decode(kind, ReadSource{data, fileName}, consumer);
 }
 

@@ -22,9 +22,8 @@ struct Fd {
     }
 };
 
-}  // namespace
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+template <class Bytes>
+Bytes ReadFile(const std::string& path) {
     // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for
     // ever; a regular file reads the same either way.
     Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
@@ -35,7 +34,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
         throw FileOpenError(path, "File too large");
     }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+    Bytes data(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::read(f.fd, data.data() + done, data.size() - done);
@@ -48,6 +47,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     }
     data.resize(done);
     return data;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    return ReadFile<std::vector<std::uint8_t>>(path);
+}
+
+FileBytes ReadFileToDecode(const std::string& path) {
+    return ReadFile<FileBytes>(path);
 }
 
 void ByteReader::read(void* dest, std::size_t n) {

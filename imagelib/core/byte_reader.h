@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/pixel_memory.h"
 
 namespace rastrel {
 
 // The whole file in memory; FileOpenError when it cannot be opened or read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The same in memory that is not zeroed first, for a picture to be decoded:
+// a large file then costs one pass over its bytes instead of two.
+using FileBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+FileBytes ReadFileToDecode(const std::string& path);
 
 class ByteReader {
   public:

@@ -76,13 +76,14 @@ struct RowInflater::State {
     std::size_t rowBytes;
     std::uint32_t rows;
     static constexpr std::uint32_t kSlots = 32;
+    static constexpr std::uint32_t kWakeRows = 8;
     std::vector<std::uint8_t> ring;
-    std::uint32_t taken = 0;  // rows handed out
 
     std::mutex lock;
     std::condition_variable wake;
     std::uint32_t filled = 0;    // rows inflated
     std::uint32_t released = 0;  // rows whose slots may be used again
+    std::uint32_t taken = 0;     // rows handed out
     bool ended = false;          // the stream stopped before `rows`, or all are in
     bool extra = false;          // data beyond the last row
     bool stopped = false;
@@ -105,7 +106,9 @@ struct RowInflater::State {
             l.lock();
             if (!whole) break;
             filled = row + 1;
-            wake.notify_all();
+            // A reader that waits hears of rows a few at a time: waking it for
+            // each one cost more than undoing its filters (a 4K PNG: 2160 wake-ups).
+            if (filled - taken >= kWakeRows || filled == rows) wake.notify_all();
         }
         if (filled == rows) {
             l.unlock();
