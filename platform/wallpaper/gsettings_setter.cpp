@@ -82,8 +82,9 @@ class GSettingsSetter final : public WallpaperSetter {
         ProgramResult keys = runner_.run({"gsettings", "list-keys", flavour_.schema});
         if (!keys.ok()) return false;
         std::vector<std::string> present;
-        for (const char* key : flavour_.pictureKeys)
+        for (const char* key : flavour_.pictureKeys) {
             if (hasLine(keys.output, key)) present.emplace_back(key);
+        }
         if (present.empty()) return false;
 
         ProgramResult current = runner_.run({"gsettings", "get", flavour_.schema, present[0]});
@@ -97,8 +98,9 @@ class GSettingsSetter final : public WallpaperSetter {
             unchanged = false;
         }
         const std::string literal = gvariantString(value);
-        if (hasLine(keys.output, "picture-options"))
+        if (hasLine(keys.output, "picture-options")) {
             runner_.run({"gsettings", "set", flavour_.schema, "picture-options", pictureOptions});
+        }
         bool ok = true;
         for (const std::string& key : present) {
             if (unchanged) runner_.run({"gsettings", "set", flavour_.schema, key, "''"});
