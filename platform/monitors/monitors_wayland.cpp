@@ -291,11 +291,7 @@ std::optional<MonitorLayout> QueryWaylandMonitorLayout() {
     } else if (const char* x = std::getenv("DISPLAY"); x && *x) {
         // GNOME and KDE tell their panels only to XWayland's root window.
         if (std::optional<MonitorReport> xwayland = QueryMonitorReport()) {
-            MonitorRect logical;
-            for (const MonitorReport::Entry& m : report.monitors) {
-                logical = BoundingBox(logical, m.bounds);
-            }
-            const MonitorReport areas = XWaylandAreasInLogicalSpace(*xwayland, logical);
+            const MonitorReport areas = XWaylandAreasInLogicalSpace(*xwayland, report);
             report.perMonitorWorkAreas = areas.perMonitorWorkAreas;
             report.desktopWorkArea = areas.desktopWorkArea;
         }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/monitors.h"
@@ -222,23 +223,56 @@ MonitorReport ReportFromWaylandOutputs(const std::vector<WaylandOutput>& outputs
     return report;
 }
 
-MonitorReport XWaylandAreasInLogicalSpace(MonitorReport xwayland, const MonitorRect& logical) {
-    const int64_t rootWidth = xwayland.rootWidth, rootHeight = xwayland.rootHeight;
-    if (logical.empty() || rootWidth <= 0 || rootHeight <= 0 ||
-        (rootWidth == logical.width() && rootHeight == logical.height())) {
-        return xwayland;
+MonitorReport XWaylandAreasInLogicalSpace(MonitorReport xwayland, const MonitorReport& compositor) {
+    MonitorRect logical;
+    for (const MonitorReport::Entry& m : compositor.monitors) {
+        logical = BoundingBox(logical, m.bounds);
     }
-    auto x = [&](int32_t v) {
-        return int32_t(logical.left + (int64_t(v) * logical.width() + rootWidth / 2) / rootWidth);
-    };
-    auto y = [&](int32_t v) {
-        return int32_t(logical.top + (int64_t(v) * logical.height() + rootHeight / 2) / rootHeight);
-    };
-    auto map = [&](const MonitorRect& r) {
+    if (logical.empty()) return xwayland;
+    // The X sizes the logical desktop may have: the root's, else at one of
+    // the outputs' scales, else its own.
+    std::vector<std::pair<int64_t, int64_t>> sizes;
+    if (xwayland.rootWidth > 0 && xwayland.rootHeight > 0) {
+        sizes.emplace_back(xwayland.rootWidth, xwayland.rootHeight);
+    }
+    for (const MonitorReport::Entry& m : compositor.monitors) {
+        if (m.pixelWidth > 0 && m.pixelHeight > 0 && !m.bounds.empty()) {
+            sizes.emplace_back(int64_t(logical.width()) * m.pixelWidth / m.bounds.width(),
+                               int64_t(logical.height()) * m.pixelHeight / m.bounds.height());
+        }
+    }
+    sizes.emplace_back(logical.width(), logical.height());
+    auto map = [&](const MonitorRect& r, std::pair<int64_t, int64_t> size) {
+        auto x = [&](int32_t v) {
+            return int32_t(logical.left +
+                           (int64_t(v) * logical.width() + size.first / 2) / size.first);
+        };
+        auto y = [&](int32_t v) {
+            return int32_t(logical.top +
+                           (int64_t(v) * logical.height() + size.second / 2) / size.second);
+        };
         return MonitorRect{x(r.left), y(r.top), x(r.right), y(r.bottom)};
     };
-    for (MonitorRect& r : xwayland.perMonitorWorkAreas) r = map(r);
-    if (xwayland.desktopWorkArea) xwayland.desktopWorkArea = map(*xwayland.desktopWorkArea);
+    // KWin writes the desktop's area at the scale X clients had before its
+    // last change of outputs, so the root's size is not always its measure.
+    // Panels stand at edges: the area of the whole desktop lies within it and
+    // reaches its right or bottom edge.
+    auto fits = [&](const MonitorRect& r) {
+        return r.left >= logical.left - 1 && r.top >= logical.top - 1 &&
+               r.right <= logical.right + 1 && r.bottom <= logical.bottom + 1 &&
+               (r.right >= logical.right - 1 || r.bottom >= logical.bottom - 1);
+    };
+    std::pair<int64_t, int64_t> size = sizes.front();
+    if (xwayland.desktopWorkArea) {
+        for (const auto& candidate : sizes) {
+            if (fits(map(*xwayland.desktopWorkArea, candidate))) {
+                size = candidate;
+                break;
+            }
+        }
+        xwayland.desktopWorkArea = map(*xwayland.desktopWorkArea, size);
+    }
+    for (MonitorRect& r : xwayland.perMonitorWorkAreas) r = map(r, size);
     return xwayland;
 }
 

@@ -243,7 +243,28 @@ TEST(KdeWallpaper, EachScreenItsOwnFileAtItsPixelSizeAndTheCompositorsMonitors) 
             ASSERT_EQ(runToEnd(kde.as(InSandboxHome(box, {box.ctl(), "next"})), nullptr, 30s), 0);
             EXPECT_EQ(box.string("Current"), pictures[1]);
             expectScreens(kde, box, pictures, {1, 1}, bottoms, c.reference, exact, what + ", next");
+
+            // An output gone and back: the picture is made again for each
+            // layout, and the screen back shows it. The cases after this run
+            // where KWin has written the panel's area at the scale before.
+            const std::string one = "Virtual-0\t" + pictures[1] + "\r\n";
+            const std::string two = one + "Virtual-1\t" + pictures[1] + "\r\n";
+            for (const auto& [setting, want] : {std::pair{"disable", one}, {"enable", two}}) {
+                ASSERT_EQ(
+                    runToEnd(kde.as({"kscreen-doctor", std::string("output.Virtual-1.") + setting}),
+                             nullptr, 20s),
+                    0);
+                EXPECT_TRUE(eventually([&] { return box.string("CurrentMonitors") == want; }, 5s))
+                    << setting << ": " << box.string("CurrentMonitors").value_or("(none)") << "\n"
+                    << engine.errors();
+            }
+            expectScreens(kde, box, pictures, {1, 1}, bottoms, c.reference, exact,
+                          what + ", an output back");
         }
+        // Qt's Wayland platform, not XWayland's.
+        const std::string maps = readText("/proc/" + std::to_string(engine.pid()) + "/maps");
+        EXPECT_NE(maps.find("platforms/libqwayland"), std::string::npos) << what;
+        EXPECT_EQ(maps.find("platforms/libqxcb"), std::string::npos) << what;
         engine.signal(SIGTERM);
         EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
     }

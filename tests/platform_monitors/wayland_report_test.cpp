@@ -131,6 +131,27 @@ TEST(WaylandReport, XWaylandWorkAreasInTheLogicalSpace) {
          {},
          {0, 0, 800, 556},
          {800, 0, 1200, 300}},
+        {"KWin after the scaled output came back: the area still as X clients were unscaled",
+         2400,
+         1200,
+         MonitorRect{0, 0, 1200, 556},
+         {},
+         {0, 0, 800, 556},
+         {800, 0, 1200, 300}},
+        {"KWin after X clients went unscaled: the area still at scale 2",
+         1200,
+         600,
+         MonitorRect{0, 0, 2400, 1112},
+         {},
+         {0, 0, 800, 556},
+         {800, 0, 1200, 300}},
+        {"a panel at the right: the area reaches the bottom",
+         2400,
+         1200,
+         MonitorRect{0, 0, 2300, 1200},
+         {},
+         {0, 0, 800, 600},
+         {800, 0, 1150, 300}},
         {"GNOME, root as large as the desktop: as it stands",
          1200,
          600,
@@ -162,9 +183,9 @@ TEST(WaylandReport, XWaylandWorkAreasInTheLogicalSpace) {
         xwayland.rootHeight = c.rootHeight;
         xwayland.desktopWorkArea = c.desktop;
         xwayland.perMonitorWorkAreas = c.perMonitor;
-        const MonitorReport areas =
-            XWaylandAreasInLogicalSpace(xwayland, MonitorRect{0, 0, 1200, 600});
-        MonitorReport report = ReportFromWaylandOutputs(outputs, areas.perMonitorWorkAreas);
+        MonitorReport report = ReportFromWaylandOutputs(outputs, {});
+        const MonitorReport areas = XWaylandAreasInLogicalSpace(xwayland, report);
+        report.perMonitorWorkAreas = areas.perMonitorWorkAreas;
         report.desktopWorkArea = areas.desktopWorkArea;
         const MonitorLayout layout = BuildMonitorLayout(report);
         ASSERT_EQ(layout.monitors.size(), 2u) << c.what;

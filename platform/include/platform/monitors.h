@@ -122,11 +122,12 @@ struct WaylandOutput {
 MonitorReport ReportFromWaylandOutputs(const std::vector<WaylandOutput>& outputs,
                                        const std::vector<MonitorRect>& workAreas);
 
-// XWayland's root covers the compositor's logical desktop `logical`, but a
-// compositor that scales X clients itself (KWin, by its largest output scale)
-// gives that root more pixels: the report's work areas, from XWayland's
-// root, put into the logical space. Unchanged where the sizes agree.
-MonitorReport XWaylandAreasInLogicalSpace(MonitorReport xwayland, const MonitorRect& logical);
+// XWayland's root covers the logical desktop of the compositor's outputs
+// (`compositor`), but a compositor that scales X clients itself (KWin, by its
+// largest output scale) gives that root more pixels: the report's work areas,
+// from XWayland's root, put into the logical space. Unchanged where the sizes
+// agree.
+MonitorReport XWaylandAreasInLogicalSpace(MonitorReport xwayland, const MonitorReport& compositor);
 
 // The "rect" of every visible workspace in an answer to i3/sway IPC's
 // get_workspaces; nothing for an answer that is not such a list.
