@@ -88,8 +88,9 @@ for page in "${pages[@]}"; do
         [ -n "$picture" ] || continue
         shown=$((shown + 1))
         grep -qxF "/usr/lib/kestrine/Help/${picture#./}" "$work/contents" ||
-            fail "the package lacks $picture, which $name shows"
-    done < <(tr '\n' ' ' < "$page" | grep -o '<img [^>]*src="[^"]*"' | sed 's/.*src="\([^"]*\)"/\1/' | sort -u)
+            fail "the package lacks $picture, which $name shows or links"
+    done < <(tr '\n' ' ' < "$page" | grep -oE '<(img [^>]*src|link [^>]*href)="[^"]*"' |
+        sed -E 's/.*(src|href)="([^"]*)"/\2/' | sort -u)
 done
 [ "$shown" -gt 0 ] || fail "the help pages in $help_src show no pictures; the check would prove nothing"
 while IFS= read -r path; do
