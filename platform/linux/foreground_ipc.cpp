@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
+#include "common/json_value.h"
 #include "platform/foreground_app.h"
 #include "platform/window_system.h"
 
@@ -23,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 // Answers larger than this are not a window tree but a fault.
 constexpr std::size_t kMaxAnswer = 32u << 20;
-constexpr int kMaxDepth = 200;
 constexpr int kAskDeadlineMs = 1000;
 
 std::string envText(const char* name) {
@@ -35,141 +34,6 @@ bool isSocket(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
-
-// A bounded walk over JSON text that reports, for every object, its direct
-// members "focused" (the literal true) and "pid" (an integer).
-class JsonWalk {
-  public:
-    using OnObject = std::function<void(int depth, bool focused, std::optional<long> pid)>;
-    JsonWalk(const std::string& text, OnObject onObject)
-        : s_(text), onObject_(std::move(onObject)) {}
-
-    bool run() {
-        space();
-        if (!value(0, nullptr, nullptr)) return false;
-        space();
-        return i_ == s_.size();
-    }
-
-  private:
-    void space() {
-        while (i_ < s_.size() &&
-               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) {
-            ++i_;
-        }
-    }
-
-    bool literal(const char* word) {
-        std::size_t n = std::strlen(word);
-        if (s_.compare(i_, n, word) != 0) return false;
-        i_ += n;
-        return true;
-    }
-
-    // The raw text between the quotes; escapes are stepped over, not decoded.
-    bool string(std::string* raw) {
-        if (i_ >= s_.size() || s_[i_] != '"') return false;
-        std::size_t start = ++i_;
-        while (i_ < s_.size() && s_[i_] != '"') {
-            if (s_[i_] == '\\') ++i_;
-            ++i_;
-        }
-        if (i_ >= s_.size()) return false;
-        if (raw) *raw = s_.substr(start, i_ - start);
-        ++i_;
-        return true;
-    }
-
-    bool number(std::optional<long>* integer) {
-        std::size_t start = i_;
-        if (i_ < s_.size() && s_[i_] == '-') ++i_;
-        std::size_t digits = i_;
-        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-        if (i_ == digits) return false;
-        bool whole = true;
-        while (i_ < s_.size() && std::strchr(".eE+-0123456789", s_[i_])) {
-            whole = false;
-            ++i_;
-        }
-        if (integer && whole && i_ - start <= 18) {
-            *integer = std::strtol(s_.c_str() + start, nullptr, 10);
-        }
-        return true;
-    }
-
-    bool value(int depth, bool* isTrue, std::optional<long>* integer) {
-        if (i_ >= s_.size()) return false;
-        switch (s_[i_]) {
-            case '{':
-                return object(depth + 1);
-            case '[':
-                return array(depth + 1);
-            case '"':
-                return string(nullptr);
-            case 't':
-                if (!literal("true")) return false;
-                if (isTrue) *isTrue = true;
-                return true;
-            case 'f':
-                return literal("false");
-            case 'n':
-                return literal("null");
-            default:
-                return number(integer);
-        }
-    }
-
-    bool array(int depth) {
-        if (depth > kMaxDepth) return false;
-        ++i_;
-        space();
-        if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
-        for (;;) {
-            space();
-            if (!value(depth, nullptr, nullptr)) return false;
-            space();
-            if (i_ >= s_.size()) return false;
-            if (s_[i_++] == ']') return true;
-            if (s_[i_ - 1] != ',') return false;
-        }
-    }
-
-    bool object(int depth) {
-        if (depth > kMaxDepth) return false;
-        ++i_;
-        bool focused = false;
-        std::optional<long> pid;
-        space();
-        if (i_ < s_.size() && s_[i_] == '}') {
-            ++i_;
-            onObject_(depth, focused, pid);
-            return true;
-        }
-        for (;;) {
-            space();
-            std::string key;
-            if (!string(&key)) return false;
-            space();
-            if (i_ >= s_.size() || s_[i_++] != ':') return false;
-            space();
-            bool isTrue = false;
-            std::optional<long> integer;
-            if (!value(depth, &isTrue, &integer)) return false;
-            if (key == "focused") focused = isTrue;
-            if (key == "pid") pid = integer;
-            space();
-            if (i_ >= s_.size()) return false;
-            if (s_[i_++] == '}') break;
-            if (s_[i_ - 1] != ',') return false;
-        }
-        onObject_(depth, focused, pid);
-        return true;
-    }
-
-    const std::string& s_;
-    OnObject onObject_;
-    std::size_t i_ = 0;
-};
 
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -342,20 +206,37 @@ std::string executableOf(long pid) {
     return std::string(buffer, std::size_t(n));
 }
 
+namespace {
+
+// The pid of the first node of the tree, depth first, whose "focused" is true.
+std::optional<long> focusedPid(const JsonValue& node) {
+    if (node.kind != JsonValue::Kind::Object && node.kind != JsonValue::Kind::Array) {
+        return std::nullopt;
+    }
+    if (node.isTrue("focused")) {
+        if (const auto pid = node.integer("pid")) return long(*pid);
+    }
+    for (const JsonValue& item : node.items) {
+        if (auto pid = focusedPid(item)) return pid;
+    }
+    for (const auto& [key, member] : node.members) {
+        if (auto pid = focusedPid(member)) return pid;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<long> focusedPidInTree(const std::string& json) {
-    std::optional<long> found;
-    bool ok = JsonWalk(json, [&](int, bool focused, std::optional<long> pid) {
-                  if (focused && pid && !found) found = pid;
-              }).run();
-    return ok ? found : std::nullopt;
+    const std::optional<JsonValue> tree = ParseJson(json);
+    return tree ? focusedPid(*tree) : std::nullopt;
 }
 
 std::optional<long> pidOfObject(const std::string& json) {
-    std::optional<long> found;
-    bool ok = JsonWalk(json, [&](int depth, bool, std::optional<long> pid) {
-                  if (depth == 1) found = pid;
-              }).run();
-    return ok ? found : std::nullopt;
+    const std::optional<JsonValue> object = ParseJson(json);
+    if (!object || object->kind != JsonValue::Kind::Object) return std::nullopt;
+    const auto pid = object->integer("pid");
+    return pid ? std::optional<long>(long(*pid)) : std::nullopt;
 }
 
 std::optional<std::string> i3IpcRequest(const std::string& socketPath, uint32_t type,

@@ -2,14 +2,12 @@
 // tells: no Wayland library here, so the rules test without a compositor.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/json_value.h"
 #include "platform/monitors.h"
 
 namespace kestrine::platform {
@@ -17,140 +15,11 @@ namespace {
 
 // Beyond any real layout; a larger value is a damaged answer.
 constexpr int64_t kMaxCoordinate = 1 << 20;
-constexpr int kMaxDepth = 64;
 
-// Just enough JSON for the IPC's answers: objects, arrays, strings (escapes
-// stepped over, not decoded), integers, true/false/null; bounded in depth.
-struct Json {
-    enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
-    bool flag = false;
-    int64_t number = 0;
-    bool whole = false;  // a number that fits an integer
-    std::string text;
-    std::vector<Json> items;
-    std::map<std::string, Json> members;
-    const Json* member(const char* key) const {
-        auto it = members.find(key);
-        return it == members.end() ? nullptr : &it->second;
-    }
-};
-
-class JsonReader {
-  public:
-    explicit JsonReader(const std::string& s) : s_(s) {}
-    bool read(Json& out) {
-        if (!value(out, 0)) return false;
-        space();
-        return i_ == s_.size();
-    }
-
-  private:
-    void space() {
-        while (i_ < s_.size() && std::strchr(" \t\r\n", s_[i_]) && s_[i_] != '\0') ++i_;
-    }
-    bool literal(const char* word) {
-        const std::size_t n = std::strlen(word);
-        if (s_.compare(i_, n, word) != 0) return false;
-        i_ += n;
-        return true;
-    }
-    bool string(std::string& out) {
-        if (i_ >= s_.size() || s_[i_] != '"') return false;
-        const std::size_t start = ++i_;
-        while (i_ < s_.size() && s_[i_] != '"') i_ += s_[i_] == '\\' ? 2 : 1;
-        if (i_ >= s_.size()) return false;
-        out = s_.substr(start, i_ - start);
-        ++i_;
-        return true;
-    }
-    bool number(Json& out) {
-        const std::size_t start = i_;
-        if (i_ < s_.size() && s_[i_] == '-') ++i_;
-        const std::size_t digits = i_;
-        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-        if (i_ == digits) return false;
-        out.whole = i_ - digits <= 12;
-        while (i_ < s_.size() && std::strchr(".eE+-0123456789", s_[i_]) && s_[i_] != '\0') {
-            out.whole = false;
-            ++i_;
-        }
-        out.kind = Json::Kind::Number;
-        if (out.whole) out.number = std::strtoll(s_.c_str() + start, nullptr, 10);
-        return true;
-    }
-    bool value(Json& out, int depth) {
-        if (depth > kMaxDepth) return false;
-        space();
-        if (i_ >= s_.size()) return false;
-        switch (s_[i_]) {
-            case '{':
-                return object(out, depth);
-            case '[':
-                return array(out, depth);
-            case '"':
-                out.kind = Json::Kind::String;
-                return string(out.text);
-            case 't':
-                out.kind = Json::Kind::Bool;
-                out.flag = true;
-                return literal("true");
-            case 'f':
-                out.kind = Json::Kind::Bool;
-                return literal("false");
-            case 'n':
-                return literal("null");
-            default:
-                return number(out);
-        }
-    }
-    bool array(Json& out, int depth) {
-        out.kind = Json::Kind::Array;
-        ++i_;
-        space();
-        if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
-        for (;;) {
-            out.items.emplace_back();
-            if (!value(out.items.back(), depth + 1)) return false;
-            space();
-            if (i_ >= s_.size()) return false;
-            const char c = s_[i_++];
-            if (c == ']') return true;
-            if (c != ',') return false;
-        }
-    }
-    bool object(Json& out, int depth) {
-        out.kind = Json::Kind::Object;
-        ++i_;
-        space();
-        if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
-        for (;;) {
-            space();
-            std::string key;
-            if (!string(key)) return false;
-            space();
-            if (i_ >= s_.size() || s_[i_++] != ':') return false;
-            Json v;
-            if (!value(v, depth + 1)) return false;
-            out.members[key] = std::move(v);
-            space();
-            if (i_ >= s_.size()) return false;
-            const char c = s_[i_++];
-            if (c == '}') return true;
-            if (c != ',') return false;
-        }
-    }
-
-    const std::string& s_;
-    std::size_t i_ = 0;
-};
-
-bool integerMember(const Json& object, const char* key, int64_t& out) {
-    const Json* v = object.member(key);
-    if (!v || v->kind != Json::Kind::Number || !v->whole || v->number < -kMaxCoordinate ||
-        v->number > kMaxCoordinate) {
-        return false;
-    }
-    out = v->number;
+bool integerMember(const JsonValue& object, const char* key, int64_t& out) {
+    const std::optional<int64_t> v = object.integer(key);
+    if (!v || *v < -kMaxCoordinate || *v > kMaxCoordinate) return false;
+    out = *v;
     return true;
 }
 
@@ -162,13 +31,12 @@ bool sane(int64_t position, int64_t size) {
 }  // namespace
 
 std::vector<MonitorRect> VisibleWorkspaceRects(const std::string& json) {
-    Json answer;
-    if (!JsonReader(json).read(answer) || answer.kind != Json::Kind::Array) return {};
+    const std::optional<JsonValue> answer = ParseJson(json);
+    if (!answer || answer->kind != JsonValue::Kind::Array) return {};
     std::vector<MonitorRect> rects;
-    for (const Json& workspace : answer.items) {
-        const Json* visible = workspace.member("visible");
-        const Json* rect = workspace.member("rect");
-        if (!visible || visible->kind != Json::Kind::Bool || !visible->flag || !rect) continue;
+    for (const JsonValue& workspace : answer->items) {
+        const JsonValue* rect = workspace.member("rect");
+        if (!workspace.isTrue("visible") || !rect) continue;
         int64_t x = 0, y = 0, w = 0, h = 0;
         if (!integerMember(*rect, "x", x) || !integerMember(*rect, "y", y) ||
             !integerMember(*rect, "width", w) || !integerMember(*rect, "height", h) ||
