@@ -1,7 +1,8 @@
 #!/bin/bash
 # A headless KDE Plasma session for the user running this: a private session
-# bus (and one standing in for the system bus), KWin on a virtual output
-# without its permission checks (so a test may inject keys), and plasmashell.
+# bus (and one standing in for the system bus), KWin on virtual outputs
+# without its permission checks (so a test may inject keys and take
+# screenshots), and plasmashell.
 # Writes RUN/env.sh for the session's clients; exits 0 once the shell answers.
 # Usage: kde_session.sh RUN HOME KWIN [KWIN-ARGUMENT...]
 # The arguments replace the one 1024x768 output; with --xwayland, env.sh also
