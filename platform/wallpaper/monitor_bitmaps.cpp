@@ -1,6 +1,7 @@
 #include "platform/wallpaper/monitor_bitmaps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include <zlib.h>
@@ -161,12 +162,75 @@ bool writeOwnFile(const DesktopPictures& pictures, const MonitorPicture& monitor
     return cut && writeBmpFile(monitor.ownFile, *cut, error);
 }
 
+namespace {
+
+// A monitor's own canvas holds its pixels; where a desktop lays monitors out
+// in logical pixels, a scaled one holds more than its place there.
+bool ownCanvas(const MonitorPicture& m) {
+    return m.ownFile == m.canvas && m.canvasX == 0 && m.canvasY == 0;
+}
+
+// The monitors on a picture of the bounding box at `density` pixels to a unit
+// of the layout, each canvas resampled (nearest pixel) into its place.
+std::optional<BmpPixels> composeDense(const DesktopPictures& pictures, const MonitorRect& box,
+                                      double density, CanvasFiles& canvases, std::string& error) {
+    const auto at = [density](int64_t v) { return int64_t(std::floor(double(v) * density)); };
+    const int64_t width = at(box.width()), height = at(box.height());
+    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kMaxPixels) {
+        error = "desktop picture size out of range";
+        return std::nullopt;
+    }
+    BmpPixels out;
+    out.width = uint32_t(width);
+    out.height = uint32_t(height);
+    out.rows.assign(std::size_t(width) * std::size_t(height), 0);
+    // The primary comes first in the list and is painted last.
+    for (auto m = pictures.monitors.rbegin(); m != pictures.monitors.rend(); ++m) {
+        const BmpPixels* canvas = canvases.get(m->canvas, error);
+        if (!canvas) return std::nullopt;
+        const bool own = ownCanvas(*m);
+        const int64_t srcX = m->canvasX, srcY = m->canvasY;
+        const int64_t srcW = own ? canvas->width : m->bounds.width();
+        const int64_t srcH = own ? canvas->height : m->bounds.height();
+        const int64_t left = at(m->bounds.left - box.left), top = at(m->bounds.top - box.top);
+        const int64_t right = std::min(at(m->bounds.right - box.left), width);
+        const int64_t bottom = std::min(at(m->bounds.bottom - box.top), height);
+        if (right <= left || bottom <= top || srcW <= 0 || srcH <= 0) continue;
+        for (int64_t y = std::max<int64_t>(top, 0); y < bottom; ++y) {
+            const int64_t sy = srcY + (y - top) * srcH / (bottom - top);
+            if (sy < 0 || sy >= int64_t(canvas->height)) continue;
+            for (int64_t x = std::max<int64_t>(left, 0); x < right; ++x) {
+                const int64_t sx = srcX + (x - left) * srcW / (right - left);
+                if (sx < 0 || sx >= int64_t(canvas->width)) continue;
+                out.rows[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                    canvas->rows[std::size_t(sy) * canvas->width + std::size_t(sx)];
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool writeSpannedFile(const DesktopPictures& pictures, CanvasFiles& canvases, std::string& error) {
     if (isCanvas(pictures, pictures.spannedFile)) return true;
     const MonitorRect box = pictures.boundingBox();
+    // GNOME stretches the one picture over the layout's bounding box and shows
+    // each monitor its part at the monitor's own density: with a scaled monitor
+    // in a logical layout the picture is made at the largest density, so that
+    // one keeps every pixel of its canvas.
+    double density = 1;
+    for (const MonitorPicture& m : pictures.monitors) {
+        if (!ownCanvas(m) || m.bounds.empty()) continue;
+        const BmpPixels* canvas = canvases.get(m.canvas, error);
+        if (!canvas) return false;
+        density = std::max({density, double(canvas->width) / double(m.bounds.width()),
+                            double(canvas->height) / double(m.bounds.height())});
+    }
     std::optional<BmpPixels> all =
-        composeMonitors(pictures, uint32_t(box.width()), uint32_t(box.height()), box.left, box.top,
-                        canvases, error);
+        density > 1 ? composeDense(pictures, box, density, canvases, error)
+                    : composeMonitors(pictures, uint32_t(box.width()), uint32_t(box.height()),
+                                      box.left, box.top, canvases, error);
     return all && writeBmpFile(pictures.spannedFile, *all, error);
 }
 

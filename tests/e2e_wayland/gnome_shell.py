@@ -6,7 +6,8 @@
   gnome_shell.py shot OUT.png         the whole stage, in its pixels
   gnome_shell.py scale MONITOR SCALE  one monitor's scale, the others at 1, side by side
   gnome_shell.py alone MONITOR        that monitor alone, the others turned off
-  gnome_shell.py monitors             each monitor: name, mode, scale, one a line
+  gnome_shell.py monitors             the layout mode, then each monitor: name, mode,
+                                      scale, one a line
   gnome_shell.py texts APP            the showing texts of APP's windows, as the
                                       accessibility bus has them, one a line
 """
@@ -59,7 +60,8 @@ def monitors(bus):
 
 
 def scale(bus, name, factor, alone=False):
-    serial, state_monitors, _, _ = monitors(bus)
+    serial, state_monitors, _, properties = monitors(bus)
+    logical = int(properties.get('layout-mode', 2)) == 1
     placed = []
     x = 0
     for spec, modes, _ in state_monitors:
@@ -67,11 +69,12 @@ def scale(bus, name, factor, alone=False):
             continue
         current = next(m for m in modes if m[6].get('is-current', False))
         want = float(factor) if spec[0] == name else 1.0
-        # Positions are in pixels in the physical layout mutter keeps by default.
+        # Positions are in pixels in the physical layout mutter keeps by
+        # default, in logical pixels in the logical one.
         placed.append((dbus.Int32(x), dbus.Int32(0), dbus.Double(want), dbus.UInt32(0),
                        dbus.Boolean(spec[0] == name),
                        [(spec[0], current[0], dbus.Dictionary({}, signature='sv'))]))
-        x += int(current[1])
+        x += int(current[1] / want) if logical else int(current[1])
     config = dbus.Interface(bus.get_object(*CONFIG), CONFIG[0])
     config.ApplyMonitorsConfig(dbus.UInt32(serial), dbus.UInt32(1), placed,
                                dbus.Dictionary({}, signature='sv'))
@@ -124,7 +127,8 @@ def main():
     elif what == 'alone':
         scale(bus, sys.argv[2], 1, alone=True)
     elif what == 'monitors':
-        _, state_monitors, logical, _ = monitors(bus)
+        _, state_monitors, logical, properties = monitors(bus)
+        print('layout-mode', int(properties.get('layout-mode', 0)))
         scales = {}
         for l in logical:
             for spec in l[5]:

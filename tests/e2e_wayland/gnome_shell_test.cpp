@@ -89,22 +89,27 @@ class GnomeSession {
     bool ready_ = false;
 };
 
-// How far the monitor's place in the stage is from its reference below `top`:
-// the mean difference per channel and the share of pixels off by more than 16.
+// How far the monitor's place in the stage, `step` stage pixels to one of the
+// monitor's, is from its reference below row `skipTop`: the mean difference
+// per channel and the share of pixels off by more than 16.
 struct Difference {
     double mean = 1e9;
     double farShare = 1;
-    bool close() const { return mean < 1.5 && farShare < 0.01; }
+    // A monitor pictured magnified is sampled by the shell's filter once more.
+    double meanLimit = 1.5;
+    bool close() const { return mean < meanLimit && farShare < 0.01; }
 };
 Difference compare(const platform::BmpPixels& stage, uint32_t left, uint32_t top,
-                   const platform::BmpPixels& ref, uint32_t skipTop) {
+                   const platform::BmpPixels& ref, uint32_t skipTop, uint32_t step = 1) {
     Difference d;
-    if (left + ref.width > stage.width || top + ref.height > stage.height) return d;
+    d.meanLimit = step > 1 ? 2.5 : 1.5;
+    if (left + ref.width * step > stage.width || top + ref.height * step > stage.height) return d;
     double sum = 0;
     std::size_t far = 0, n = 0;
     for (uint32_t y = skipTop; y < ref.height; ++y) {
         for (uint32_t x = 0; x < ref.width; ++x, ++n) {
-            const uint32_t a = stage.rows[std::size_t(top + y) * stage.width + left + x];
+            const uint32_t a =
+                stage.rows[std::size_t(top + y * step) * stage.width + left + x * step];
             const uint32_t b = ref.rows[std::size_t(y) * ref.width + x];
             int worst = 0;
             for (int shift : {0, 8, 16}) {
@@ -127,6 +132,7 @@ struct MonitorCase {
     uint32_t topBar;               // rows the shell's bar covers
     std::string picture;
     bool belowTheBar = false;  // the work area the engine was told
+    uint32_t step = 1;         // stage pixels to one of the monitor's
 };
 
 // `rastrel convert` of each monitor's picture for its size, and the stage
@@ -164,7 +170,8 @@ void expectMonitorsShow(const GnomeSession& gnome, const Sandbox& box,
             if (!stage) return false;
             bool all = true;
             for (std::size_t i = 0; i < monitors.size(); ++i) {
-                d[i] = compare(*stage, monitors[i].left, 0, refs[i], monitors[i].topBar);
+                d[i] = compare(*stage, monitors[i].left, 0, refs[i], monitors[i].topBar,
+                               monitors[i].step);
                 all = all && d[i].close();
             }
             return all;
@@ -176,9 +183,9 @@ void expectMonitorsShow(const GnomeSession& gnome, const Sandbox& box,
     const std::optional<platform::BmpPixels> composed =
         platform::readBmpFile(box.dataFolder + "Kestrine-spanned.bmp", error);
     for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const Difference file =
-            composed ? compare(*composed, monitors[i].left, 0, refs[i], monitors[i].topBar)
-                     : Difference{};
+        const Difference file = composed ? compare(*composed, monitors[i].left, 0, refs[i],
+                                                   monitors[i].topBar, monitors[i].step)
+                                         : Difference{};
         EXPECT_TRUE(d[i].close()) << context << ": " << monitors[i].name << " against its "
                                   << monitors[i].width << "x" << monitors[i].height
                                   << " picture: mean " << d[i].mean << ", far " << d[i].farShare
@@ -276,6 +283,57 @@ TEST(GnomeShell, EachMonitorItsPartOfTheComposedPictureAtScaleOneAndTwo) {
 
 TEST(GnomeShell, ThePrimarysPictureBelowTheTopBarThatXWaylandTells) {
     runModeOne(true);
+}
+
+// With mutter's logical layout (its fractional-scaling feature) a monitor at
+// scale 2 has half its pixels as its place in the layout: the composed
+// picture keeps every pixel of its canvas, and the monitor beside it at scale
+// 1 shows its own whole too. The stage is pictured at scale 2 throughout.
+TEST(GnomeShell, AScaledMonitorOfALogicalLayoutShowsItsWholePicture) {
+    if (!gnomeInstalled()) GTEST_SKIP() << "GNOME Shell or python3-dbus is not installed";
+    Sandbox box;
+    const std::vector<std::string> pictures =
+        box.makePictures({"1000x750:pattern:checkerboard:png"});
+    box.setInteger("ChangeOnStartup", 0);
+    writeSessionUserLists(box, pictures);
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    GnomeSession gnome(box.root,
+                       {"--virtual-monitor", "1920x1080", "--virtual-monitor", "1280x1024"});
+    ASSERT_TRUE(gnome.ready()) << gnome.log();
+    std::string out;
+    ASSERT_EQ(runToEnd(gnome.as({"gsettings", "set", "org.gnome.mutter", "experimental-features",
+                                 "['scale-monitor-framebuffer']"}),
+                       &out, 10s),
+              0)
+        << out;
+    ASSERT_TRUE(eventually(
+        [&] {
+            gnome.shell({"monitors"}, &out);
+            return out.find("layout-mode 1\n") != std::string::npos;
+        },
+        10s))
+        << out;
+    ASSERT_EQ(gnome.shell({"scale", "Meta-0", "2"}, &out), 0) << out;
+    ASSERT_TRUE(eventually(
+        [&] {
+            runToEnd(gnome.as({MONITORS_PROBE}), &out, 20s);
+            return out ==
+                   "Meta-0 0,0,960,540 work 0,0,960,540 pixels 1920x1080 primary\n"
+                   "Meta-1 960,0,2240,1024 work 960,0,2240,1024 pixels 1280x1024\n";
+        },
+        10s))
+        << out;
+
+    Process engine(gnome.as({box.engine(), "-next"}), box.root + "/engine");
+    ASSERT_TRUE(eventually([&] { return box.string("Current").has_value(); }, 30s))
+        << engine.errors() << gnome.log();
+    ASSERT_NO_FATAL_FAILURE(
+        expectMonitorsShow(gnome, box,
+                           {{"Meta-0", 0, 1920, 1080, 2 * kTopBar, pictures[0]},
+                            {"Meta-1", 1920, 1280, 1024, 0, pictures[0], false, 2}},
+                           "logical layout"));
+    engine.signal(SIGTERM);
+    EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
 
 // Mode 3 on a landscape and a portrait monitor: each shows the next picture

@@ -89,6 +89,30 @@ TEST(MonitorBitmaps, CutsAndCompositions) {
     EXPECT_FALSE(fs::exists(t.path("not-written.bmp")));
 }
 
+// A logical layout (GNOME's with a scaled monitor): A at scale 2 holds 4 x 2
+// pixels on a 2 x 1 place, B at scale 1 its 3 x 2. The spanned picture is made
+// at A's density, A's canvas whole and B's doubled, not A's corner cut out.
+TEST(MonitorBitmaps, ScaledMonitorOfALogicalLayoutKeepsEveryPixel) {
+    TwoMonitors t;
+    t.write("a.bmp", 4, 2, [](uint32_t x, uint32_t y) { return 0x100u + y * 16 + x; });
+    t.write("b.bmp", 3, 2, [](uint32_t x, uint32_t y) { return 0x200u + y * 16 + x; });
+    const DesktopPictures logical = {
+        5,
+        2,
+        {{"A", {0, 0, 2, 1}, t.path("a.bmp"), 0, 0, t.path("a.bmp"), true},
+         {"B", {2, 0, 5, 2}, t.path("b.bmp"), 0, 0, t.path("b.bmp"), false}},
+        t.path("spanned.bmp")};
+    std::string error;
+    CanvasFiles canvases;
+    ASSERT_TRUE(writeSpannedFile(logical, canvases, error)) << error;
+    EXPECT_EQ(t.pixels("spanned.bmp"),
+              (std::vector<uint32_t>{
+                  0x100, 0x101, 0x102, 0x103, 0x200, 0x200, 0x201, 0x201, 0x202, 0x202,  //
+                  0x110, 0x111, 0x112, 0x113, 0x200, 0x200, 0x201, 0x201, 0x202, 0x202,  //
+                  0,     0,     0,     0,     0x210, 0x210, 0x211, 0x211, 0x212, 0x212,  //
+                  0,     0,     0,     0,     0x210, 0x210, 0x211, 0x211, 0x212, 0x212}));
+}
+
 TEST(WallpaperBackendsWithMonitors, ArgumentVectors) {
     TwoMonitors t;
     const DesktopPictures spanned = t.spanned();
