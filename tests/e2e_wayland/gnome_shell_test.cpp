@@ -289,16 +289,20 @@ TEST(GnomeShell, ThePrimarysPictureBelowTheTopBarThatXWaylandTells) {
 // scale 2 has half its pixels as its place in the layout: the composed
 // picture keeps every pixel of its canvas, and the monitor beside it at scale
 // 1 shows its own whole too. The stage is pictured at scale 2 throughout.
-TEST(GnomeShell, AScaledMonitorOfALogicalLayoutShowsItsWholePicture) {
+// With XWayland the top bar comes in logical pixels from its root window.
+void runLogicalLayout(bool xwayland) {
     if (!gnomeInstalled()) GTEST_SKIP() << "GNOME Shell or python3-dbus is not installed";
+    if (xwayland && !fs::exists("/usr/bin/Xwayland")) GTEST_SKIP() << "no Xwayland";
     Sandbox box;
     const std::vector<std::string> pictures =
         box.makePictures({"1000x750:pattern:checkerboard:png"});
     box.setInteger("ChangeOnStartup", 0);
     writeSessionUserLists(box, pictures);
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
-    GnomeSession gnome(box.root,
-                       {"--virtual-monitor", "1920x1080", "--virtual-monitor", "1280x1024"});
+    std::vector<std::string> arguments = {"--virtual-monitor", "1920x1080", "--virtual-monitor",
+                                          "1280x1024"};
+    if (xwayland) arguments.emplace_back("--xwayland");
+    GnomeSession gnome(box.root, arguments);
     ASSERT_TRUE(gnome.ready()) << gnome.log();
     std::string out;
     ASSERT_EQ(runToEnd(gnome.as({"gsettings", "set", "org.gnome.mutter", "experimental-features",
@@ -317,9 +321,9 @@ TEST(GnomeShell, AScaledMonitorOfALogicalLayoutShowsItsWholePicture) {
     ASSERT_TRUE(eventually(
         [&] {
             runToEnd(gnome.as({MONITORS_PROBE}), &out, 20s);
-            return out ==
-                   "Meta-0 0,0,960,540 work 0,0,960,540 pixels 1920x1080 primary\n"
-                   "Meta-1 960,0,2240,1024 work 960,0,2240,1024 pixels 1280x1024\n";
+            return out == "Meta-0 0,0,960,540 work 0," + std::string(xwayland ? "32" : "0") +
+                              ",960,540 pixels 1920x1080 primary\n"
+                              "Meta-1 960,0,2240,1024 work 960,0,2240,1024 pixels 1280x1024\n";
         },
         10s))
         << out;
@@ -329,11 +333,19 @@ TEST(GnomeShell, AScaledMonitorOfALogicalLayoutShowsItsWholePicture) {
         << engine.errors() << gnome.log();
     ASSERT_NO_FATAL_FAILURE(
         expectMonitorsShow(gnome, box,
-                           {{"Meta-0", 0, 1920, 1080, 2 * kTopBar, pictures[0]},
+                           {{"Meta-0", 0, 1920, 1080, 2 * kTopBar, pictures[0], xwayland},
                             {"Meta-1", 1920, 1280, 1024, 0, pictures[0], false, 2}},
                            "logical layout"));
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
+}
+
+TEST(GnomeShell, AScaledMonitorOfALogicalLayoutShowsItsWholePicture) {
+    runLogicalLayout(false);
+}
+
+TEST(GnomeShell, AScaledMonitorOfALogicalLayoutBelowTheTopBarThatXWaylandTells) {
+    runLogicalLayout(true);
 }
 
 // Mode 3 on a landscape and a portrait monitor: each shows the next picture
