@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,21 @@ void runModeOne(bool xwayland) {
         << engine.errors();
     ASSERT_NO_FATAL_FAILURE(expectMonitorsShow(
         gnome, box, {{"Meta-0", 0, 1920, 1080, kTopBar, pictures[1], xwayland}}, "Meta-0 alone"));
+
+    // Idle with the shell's connection open: nothing runs.
+    auto cpuTicks = [&] {
+        std::istringstream stat(readText("/proc/" + std::to_string(engine.pid()) + "/stat"));
+        std::string field;
+        long ticks = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::stol(field);
+        }
+        return ticks;
+    };
+    usleep(500000);
+    const long before = cpuTicks();
+    sleep(2);
+    EXPECT_LE(cpuTicks() - before, 1) << "CPU ticks of the idle engine in 2 s";
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
