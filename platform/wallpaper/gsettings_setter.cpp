@@ -93,7 +93,8 @@ class GSettingsSetter final : public WallpaperSetter {
         };
         std::string value = valueOf(bitmapPath);
         bool unchanged = current.ok() && current.output.find(value) != std::string::npos;
-        if (unchanged && linkTwin(bitmapPath, twinOf(bitmapPath))) {
+        const bool twin = unchanged && linkTwin(bitmapPath, twinOf(bitmapPath));
+        if (twin) {
             value = valueOf(twinOf(bitmapPath));
             unchanged = false;
         }
@@ -106,6 +107,8 @@ class GSettingsSetter final : public WallpaperSetter {
             if (unchanged) runner_.run({"gsettings", "set", flavour_.schema, key, "''"});
             ok = runner_.run({"gsettings", "set", flavour_.schema, key, literal}).ok() && ok;
         }
+        // The twin of a picture shown before is no longer anyone's.
+        if (ok && !twin) unlink(twinOf(bitmapPath).c_str());
         return ok;
     }
 

@@ -328,6 +328,7 @@ TEST(WallpaperBackends, GnomeGetsANewPictureUnderANameItHasNotLoaded) {
         std::string held;
         std::getline(in, held);
         EXPECT_EQ(held, c.picture);
+        EXPECT_EQ(std::filesystem::exists(twin), c.shown == twin) << c.picture;
     }
     for (const Argv& a : r.calls) EXPECT_FALSE(a.size() == 5 && a[4] == "''") << "no clearing";
     unsetenv("GSETTINGS_BACKEND");
