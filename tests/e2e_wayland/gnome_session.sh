@@ -3,7 +3,7 @@
 # bus, one standing in for the system bus (the shell's login manager needs
 # one), and the shell on virtual monitors. Writes RUN/env.sh for the session's
 # clients; exits 0 once the shell has started and the overview it opens with
-# is closed.
+# is closed (within 15 s).
 # Usage: gnome_session.sh RUN HOME [GNOME-SHELL-ARGUMENT...]
 # With --xwayland among the arguments the shell starts XWayland (on the first
 # free display) and env.sh names it; otherwise there is none.
@@ -51,7 +51,5 @@ if [ -z "$x11" ]; then
     [ -n "$XD" ] || { echo "GNOME Shell started no XWayland" >&2; cat "$R/gnome-shell.log" >&2; exit 1; }
     echo "export DISPLAY=$XD XAUTHORITY=$(ls "$R"/.mutter-Xwaylandauth.* | head -1)" >> "$R/env.sh"
 fi
-# The overview opens with the shell, over the desktop; Escape closes it once
-# its opening animation is over.
-sleep 1.5
-python3 "$HERE/gnome_shell.py" key 0xff1b
+# The overview opens with the shell, over the desktop.
+python3 "$HERE/gnome_shell.py" leave-overview

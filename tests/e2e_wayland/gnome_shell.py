@@ -3,6 +3,7 @@
 
   gnome_shell.py key KEYSYM...        keys pressed through mutter's remote desktop;
                                       KEYSYM+KEYSYM a chord
+  gnome_shell.py leave-overview       Escape until the overview is closed, at most 15 s
   gnome_shell.py shot OUT.png         the whole stage, in its pixels
   gnome_shell.py scale MONITOR SCALE  one monitor's scale, the others at 1, side by side
   gnome_shell.py alone MONITOR        that monitor alone, the others turned off
@@ -36,6 +37,18 @@ def key(bus, keysyms):
             time.sleep(0.03)
         time.sleep(0.1)
     session.Stop()
+
+
+def leave_overview(bus):
+    shell = bus.get_object('org.gnome.Shell', '/org/gnome/Shell')
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline:
+        if not shell.Get('org.gnome.Shell', 'OverviewActive', dbus_interface=dbus.PROPERTIES_IFACE):
+            return True
+        # A key pressed while the overview still opens is lost: again until it is closed.
+        key(bus, ['0xff1b'])
+        time.sleep(0.5)
+    return False
 
 
 def shot(bus, out):
@@ -120,6 +133,9 @@ def main():
     what = sys.argv[1]
     if what == 'key':
         key(bus, sys.argv[2:])
+    elif what == 'leave-overview':
+        if not leave_overview(bus):
+            sys.exit('the overview is still open after 15 s')
     elif what == 'shot':
         return 0 if shot(bus, sys.argv[2]) else 1
     elif what == 'scale':
