@@ -77,16 +77,16 @@ def scale(bus, name, factor, alone=False):
     logical = int(properties.get('layout-mode', 2)) == 1
     placed = []
     x = 0
-    for spec, modes, _ in state_monitors:
-        if alone and spec[0] != name:
+    for connector, modes, _ in state_monitors:
+        if alone and connector[0] != name:
             continue
         current = next(m for m in modes if m[6].get('is-current', False))
-        want = float(factor) if spec[0] == name else 1.0
+        want = float(factor) if connector[0] == name else 1.0
         # Positions are in pixels in the physical layout mutter keeps by
         # default, in logical pixels in the logical one.
         placed.append((dbus.Int32(x), dbus.Int32(0), dbus.Double(want), dbus.UInt32(0),
-                       dbus.Boolean(spec[0] == name),
-                       [(spec[0], current[0], dbus.Dictionary({}, signature='sv'))]))
+                       dbus.Boolean(connector[0] == name),
+                       [(connector[0], current[0], dbus.Dictionary({}, signature='sv'))]))
         x += int(current[1] / want) if logical else int(current[1])
     config = dbus.Interface(bus.get_object(*CONFIG), CONFIG[0])
     config.ApplyMonitorsConfig(dbus.UInt32(serial), dbus.UInt32(1), placed,
@@ -147,11 +147,11 @@ def main():
         print('layout-mode', int(properties.get('layout-mode', 0)))
         scales = {}
         for l in logical:
-            for spec in l[5]:
-                scales[str(spec[0])] = float(l[2])
-        for spec, modes, _ in state_monitors:
+            for connector in l[5]:
+                scales[str(connector[0])] = float(l[2])
+        for connector, modes, _ in state_monitors:
             current = next(m for m in modes if m[6].get('is-current', False))
-            print(spec[0], '%dx%d' % (current[1], current[2]), scales.get(str(spec[0]), 0))
+            print(connector[0], '%dx%d' % (current[1], current[2]), scales.get(str(connector[0]), 0))
     elif what == 'texts':
         texts(bus, sys.argv[2])
     else:

@@ -293,7 +293,7 @@ void runModeOne(bool xwayland) {
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
 
-TEST(GnomeShell, EachMonitorItsPartOfTheComposedPictureAtScaleOneAndTwo) {
+TEST(GnomeShell, EachMonitorItsShareOfTheComposedPictureAtScaleOneAndTwo) {
     runModeOne(false);
 }
 
