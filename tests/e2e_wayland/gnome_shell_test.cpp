@@ -134,6 +134,9 @@ struct MonitorCase {
     std::string picture;
     bool belowTheBar = false;  // the work area the engine was told
     uint32_t step = 1;         // stage pixels to one of the monitor's
+    // "WxH" of one picture across the monitors, of which this monitor shows
+    // its place; empty: the monitor's own picture.
+    std::string across = {};
 };
 
 // `rastrel convert` of each monitor's picture for its size, and the stage
@@ -144,13 +147,14 @@ void expectMonitorsShow(const GnomeSession& gnome, const Sandbox& box,
     std::vector<platform::BmpPixels> refs;
     for (const MonitorCase& m : monitors) {
         const std::string refFile = box.root + "/ref-" + m.name + ".bmp";
-        std::vector<std::string> convert = {
-            std::string(KESTRINE_PROGRAM_DIR) + "/rastrel",
-            "convert",
-            m.picture,
-            refFile,
-            "--screen",
-            std::to_string(m.width) + "x" + std::to_string(m.height)};
+        const std::string size = std::to_string(m.width) + "x" + std::to_string(m.height);
+        const std::string acrossFile = box.root + "/ref-across.bmp";
+        std::vector<std::string> convert = {std::string(KESTRINE_PROGRAM_DIR) + "/rastrel",
+                                            "convert",
+                                            m.picture,
+                                            m.across.empty() ? refFile : acrossFile,
+                                            "--screen",
+                                            m.across.empty() ? size : m.across};
         if (m.belowTheBar) {
             convert.insert(convert.end(),
                            {"--use-workarea", "--workarea",
@@ -158,6 +162,12 @@ void expectMonitorsShow(const GnomeSession& gnome, const Sandbox& box,
                                 std::to_string(m.height)});
         }
         ASSERT_EQ(runToEnd(convert), 0);
+        if (!m.across.empty()) {
+            ASSERT_EQ(runToEnd({"convert", acrossFile, "-crop",
+                                size + "+" + std::to_string(m.left) + "+0", "+repage", "-type",
+                                "TrueColor", "BMP3:" + refFile}),
+                      0);
+        }
         std::string error;
         std::optional<platform::BmpPixels> ref = platform::readBmpFile(refFile, error);
         ASSERT_TRUE(ref) << error;
@@ -392,6 +402,19 @@ TEST(GnomeShell, EachMonitorItsOwnPictureInTheComposedPicture) {
                                                {{"Meta-0", 0, 1920, 1080, kTopBar, pictures[0]},
                                                 {"Meta-1", 1920, 1024, 1280, 0, pictures[2]}},
                                                "mode 3"));
+
+    // Mode 2: the next picture once across both, each monitor showing its place.
+    box.setInteger("MonitorMode", 2);
+    std::string out;
+    ASSERT_EQ(runToEnd(gnome.as({box.ctl(), "reload"}), &out, 20s), 0) << out;
+    ASSERT_EQ(runToEnd(gnome.as({box.ctl(), "next"}), &out, 30s), 0) << out << engine.errors();
+    EXPECT_EQ(box.string("Current"), pictures[0]);
+    EXPECT_EQ(gnome.gsettings("picture-options"), "'spanned'\n");
+    ASSERT_NO_FATAL_FAILURE(
+        expectMonitorsShow(gnome, box,
+                           {{"Meta-0", 0, 1920, 1080, kTopBar, pictures[0], false, 1, "2944x1280"},
+                            {"Meta-1", 1920, 1024, 1280, 0, pictures[0], false, 1, "2944x1280"}},
+                           "mode 2"));
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
