@@ -1,8 +1,10 @@
-// The engine on a real headless GNOME Shell of two virtual monitors, without
-// XWayland: the monitors by the compositor's names, one composed picture laid
-// across them, each monitor's part as `rastrel convert` makes it for that
-// monitor's pixel size, with one monitor at scale 2 and with a picture of its
-// own per monitor.
+// The engine on a real headless GNOME Shell of two virtual monitors, with and
+// without XWayland: the monitors by the compositor's names, one composed
+// picture laid across them, each monitor's part as `rastrel convert` makes it
+// for that monitor's pixel size, one monitor at scale 2 in mutter's physical
+// and logical layouts, and each monitor a picture of its own. And the
+// settings window on that shell, which binds no keys for others and tells
+// nobody which window is in front.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
