@@ -112,7 +112,8 @@ Difference compare(const platform::BmpPixels& stage, uint32_t left, uint32_t top
     for (uint32_t y = skipTop; y < ref.height; ++y) {
         for (uint32_t x = 0; x < ref.width; ++x, ++n) {
             const uint32_t a =
-                stage.rows[std::size_t(top + y * step) * stage.width + left + x * step];
+                stage
+                    .rows[std::size_t(top + y * step) * stage.width + left + std::size_t(x) * step];
             const uint32_t b = ref.rows[std::size_t(y) * ref.width + x];
             int worst = 0;
             for (int shift : {0, 8, 16}) {
