@@ -422,6 +422,32 @@ TEST(GnomeShell, EachMonitorItsOwnPictureInTheComposedPicture) {
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }
 
+// The session's end takes the document portal's mount with it, so its folder
+// can go. The portal starts with its first caller (Qt programs are ones).
+TEST(GnomeShell, TheSessionLeavesNoMountBehind) {
+    if (!gnomeInstalled()) GTEST_SKIP() << "GNOME Shell or python3-dbus is not installed";
+    Sandbox box;
+    ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
+    const std::string documents = box.root + "/run/doc";
+    auto mounted = [&] {
+        return readText("/proc/mounts").find(" " + documents + " ") != std::string::npos;
+    };
+    {
+        GnomeSession gnome(box.root, {"--virtual-monitor", "800x600"});
+        ASSERT_TRUE(gnome.ready()) << gnome.log();
+        std::string out;
+        runToEnd(gnome.as({"gdbus", "introspect", "--session", "--dest",
+                           "org.freedesktop.portal.Documents", "--object-path",
+                           "/org/freedesktop/portal/documents"}),
+                 &out, 20s);
+        if (!eventually(mounted, 10s)) GTEST_SKIP() << "no document portal started: " << out;
+    }
+    EXPECT_FALSE(mounted());
+    std::error_code error;
+    fs::remove_all(box.root + "/run", error);
+    EXPECT_FALSE(error) << error.message();
+}
+
 // A text of the English language file the sandbox speaks.
 std::string englishText(const std::string& key) {
     const std::string file = readText(std::string(KESTRINE_PROGRAM_DIR) + "/Languages/English.lng");

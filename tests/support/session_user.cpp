@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@ std::string readText(const std::string& path) {
 
 void endSessionProcesses(const std::string& runtimeDir) {
     const std::string mark = "XDG_RUNTIME_DIR=" + runtimeDir;
+    const std::string documents = runtimeDir + "/doc";
     std::error_code ec;
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
         const std::string pid = e.path().filename().string();
@@ -35,6 +37,14 @@ void endSessionProcesses(const std::string& runtimeDir) {
                 break;
             }
         }
+    }
+    // The document portal a desktop session starts mounts its file system
+    // there; once the portal is gone no one can even look into it, so the
+    // mount and the folders above it would stay.
+    if (readText("/proc/mounts").find(" " + documents + " ") == std::string::npos) return;
+    if (umount2(documents.c_str(), MNT_DETACH) != 0) {
+        runToEnd({"/usr/bin/fusermount3", "-u", "-z", documents}, nullptr,
+                 std::chrono::seconds(10));
     }
 }
 

@@ -18,7 +18,8 @@ inline constexpr uid_t kSessionUser = 65534;
 std::string readText(const std::string& path);
 
 // Kills every process given `runtimeDir` as its XDG_RUNTIME_DIR, so what a
-// session leaves behind goes and no other test's processes are touched.
+// session leaves behind goes and no other test's processes are touched, and
+// detaches the document portal's mount there.
 void endSessionProcesses(const std::string& runtimeDir);
 
 // Hands the sandbox to the session's user when the tests run as root, so the
