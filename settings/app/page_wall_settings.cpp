@@ -100,10 +100,27 @@ void TPageWallSettings::DesktopHotKeyRows(QGridLayout& layout, QWidget* keys) {
     const std::string ctl = CtlCommand(platform::ProgramFolder());
     const struct {
         const char* row;
+        const char* caption;
         std::string_view id;
-    } rows[] = {{"ShowUI", kShortcutShowSettings},
-                {"PrevWall", kShortcutPrevious},
-                {"NextWall", kShortcutNext}};
+        QWidget* edit;
+        QWidget* win;
+    } rows[] = {{"ShowUI", "TxtShowUI", kShortcutShowSettings, ShowUI, WinInShowUI},
+                {"PrevWall", "TxtPrevWall", kShortcutPrevious, PrevWall, WinInPrevWall},
+                {"NextWall", "TxtNextWall", kShortcutNext, NextWall, WinInNextWall}};
+    if (way == HotKeyWay::BindCommands) {
+        // Keys typed here would bind nothing on this desktop: each command takes
+        // the place of its key and "Win +" (both still kept for an X11 session),
+        // and the captions stay on one line to leave room for the note below.
+        for (const auto& r : rows) {
+            r.edit->hide();
+            r.win->hide();
+            if (auto* caption = keys->findChild<QLabel*>(QString::fromLatin1(r.caption))) {
+                caption->setWordWrap(false);
+            }
+        }
+        layout.setColumnStretch(0, 0);
+        layout.setColumnStretch(1, 1);
+    }
     for (int r = 0; r < 3; ++r) {
         const QString row = QString::fromLatin1(rows[r].row);
         if (way == HotKeyWay::DesktopBound) {
@@ -122,12 +139,13 @@ void TPageWallSettings::DesktopHotKeyRows(QGridLayout& layout, QWidget* keys) {
         auto* command = new QLineEdit(QString::fromStdString(BindCommand(rows[r].id, ctl)), keys);
         command->setObjectName(QStringLiteral("BindCommand") + row);
         command->setReadOnly(true);
+        command->setToolTip(PlainToolTip(command->text()));
         auto* copy = new QPushButton(QText("HotKeyCopyCommand"), keys);
         copy->setObjectName(QStringLiteral("CopyCommand") + row);
         copy->setAutoDefault(false);
         QObject::connect(copy, &QPushButton::clicked, command,
                          [command] { QApplication::clipboard()->setText(command->text()); });
-        layout.addWidget(command, r, 3);
+        layout.addWidget(command, r, 1, 1, 3);
         layout.addWidget(copy, r, 4);
     }
     // The dialog came with version 2 of the portal's interface.
@@ -159,8 +177,8 @@ void FillCombo(QComboBox* combo, std::initializer_list<std::string_view> keys, i
 TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     : TPage(host, QStringLiteral("PageSettingsWall"), parent) {
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(5, 5, 5, 5);
-    grid->setSpacing(6);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setSpacing(4);
 
     // Main settings.
     QGroupBox* main = Group("GroupMainSettings", this);
@@ -169,7 +187,7 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     mainLayout->addWidget(Caption("TxtChangeType", main));
     ChangeType = Combo("ChangeType", main);
     mainLayout->addWidget(ChangeType);
-    mainLayout->addSpacing(4);
+    mainLayout->addSpacing(2);
     mainLayout->addWidget(Caption("TxtIntervalType", main));
     auto* intervalRow = new QHBoxLayout;
     IntervalType = Combo("IntervalType", main);
@@ -179,18 +197,10 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     intervalRow->addWidget(IntervalType, 1);
     intervalRow->addWidget(IntervalValue);
     mainLayout->addLayout(intervalRow);
-    mainLayout->addSpacing(4);
+    mainLayout->addSpacing(2);
     mainLayout->addWidget(Caption("TxtFilter", main));
     Filter = Combo("Filter", main);
     mainLayout->addWidget(Filter);
-    mainLayout->addSpacing(4);
-    auto* colorRow = new QHBoxLayout;
-    colorRow->addWidget(Caption("TxtBackColor", main), 1);
-    BackColor = new TColorBox(main);
-    BackColor->setObjectName(QStringLiteral("BackColor"));
-    BackColor->setFixedSize(60, 21);
-    colorRow->addWidget(BackColor);
-    mainLayout->addLayout(colorRow);
     mainLayout->addStretch(1);
 
     // Placements.
@@ -200,16 +210,26 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     viewLayout->addWidget(Caption("TxtLargeViewType", views));
     LargeViewType = Combo("LargeViewType", views);
     viewLayout->addWidget(LargeViewType);
-    viewLayout->addSpacing(4);
+    viewLayout->addSpacing(2);
     viewLayout->addWidget(Caption("TxtSmallViewType", views));
     SmallViewType = Combo("SmallViewType", views);
     viewLayout->addWidget(SmallViewType);
+    // The colour fills what a placed picture leaves of the desktop; beside the
+    // placements it also leaves the fixed window room for every group.
+    viewLayout->addSpacing(2);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(Caption("TxtBackColor", views), 1);
+    BackColor = new TColorBox(views);
+    BackColor->setObjectName(QStringLiteral("BackColor"));
+    BackColor->setFixedSize(60, 21);
+    colorRow->addWidget(BackColor);
+    viewLayout->addLayout(colorRow);
     viewLayout->addStretch(1);
 
     // The engine's global hot keys: caption, edit and "Win +" on one line each.
     QGroupBox* keys = Group("GroupHotKeys", this);
     auto* keyLayout = new QGridLayout(keys);
-    keyLayout->setVerticalSpacing(3);
+    keyLayout->setVerticalSpacing(2);
     auto hotKeyRow = [&](int row, const char* caption, const char* edit, const char* win,
                          THotKeyEx*& hotKey, QCheckBox*& box) {
         keyLayout->addWidget(Caption(caption, keys), row, 0);
@@ -241,10 +261,12 @@ TPageWallSettings::TPageWallSettings(TPageHost& host, QWidget* parent)
     if (WholeMonitorWorkArea()) {
         TaskBarSize->setToolTip(PlainToolTip(QText("WorkAreaWholeMonitor")));
     }
-    moreLayout->addWidget(PlaySound, 0, 0, 1, 2);
-    moreLayout->addWidget(SoundFile, 1, 0);
-    moreLayout->addWidget(BrowseSoundFile, 1, 1);
-    moreLayout->addWidget(TaskBarSize, 2, 0, 1, 2);
+    // The sound's file on the line of its check box.
+    moreLayout->addWidget(PlaySound, 0, 0);
+    moreLayout->addWidget(SoundFile, 0, 1);
+    moreLayout->addWidget(BrowseSoundFile, 0, 2);
+    moreLayout->addWidget(TaskBarSize, 1, 0, 1, 3);
+    moreLayout->setColumnStretch(1, 1);
 
     grid->addWidget(main, 0, 0);
     grid->addWidget(views, 0, 1);

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "common/list_files.h"
 #include "common/text1251.h"
@@ -271,6 +274,71 @@ TEST(MainWindow, HotKeyRowsSayHowThisDesktopBindsKeys) {
     } else {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+}
+
+// The widgets of `page` that the fixed window gives less room than their text
+// needs: a wrapped label shorter than its lines, any other label, check box or
+// button narrower or lower than its text, an edit or combo squeezed in height.
+std::vector<std::string> CutWidgets(QWidget* page) {
+    std::vector<std::string> cut;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || w->objectName().startsWith(QStringLiteral("qt_"))) continue;
+        const QSize size = w->size();
+        bool tooSmall = false;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty()) continue;
+            tooSmall = label->wordWrap() ? size.height() < label->heightForWidth(size.width())
+                                         : size.width() < label->sizeHint().width() ||
+                                               size.height() < label->sizeHint().height();
+        } else if (qobject_cast<QCheckBox*>(w) ||
+                   (qobject_cast<QPushButton*>(w) && w->minimumWidth() == 0)) {
+            tooSmall = size.width() < w->sizeHint().width() ||
+                       size.height() < w->minimumSizeHint().height();
+        } else if (qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)) {
+            tooSmall = size.height() < w->minimumSizeHint().height();
+        }
+        if (tooSmall) {
+            cut.push_back(w->objectName().toStdString() + " " + std::to_string(size.width()) + "x" +
+                          std::to_string(size.height()));
+        }
+    }
+    return cut;
+}
+
+// Page 0 in every shipped language, with the keys grabbed (X11) and with the
+// commands a Wayland desktop binds itself in their place, has room for each text.
+TEST(MainWindow, WallpaperSettingsFitTheWindowInEveryLanguage) {
+    const std::string runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    for (const bool wayland : {false, true}) {
+        std::optional<CompositorSocket> compositor;
+        if (wayland) {
+            compositor.emplace();
+            ASSERT_TRUE(compositor->listening());
+            setenv("XDG_RUNTIME_DIR", compositor->dir().c_str(), 1);
+            setenv("WAYLAND_DISPLAY", compositor->path().c_str(), 1);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(KESTRINE_LANGUAGES_DIR)) {
+            const std::string language = entry.path().filename().string();
+            if (entry.path().extension() != ".lng") continue;
+            UseLanguage(language);
+            WindowRig rig;
+            TMain& w = rig.Open();
+            w.ShowPage(0);
+            w.show();
+            QApplication::processEvents();
+            ASSERT_EQ(w.pageWallSettings()->HotKeysDesktopBinds != nullptr, wayland);
+            for (const std::string& c : CutWidgets(w.pageWallSettings())) {
+                ADD_FAILURE() << language << (wayland ? " (Wayland)" : " (X11)") << ": " << c;
+            }
+        }
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    if (runtime.empty()) {
+        unsetenv("XDG_RUNTIME_DIR");
+    } else {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    UseLanguage("English.lng");
 }
 
 // A desktop portal that answers only for its GlobalShortcuts version.
