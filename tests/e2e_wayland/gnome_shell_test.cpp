@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/monitors.h"
 #include "platform/wallpaper/bmp_pixels.h"
 #include "tests/e2e_engine/harness.h"
+#include "tests/support/screen_difference.h"
 #include "tests/support/session_user.h"
 
 namespace kestrine::e2e {
@@ -80,11 +80,7 @@ class GnomeSession {
         const std::string png = run_ + "/stage.png";
         const std::string bmp = run_ + "/stage.bmp";
         if (shell({"shot", png}) != 0) return std::nullopt;
-        if (runToEnd({"convert", png, "-type", "TrueColor", "BMP3:" + bmp}) != 0) {
-            return std::nullopt;
-        }
-        std::string error;
-        return platform::readBmpFile(bmp, error);
+        return ReadPngThroughBmp(png, bmp);
     }
 
   private:
@@ -93,40 +89,19 @@ class GnomeSession {
 };
 
 // How far the monitor's place in the stage, `step` stage pixels to one of the
-// monitor's, is from its reference below row `skipTop`: the mean difference
-// per channel and the share of pixels off by more than 16.
-struct Difference {
-    double mean = 1e9;
-    double farShare = 1;
+// monitor's, is from its reference below row `skipTop`, pixels off by more
+// than 16 counted as far.
+struct Difference : ScreenDifference {
     // A monitor pictured magnified is sampled by the shell's filter once more.
     double meanLimit = 1.5;
-    bool close() const { return mean < meanLimit && farShare < 0.01; }
+    bool close() const { return within({meanLimit, 0.01}); }
 };
 Difference compare(const platform::BmpPixels& stage, uint32_t left, uint32_t top,
                    const platform::BmpPixels& ref, uint32_t skipTop, uint32_t step = 1) {
     Difference d;
+    static_cast<ScreenDifference&>(d) = CompareWithReference(
+        stage, ref, {.left = left, .top = top, .step = step, .firstRow = skipTop});
     d.meanLimit = step > 1 ? 2.5 : 1.5;
-    if (left + ref.width * step > stage.width || top + ref.height * step > stage.height) return d;
-    double sum = 0;
-    std::size_t far = 0, n = 0;
-    for (uint32_t y = skipTop; y < ref.height; ++y) {
-        for (uint32_t x = 0; x < ref.width; ++x, ++n) {
-            const uint32_t a =
-                stage
-                    .rows[std::size_t(top + y * step) * stage.width + left + std::size_t(x) * step];
-            const uint32_t b = ref.rows[std::size_t(y) * ref.width + x];
-            int worst = 0;
-            for (int shift : {0, 8, 16}) {
-                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-                sum += diff;
-                worst = std::max(worst, diff);
-            }
-            if (worst > 16) ++far;
-        }
-    }
-    if (n == 0) return d;
-    d.mean = sum / double(3 * n);
-    d.farShare = double(far) / double(n);
     return d;
 }
 
@@ -289,19 +264,7 @@ void runModeOne(bool xwayland) {
         gnome, box, {{"Meta-0", 0, 1920, 1080, kTopBar, pictures[1], xwayland}}, "Meta-0 alone"));
 
     // Idle with the shell's connection open: nothing runs.
-    auto cpuTicks = [&] {
-        std::istringstream stat(readText("/proc/" + std::to_string(engine.pid()) + "/stat"));
-        std::string field;
-        long ticks = 0;
-        for (int i = 1; i <= 15 && stat >> field; ++i) {
-            if (i == 14 || i == 15) ticks += std::stol(field);
-        }
-        return ticks;
-    };
-    usleep(500000);
-    const long before = cpuTicks();
-    sleep(2);
-    EXPECT_LE(cpuTicks() - before, 1) << "CPU ticks of the idle engine in 2 s";
+    EXPECT_LE(CpuTicksInTwoSeconds(engine.pid()), 1) << "CPU ticks of the idle engine in 2 s";
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/support/kde_session.h"
+#include "tests/support/screen_difference.h"
 
 namespace kestrine::e2e {
 namespace {
@@ -27,40 +28,13 @@ struct Output {
 constexpr int32_t kPixelsWide = 800, kPixelsHigh = 600;
 const Output kOutputs[] = {{"Virtual-0", 0, 1}, {"Virtual-1", 800, 2}};
 
-// How far a screenshot is from the reference in rows [0, bottom): the mean
-// difference per channel and the share of pixels off by more than 32 in one.
-struct Difference {
-    double mean = 1e9;
-    double farShare = 1;
-    bool within(const Difference& limit) const {
-        return mean < limit.mean && farShare < limit.farShare;
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Difference& d) {
-    return out << "mean " << d.mean << ", far " << d.farShare * 100 << " %";
-}
+// How far a screenshot is from the reference in rows [0, bottom), pixels off
+// by more than 32 in one channel counted as far.
+using Difference = ScreenDifference;
 Difference compare(const platform::BmpPixels& shot, const platform::BmpPixels& ref,
                    uint32_t bottom) {
-    Difference d;
-    if (shot.width != ref.width || shot.height != ref.height || bottom == 0) return d;
-    double sum = 0;
-    std::size_t far = 0, n = 0;
-    for (uint32_t y = 0; y < bottom && y < ref.height; ++y) {
-        for (uint32_t x = 0; x < ref.width; ++x, ++n) {
-            const uint32_t a = shot.rows[std::size_t(y) * ref.width + x];
-            const uint32_t b = ref.rows[std::size_t(y) * ref.width + x];
-            int worst = 0;
-            for (int shift : {0, 8, 16}) {
-                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-                sum += diff;
-                worst = std::max(worst, diff);
-            }
-            if (worst > 32) ++far;
-        }
-    }
-    d.mean = sum / double(3 * n);
-    d.farShare = double(far) / double(n);
-    return d;
+    if (shot.width != ref.width || shot.height != ref.height) return {};
+    return CompareWithReference(shot, ref, {.endRow = bottom, .farAbove = 32});
 }
 
 class ScaledPlasma {

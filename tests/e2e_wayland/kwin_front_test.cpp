@@ -5,13 +5,12 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "tests/e2e_engine/harness.h"
 #include "tests/support/kde_session.h"
+#include "tests/support/screen_difference.h"
 
 namespace kestrine::e2e {
 namespace {
@@ -61,19 +60,7 @@ TEST(KWinFront, AListedNativeWindowInFrontHoldsBackTheChangeAndUnlistedItDoesNot
     EXPECT_TRUE(box.string("Current").has_value()) << engine.errors();
 
     // Between questions nothing runs: KWin is asked at a change only.
-    auto cpuTicks = [&] {
-        std::istringstream stat(readText("/proc/" + std::to_string(engine.pid()) + "/stat"));
-        std::string field;
-        long ticks = 0;
-        for (int i = 1; i <= 15 && stat >> field; ++i) {
-            if (i == 14 || i == 15) ticks += std::stol(field);
-        }
-        return ticks;
-    };
-    std::this_thread::sleep_for(500ms);
-    const long before = cpuTicks();
-    std::this_thread::sleep_for(2s);
-    EXPECT_LE(cpuTicks() - before, 1) << "CPU ticks of the idle engine in 2 s";
+    EXPECT_LE(CpuTicksInTwoSeconds(engine.pid()), 1) << "CPU ticks of the idle engine in 2 s";
 
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();

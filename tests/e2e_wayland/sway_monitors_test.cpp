@@ -18,6 +18,7 @@
 #include "platform/monitors.h"
 #include "platform/wallpaper/bmp_pixels.h"
 #include "tests/e2e_engine/harness.h"
+#include "tests/support/screen_difference.h"
 #include "tests/support/sway_session.h"
 
 namespace kestrine::e2e {
@@ -40,45 +41,20 @@ class MonitorsSession : public SwaySession {
         const std::string png = runtimeDir() + "/" + output + ".png";
         const std::string bmp = root() + "/" + output + ".bmp";
         if (runToEnd(as({"grim", "-o", output, png}), nullptr, 20s) != 0) return std::nullopt;
-        if (runToEnd({"convert", png, "-type", "TrueColor", "BMP3:" + bmp}) != 0) {
-            return std::nullopt;
-        }
-        std::string error;
-        return platform::readBmpFile(bmp, error);
+        return ReadPngThroughBmp(png, bmp);
     }
 
   private:
     bool displayKnown_ = true;
 };
 
-// How far the screenshot is from the reference inside `rows` [top, bottom):
-// the mean difference per channel and the share of pixels off by more than 16.
-struct Difference {
-    double mean = 1e9;
-    double farShare = 1;
-};
+// How far the screenshot is from the reference inside `rows` [top, bottom),
+// pixels off by more than 16 counted as far.
+using Difference = ScreenDifference;
 Difference compare(const platform::BmpPixels& shot, const platform::BmpPixels& ref, uint32_t top,
                    uint32_t bottom) {
-    Difference d;
-    if (shot.width != ref.width || shot.height != ref.height || top >= bottom) return d;
-    double sum = 0;
-    std::size_t far = 0, n = 0;
-    for (uint32_t y = top; y < bottom && y < ref.height; ++y) {
-        for (uint32_t x = 0; x < ref.width; ++x, ++n) {
-            const uint32_t a = shot.rows[std::size_t(y) * ref.width + x];
-            const uint32_t b = ref.rows[std::size_t(y) * ref.width + x];
-            int worst = 0;
-            for (int shift : {0, 8, 16}) {
-                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-                sum += diff;
-                worst = std::max(worst, diff);
-            }
-            if (worst > 16) ++far;
-        }
-    }
-    d.mean = sum / double(3 * n);
-    d.farShare = double(far) / double(n);
-    return d;
+    if (shot.width != ref.width || shot.height != ref.height) return {};
+    return CompareWithReference(shot, ref, {.firstRow = top, .endRow = bottom});
 }
 
 struct OutputCase {
@@ -184,19 +160,7 @@ void runEngineOnSway(bool xwayland, bool bar) {
         EXPECT_EQ(added->width, 1920u);
         EXPECT_EQ(added->height, 1080u);
         // Idle with the compositor's connection open: nothing runs.
-        auto cpuTicks = [&] {
-            std::istringstream stat(readText("/proc/" + std::to_string(engine.pid()) + "/stat"));
-            std::string field;
-            long ticks = 0;
-            for (int i = 1; i <= 15 && stat >> field; ++i) {
-                if (i == 14 || i == 15) ticks += std::stol(field);
-            }
-            return ticks;
-        };
-        usleep(500000);
-        const long before = cpuTicks();
-        sleep(2);
-        EXPECT_LE(cpuTicks() - before, 1) << "CPU ticks of the idle engine in 2 s";
+        EXPECT_LE(CpuTicksInTwoSeconds(engine.pid()), 1) << "CPU ticks of the idle engine in 2 s";
     }
     engine.signal(SIGTERM);
     EXPECT_EQ(engine.wait(10s), 0) << engine.errors();
