@@ -11,38 +11,19 @@
 # shell's desktops keep their first logical size.
 set -eu
 R=$1 HOME=$2 KWIN=$3
+# shellcheck source-path=SCRIPTDIR source=session_start.sh
+source "$(dirname "$0")/session_start.sh"
 shift 3
 [ $# -gt 0 ] || set -- --width 1024 --height 768
-export HOME XDG_RUNTIME_DIR=$R XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-unset DISPLAY WAYLAND_DISPLAY
-read -r SES_ADDR SES_PID < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd' ')
-read -r SYS_ADDR SYS_PID < <(dbus-daemon --session --fork --address=unix:path=$R/system-bus \
-    --print-address=1 --print-pid=1 | paste -sd' ')
-echo "$SES_PID $SYS_PID" > "$R/bus.pids"
-export DBUS_SESSION_BUS_ADDRESS=$SES_ADDR DBUS_SYSTEM_BUS_ADDRESS=$SYS_ADDR XDG_SESSION_TYPE=wayland \
-    XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-kde
-cat > "$R/env.sh" <<EOT
-export HOME='$HOME' XDG_RUNTIME_DIR='$R' XDG_CONFIG_HOME='$XDG_CONFIG_HOME' XDG_DATA_HOME='$XDG_DATA_HOME'
-export DBUS_SESSION_BUS_ADDRESS='$SES_ADDR' DBUS_SYSTEM_BUS_ADDRESS='$SYS_ADDR' XDG_SESSION_TYPE=wayland
-export XDG_CURRENT_DESKTOP=KDE WAYLAND_DISPLAY=wayland-kde
-EOT
+start_buses "$R" KDE wayland-kde
+export WAYLAND_DISPLAY=wayland-kde
 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
     "$KWIN" --virtual "$@" --socket wayland-kde > "$R/kwin.log" 2>&1 &
 KWIN_PID=$!
 for _ in $(seq 200); do [ -S "$R/wayland-kde" ] && break; sleep 0.1; done
 [ -S "$R/wayland-kde" ] || { echo "KWin did not start" >&2; cat "$R/kwin.log" >&2; exit 1; }
 if [[ " $* " == *" --xwayland "* ]]; then
-    # KWin takes the first free display and says which nowhere but in its
-    # XWayland's command line.
-    XD=""
-    for _ in $(seq 200); do
-        for c in $(pgrep -P "$KWIN_PID" -x Xwayland); do
-            XD=$(tr '\0' '\n' < "/proc/$c/cmdline" | grep -m1 '^:[0-9]*$' || true)
-        done
-        [ -n "$XD" ] && break
-        sleep 0.1
-    done
-    [ -n "$XD" ] || { echo "KWin started no XWayland" >&2; cat "$R/kwin.log" >&2; exit 1; }
+    find_xwayland_display "$KWIN_PID" "KWin" "$R/kwin.log"
     echo "export DISPLAY=$XD" >> "$R/env.sh"
 fi
 # Services the bus starts (the activity manager, the portal) must reach the compositor.
