@@ -31,6 +31,17 @@ void appendChunk(std::string& out, const char* type, const std::string& data) {
                                     uInt(out.size() - start))));
 }
 
+// The picture files are replaced whole, so the desktop never loads half of one.
+bool writeWhole(const std::string& path, const std::string& bytes, std::string& error) {
+    try {
+        WriteFileAtomically(path, bytes);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
 bool isCanvas(const DesktopPictures& pictures, const std::string& path) {
     return std::any_of(pictures.monitors.begin(), pictures.monitors.end(),
                        [&](const MonitorPicture& m) { return m.canvas == path; });
@@ -98,13 +109,7 @@ bool writeBmpFile(const std::string& path, const BmpPixels& pixels, std::string&
         const uint32_t* row = pixels.rows.data() + std::size_t(y) * pixels.width;
         for (uint32_t x = 0; x < pixels.width; ++x, at += 4) put32(bytes, at, row[x] | 0xFF000000u);
     }
-    try {
-        WriteFileAtomically(path, bytes);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
-    return true;
+    return writeWhole(path, bytes, error);
 }
 
 bool writePngFile(const std::string& path, const BmpPixels& pixels, std::string& error) {
@@ -142,13 +147,7 @@ bool writePngFile(const std::string& path, const BmpPixels& pixels, std::string&
     appendChunk(bytes, "IHDR", header);
     appendChunk(bytes, "IDAT", packed);
     appendChunk(bytes, "IEND", "");
-    try {
-        WriteFileAtomically(path, bytes);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
-    return true;
+    return writeWhole(path, bytes, error);
 }
 
 bool writeOwnFile(const DesktopPictures& pictures, const MonitorPicture& monitor,
