@@ -265,22 +265,35 @@ TEST(WallpaperBackends, RefusedBitmapFallsBackToTheRootWindow) {
     EXPECT_EQ(failing.calls.size(), 1u);
 }
 
-// The GNOME backend against real gsettings and the installed desktop schemas,
-// with a key file standing in for the user's settings database.
-TEST(WallpaperBackends, GnomeThroughRealGSettings) {
+// Real gsettings and the installed desktop schemas, with a key file standing
+// in for the user's settings database.
+struct RealGSettings {
+    RealGSettings() {
+        setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    }
+    ~RealGSettings() { unsetenv("GSETTINGS_BACKEND"); }
+    RealGSettings(const RealGSettings&) = delete;
+    RealGSettings& operator=(const RealGSettings&) = delete;
+
+    std::string get(const char* key) const {
+        return real->run({"gsettings", "get", "org.gnome.desktop.background", key}).output;
+    }
+
     engine::test::TempDir home;
-    setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
-    setenv("GSETTINGS_BACKEND", "keyfile", 1);
-    auto real = makeProcessRunner();
-    if (!real->available("gsettings")) GTEST_SKIP() << "gsettings not installed";
-    RecordingRunner r(real.get());
+    std::unique_ptr<ProgramRunner> real = makeProcessRunner();
+};
+
+// The GNOME backend against real gsettings.
+TEST(WallpaperBackends, GnomeThroughRealGSettings) {
+    RealGSettings settings;
+    if (!settings.real->available("gsettings")) GTEST_SKIP() << "gsettings not installed";
+    RecordingRunner r(settings.real.get());
     auto gnome = makeGSettingsSetter(r, GSettingsFlavour::Gnome);
-    const std::string bmp = home.path + "/data dir/Kestrine.bmp";
+    const std::string bmp = settings.home.path + "/data dir/Kestrine.bmp";
     const std::string uri = "'" + fileUri(bmp) + "'\n";
     ASSERT_TRUE(gnome->apply(bmp));
-    auto get = [&](const char* key) {
-        return real->run({"gsettings", "get", "org.gnome.desktop.background", key}).output;
-    };
+    auto get = [&](const char* key) { return settings.get(key); };
     EXPECT_EQ(get("picture-uri"), uri);
     EXPECT_EQ(get("picture-uri-dark"), uri);
     EXPECT_EQ(get("picture-options"), "'stretched'\n");
@@ -294,25 +307,19 @@ TEST(WallpaperBackends, GnomeThroughRealGSettings) {
     ASSERT_TRUE(gnome->apply(bmp));
     EXPECT_EQ(clears(), 2) << "the same file again: both keys are cleared, then set";
     EXPECT_EQ(get("picture-uri"), uri);
-    unsetenv("GSETTINGS_BACKEND");
 }
 
 // A new picture under the name the desktop shows goes to the desktop under
 // the hidden name beside it, which holds that new picture; the next change
 // takes the first name again. GNOME Shell keeps what it loaded from a name.
 TEST(WallpaperBackends, GnomeGetsANewPictureUnderANameItHasNotLoaded) {
-    engine::test::TempDir home;
-    setenv("XDG_CONFIG_HOME", home.path.c_str(), 1);
-    setenv("GSETTINGS_BACKEND", "keyfile", 1);
-    auto real = makeProcessRunner();
-    if (!real->available("gsettings")) GTEST_SKIP() << "gsettings not installed";
-    RecordingRunner r(real.get());
+    RealGSettings settings;
+    if (!settings.real->available("gsettings")) GTEST_SKIP() << "gsettings not installed";
+    RecordingRunner r(settings.real.get());
     auto gnome = makeGSettingsSetter(r, GSettingsFlavour::Gnome);
-    const std::string bmp = home.path + "/Kestrine-spanned.bmp";
-    const std::string twin = home.path + "/.Kestrine-spanned.bmp";
-    auto get = [&](const char* key) {
-        return real->run({"gsettings", "get", "org.gnome.desktop.background", key}).output;
-    };
+    const std::string bmp = settings.home.path + "/Kestrine-spanned.bmp";
+    const std::string twin = settings.home.path + "/.Kestrine-spanned.bmp";
+    auto get = [&](const char* key) { return settings.get(key); };
     const struct {
         const char* picture;
         std::string shown;
@@ -331,7 +338,6 @@ TEST(WallpaperBackends, GnomeGetsANewPictureUnderANameItHasNotLoaded) {
         EXPECT_EQ(std::filesystem::exists(twin), c.shown == twin) << c.picture;
     }
     for (const Argv& a : r.calls) EXPECT_FALSE(a.size() == 5 && a[4] == "''") << "no clearing";
-    unsetenv("GSETTINGS_BACKEND");
 }
 
 TEST(BmpPixels, DecodesWhatTheLibraryWritesAndRefusesTheRest) {
