@@ -223,7 +223,11 @@ TEST(KdeWallpaper, EachScreenItsOwnFileAtItsPixelSizeAndTheCompositorsMonitors) 
             // where KWin has written the panel's area at the scale before.
             const std::string one = "Virtual-0\t" + pictures[1] + "\r\n";
             const std::string two = one + "Virtual-1\t" + pictures[1] + "\r\n";
-            for (const auto& [setting, want] : {std::pair{"disable", one}, {"enable", two}}) {
+            for (const auto& change : {std::pair{"disable", one}, {"enable", two}}) {
+                // Plain names: older clang, and so clang-tidy, refuses a lambda that
+                // captures a structured binding.
+                const char* setting = change.first;
+                const std::string& want = change.second;
                 ASSERT_EQ(
                     runToEnd(kde.as({"kscreen-doctor", std::string("output.Virtual-1.") + setting}),
                              nullptr, 20s),

@@ -299,8 +299,9 @@ TEST(WallpaperBackends, GnomeThroughRealGSettings) {
     EXPECT_EQ(get("picture-options"), "'stretched'\n");
     auto clears = [&] {
         int n = 0;
-        for (const Argv& a : r.calls)
+        for (const Argv& a : r.calls) {
             if (a.size() == 5 && a[1] == "set" && a[4] == "''") ++n;
+        }
         return n;
     };
     EXPECT_EQ(clears(), 0);
