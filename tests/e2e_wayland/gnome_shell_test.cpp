@@ -184,6 +184,15 @@ void expectMonitorsShow(const GnomeSession& gnome, const Sandbox& box,
     }
 }
 
+// The shell's arguments for the two monitors the layout tests share: a
+// 1920x1080 primary and a 1280x1024 beside it, with XWayland or without.
+std::vector<std::string> twoMonitors(bool xwayland) {
+    std::vector<std::string> arguments = {"--virtual-monitor", "1920x1080", "--virtual-monitor",
+                                          "1280x1024"};
+    if (xwayland) arguments.emplace_back("--xwayland");
+    return arguments;
+}
+
 bool gnomeInstalled() {
     return fs::exists("/usr/bin/gnome-shell") &&
            runToEnd({"/usr/bin/python3", "-c", "import dbus"}) == 0;
@@ -204,10 +213,7 @@ void runModeOne(bool xwayland) {
     box.setInteger("ChangeOnStartup", 0);
     writeSessionUserLists(box, pictures);
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
-    std::vector<std::string> arguments = {"--virtual-monitor", "1920x1080", "--virtual-monitor",
-                                          "1280x1024"};
-    if (xwayland) arguments.emplace_back("--xwayland");
-    GnomeSession gnome(box.root, arguments);
+    GnomeSession gnome(box.root, twoMonitors(xwayland));
     ASSERT_TRUE(gnome.ready()) << gnome.log();
 
     // The compositor's monitors; the top bar only where XWayland's root tells it.
@@ -291,10 +297,7 @@ void runLogicalLayout(bool xwayland) {
     box.setInteger("ChangeOnStartup", 0);
     writeSessionUserLists(box, pictures);
     ASSERT_NO_FATAL_FAILURE(giveToSessionUser(box));
-    std::vector<std::string> arguments = {"--virtual-monitor", "1920x1080", "--virtual-monitor",
-                                          "1280x1024"};
-    if (xwayland) arguments.emplace_back("--xwayland");
-    GnomeSession gnome(box.root, arguments);
+    GnomeSession gnome(box.root, twoMonitors(xwayland));
     ASSERT_TRUE(gnome.ready()) << gnome.log();
     std::string out;
     ASSERT_EQ(runToEnd(gnome.as({"gsettings", "set", "org.gnome.mutter", "experimental-features",
