@@ -76,6 +76,11 @@ std::optional<Bitmap> LoadPicture(const std::string& fileName, RowConsumer* cons
     const ReaderKind kind = *reader;
     // The file layer answers first: a missing file is an open error for every
     // registered extension, the icon and metafile ones included.
+    if (kind == ReaderKind::Png) {
+        // Large and often barely compressed: read as inflating needs it.
+        const PictureFile file(fileName);
+        return ReadPng(file, fileName, consumer);
+    }
     const FileBytes data = ReadFileToDecode(fileName);
     return Decode(kind, ReadSource{data, fileName}, consumer);
 }

@@ -20,6 +20,27 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 using FileBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 FileBytes ReadFileToDecode(const std::string& path);
 
+// A picture file read in pieces where a reader needs them, so that a large one
+// never sits whole in memory. Opening checks as ReadWholeFile does.
+class PictureFile {
+  public:
+    explicit PictureFile(const std::string& path);
+    ~PictureFile();
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // The size when opened; the file may shrink or grow later.
+    std::uint64_t size() const { return size_; }
+    // Exactly dest.size() bytes from `offset`; ReadError when the file ends
+    // first (it may have been cut while read), FileOpenError when reading fails.
+    void ReadAt(std::uint64_t offset, std::span<std::uint8_t> dest) const;
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 class ByteReader {
   public:
     explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}

@@ -23,6 +23,11 @@ TInflater::TInflater(std::vector<std::span<const std::uint8_t>> inputs)
     }
 }
 
+TInflater::TInflater(InflateInput& input)
+    : TInflater(std::vector<std::span<const std::uint8_t>>{}) {
+    input_ = &input;
+}
+
 TInflater::~TInflater() {
     inflateEnd(&state_->z);
     delete state_;
@@ -33,13 +38,17 @@ std::size_t TInflater::Read(std::uint8_t* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n && status_ == Status::Ok) {
         if (z.avail_in == 0) {
-            while (next_ < inputs_.size() && inputs_[next_].empty()) ++next_;
-            if (next_ == inputs_.size()) {
+            if (input_) {
+                if (piece_.empty()) piece_ = input_->Next();
+            } else {
+                while (next_ < inputs_.size() && inputs_[next_].empty()) ++next_;
+            }
+            if (input_ ? piece_.empty() : next_ == inputs_.size()) {
                 status_ = Status::InputExhausted;
                 break;
             }
             // zlib counts in 32 bits; a larger span is fed in pieces.
-            auto& in = inputs_[next_];
+            auto& in = input_ ? piece_ : inputs_[next_];
             const std::size_t piece =
                 std::min<std::size_t>(in.size(), std::numeric_limits<uInt>::max());
             z.next_in = const_cast<Bytef*>(in.data());

@@ -10,6 +10,17 @@
 
 namespace rastrel {
 
+// Compressed bytes handed to an inflater piece by piece as it needs them.
+class InflateInput {
+  public:
+    // The next piece, valid until the next call; empty at the end. May be
+    // called on an inflating thread of its own, so it must not throw.
+    virtual std::span<const std::uint8_t> Next() noexcept = 0;
+
+  protected:
+    ~InflateInput() = default;
+};
+
 class TInflater {
   public:
     enum class Status { Ok, StreamEnd, InputExhausted, DataError };
@@ -17,6 +28,8 @@ class TInflater {
     // The zlib stream is the concatenation of `inputs` (PNG splits it over
     // several IDAT chunks). The spans must outlive the inflater.
     explicit TInflater(std::vector<std::span<const std::uint8_t>> inputs);
+    // The stream as `input` hands it out; it must outlive the inflater.
+    explicit TInflater(InflateInput& input);
     ~TInflater();
     TInflater(const TInflater&) = delete;
     TInflater& operator=(const TInflater&) = delete;
@@ -31,6 +44,8 @@ class TInflater {
     State* state_;
     std::vector<std::span<const std::uint8_t>> inputs_;
     std::size_t next_ = 0;
+    InflateInput* input_ = nullptr;
+    std::span<const std::uint8_t> piece_;
     Status status_ = Status::Ok;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "core/byte_reader.h"
@@ -143,45 +144,79 @@ class TPNGGraphic : public TGraphicExGraphic {
 
   protected:
     void DecodeImage(const ReadSource& src) override {
-        ByteReader r(src.data);
-        r.seek(chunksStart_);
-        std::vector<std::span<const std::uint8_t>> idat;
-        std::span<const std::uint8_t> plte, bkgd;
+        const std::uint64_t size = src.file ? src.file->size() : src.data.size();
+        ChunkBytes r(src, chunksStart_, size);
+        // Small chunks the conversion needs are kept; the image data are only
+        // found here and read again while inflating, so a large file is never
+        // held whole.
+        std::vector<std::uint8_t> plte, bkgd;
         bool havePlte = false;
-        for (;;) {
-            if (r.atEnd() && !idat.empty()) break;  // IEND missing
-            const Chunk c = ReadChunk(r);
-            if (c.type == kIEND) break;
-            if (c.type == kIDAT) {
-                idat.push_back(c.data);
-            } else if (c.type == kPLTE) {
-                if (c.data.size() % 3 != 0 || c.data.size() > std::size_t{256} * 3) {
-                    Fail(GraphicErrorKind::InvalidPalette);
+        std::optional<std::uint64_t> idatStart;
+        std::uint64_t idatEnd = size;
+        std::uint64_t chunkStart = chunksStart_;
+        try {
+            for (;;) {
+                chunkStart = r.position();
+                if (chunkStart == size && idatStart) break;  // IEND missing
+                const std::uint32_t length = r.U32();
+                if (length > kMaxChunkLength) Fail(GraphicErrorKind::InvalidImage);
+                if (std::uint64_t{length} + 8 > size - r.position()) throw ReadError();
+                const std::uint32_t type = r.U32();
+                if (type == kIDAT) {
+                    // Its checksum is checked while inflating.
+                    if (!idatStart) idatStart = chunkStart;
+                    r.Skip(std::uint64_t{length} + 4);
+                    continue;
                 }
-                plte = c.data;
-                havePlte = true;
-            } else if (c.type == kgAMA) {
-                if (c.data.size() == 4) {
-                    ByteReader g(c.data);
-                    FImageProperties.FileGamma = g.u32be() / 100000.0;
-                    FImageProperties.Options |= ioUseGamma;
+                const std::size_t keep = type == kPLTE ? std::size_t{256} * 3 : 8;
+                std::vector<std::uint8_t> data = r.Checked(type, length, keep);
+                if (type == kIEND) {
+                    idatEnd = chunkStart;
+                    break;
                 }
-            } else if (c.type == kbKGD) {
-                bkgd = c.data;
-            } else if (c.type == ktRNS) {
-                // A transparent colour is only a mark; no pixel changes.
-            } else if (c.type == kIHDR) {
-                Fail(GraphicErrorKind::InvalidImage);
-            } else if ((c.type & 0x20000000u) == 0) {
-                Fail(GraphicErrorKind::UnknownCriticalChunk);
+                if (type == kPLTE) {
+                    if (length % 3 != 0 || length > std::size_t{256} * 3) {
+                        Fail(GraphicErrorKind::InvalidPalette);
+                    }
+                    plte = std::move(data);
+                    havePlte = true;
+                } else if (type == kgAMA) {
+                    if (length == 4) {
+                        ByteReader g(data);
+                        FImageProperties.FileGamma = g.u32be() / 100000.0;
+                        FImageProperties.Options |= ioUseGamma;
+                    }
+                } else if (type == kbKGD) {
+                    bkgd = std::move(data);
+                } else if (type == ktRNS) {
+                    // A transparent colour is only a mark; no pixel changes.
+                } else if (type == kIHDR) {
+                    Fail(GraphicErrorKind::InvalidImage);
+                } else if ((type & 0x20000000u) == 0) {
+                    Fail(GraphicErrorKind::UnknownCriticalChunk);
+                }
             }
+            if (!idatStart) Fail(GraphicErrorKind::InvalidImage);
+            if (colorType_ == 3 && !havePlte) Fail(GraphicErrorKind::InvalidPalette);
+        } catch (const Error&) {
+            // A damaged image data chunk before this fault is reported first,
+            // as the chunks come in the file.
+            if (idatStart) ImageData(src, *idatStart, chunkStart).Finish();
+            throw;
         }
-        if (idat.empty()) Fail(GraphicErrorKind::InvalidImage);
-        if (colorType_ == 3 && !havePlte) Fail(GraphicErrorKind::InvalidPalette);
 
         SetUpConversion(plte);
         if (!streaming_) FillBackground(bkgd);
-        DecodeRows(TInflater(std::move(idat)));
+        ImageData input(src, *idatStart, idatEnd);
+        try {
+            TInflater inflater(input);
+            DecodeRows(inflater);
+        } catch (const GraphicError&) {
+            // Damaged data explain a failed decoding better than the decoder does.
+            input.Finish();
+            throw;
+        }
+        input.Finish();
     }
 
   private:
@@ -196,6 +231,162 @@ class TPNGGraphic : public TGraphicExGraphic {
         ByteReader t(typeAndData);
         return {t.u32be(), typeAndData.subspan(4)};
     }
+
+    // The chunks' bytes from `start` to `end` in order: views of the data in
+    // memory, or pieces of the file read into one buffer.
+    class ChunkBytes {
+      public:
+        ChunkBytes(const ReadSource& src, std::uint64_t start, std::uint64_t end)
+            : data_(src.data), file_(src.file), pos_(start), end_(end) {
+            if (file_) buffer_.resize(kPiece);
+        }
+
+        std::uint64_t position() const { return pos_; }
+
+        // Up to n bytes, at least one; ReadError at the end.
+        std::span<const std::uint8_t> Some(std::uint64_t n) {
+            if (pos_ >= end_ || n == 0) throw ReadError();
+            const std::uint64_t want = std::min(n, end_ - pos_);
+            if (!file_) {
+                if (pos_ >= data_.size()) throw ReadError();
+                const auto got =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(want, data_.size() - pos_));
+                const auto piece = data_.subspan(static_cast<std::size_t>(pos_), got);
+                pos_ += got;
+                return piece;
+            }
+            if (pos_ < bufferStart_ || pos_ >= bufferStart_ + bufferLength_) {
+                bufferStart_ = pos_;
+                bufferLength_ = 0;  // stays empty when the read fails
+                const auto length =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, end_ - pos_));
+                file_->ReadAt(pos_, std::span(buffer_.data(), length));
+                bufferLength_ = length;
+            }
+            const auto offset = static_cast<std::size_t>(pos_ - bufferStart_);
+            const auto got =
+                static_cast<std::size_t>(std::min<std::uint64_t>(want, bufferLength_ - offset));
+            pos_ += got;
+            return {buffer_.data() + offset, got};
+        }
+
+        std::uint32_t U32() {
+            std::uint8_t b[4];
+            for (std::size_t done = 0; done < 4;) {
+                const auto piece = Some(4 - done);
+                std::memcpy(b + done, piece.data(), piece.size());
+                done += piece.size();
+            }
+            return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                   (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+        }
+
+        void Skip(std::uint64_t n) {
+            if (n > end_ - pos_) throw ReadError();
+            pos_ += n;
+        }
+
+        // The rest of a chunk of `type` and `length`: its data checked against
+        // its checksum, the first `keep` bytes of them returned.
+        std::vector<std::uint8_t> Checked(std::uint32_t type, std::uint32_t length,
+                                          std::size_t keep) {
+            std::vector<std::uint8_t> kept;
+            uLong crc = TypeCrc(type);
+            for (std::uint32_t left = length; left != 0;) {
+                const auto piece = Some(left);
+                crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+                const std::size_t room = keep - std::min(keep, kept.size());
+                kept.insert(
+                    kept.end(), piece.begin(),
+                    piece.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece.size())));
+                left -= static_cast<std::uint32_t>(piece.size());
+            }
+            if (U32() != static_cast<std::uint32_t>(crc)) {
+                throw GraphicError(GraphicErrorKind::ChecksumError, "PNG");
+            }
+            return kept;
+        }
+
+        static uLong TypeCrc(std::uint32_t type) {
+            const std::uint8_t t[4] = {
+                static_cast<std::uint8_t>(type >> 24), static_cast<std::uint8_t>(type >> 16),
+                static_cast<std::uint8_t>(type >> 8), static_cast<std::uint8_t>(type)};
+            return crc32(crc32(0L, Z_NULL, 0), t, 4);
+        }
+
+      private:
+        // Large enough that reading costs little beside inflating.
+        static constexpr std::size_t kPiece = std::size_t{256} << 10;
+
+        std::span<const std::uint8_t> data_;
+        const PictureFile* file_;
+        std::uint64_t pos_, end_;
+        std::vector<std::uint8_t> buffer_;
+        std::uint64_t bufferStart_ = 0;
+        std::size_t bufferLength_ = 0;
+    };
+
+    // The image data chunks between `start` and `end` (other chunks there were
+    // checked already), handed to the inflater piece by piece, each chunk's
+    // checksum checked at its end. A fault stops the stream and is raised by
+    // Finish on the reading thread.
+    class ImageData final : public InflateInput {
+      public:
+        ImageData(const ReadSource& src, std::uint64_t start, std::uint64_t end)
+            : bytes_(src, start, end), end_(end) {}
+
+        std::span<const std::uint8_t> Next() noexcept override {
+            if (error_ || ended_) return {};
+            try {
+                for (;;) {
+                    if (left_ != 0) {
+                        const auto piece = bytes_.Some(left_);
+                        crc_ = crc32(crc_, piece.data(), static_cast<uInt>(piece.size()));
+                        left_ -= static_cast<std::uint32_t>(piece.size());
+                        return piece;
+                    }
+                    if (inChunk_) {
+                        inChunk_ = false;
+                        if (bytes_.U32() != static_cast<std::uint32_t>(crc_)) {
+                            throw GraphicError(GraphicErrorKind::ChecksumError, "PNG");
+                        }
+                    }
+                    if (bytes_.position() >= end_) {
+                        ended_ = true;
+                        return {};
+                    }
+                    const std::uint32_t length = bytes_.U32();
+                    const std::uint32_t type = bytes_.U32();
+                    if (type == kIDAT) {
+                        crc_ = ChunkBytes::TypeCrc(type);
+                        left_ = length;
+                        inChunk_ = true;
+                    } else {
+                        bytes_.Skip(std::uint64_t{length} + 4);
+                    }
+                }
+            } catch (...) {
+                error_ = std::current_exception();
+                return {};
+            }
+        }
+
+        // Reads and checks what the inflater left, then raises the first fault.
+        void Finish() {
+            while (!Next().empty()) {
+            }
+            if (error_) std::rethrow_exception(error_);
+        }
+
+      private:
+        ChunkBytes bytes_;
+        std::uint64_t end_;
+        std::uint32_t left_ = 0;
+        bool inChunk_ = false;
+        bool ended_ = false;
+        uLong crc_ = 0;
+        std::exception_ptr error_;
+    };
 
     void SetUpConversion(std::span<const std::uint8_t> plte) {
         const TImageProperties& p = FImageProperties;
@@ -290,7 +481,7 @@ class TPNGGraphic : public TGraphicExGraphic {
         }
     }
 
-    void DecodeRows(TInflater inflater) {
+    void DecodeRows(TInflater& inflater) {
         const TImageProperties& p = FImageProperties;
         const std::size_t filterBpp = std::max<std::size_t>(1, p.BitsPerPixel / 8);
         const int outBits = BitsPerPixel(FImage.format());
@@ -496,6 +687,25 @@ class TPNGGraphic : public TGraphicExGraphic {
 }  // namespace
 
 Bitmap ReadPng(const ReadSource& src, RowConsumer* consumer) {
+    TPNGGraphic reader(consumer);
+    reader.LoadFromSource(src);
+    return reader.TakeImage();
+}
+
+Bitmap ReadPng(const PictureFile& file, const std::string& path, RowConsumer* consumer) {
+    // The signature and the first chunk, which is all the header needs.
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), 16)));
+    file.ReadAt(0, head);
+    if (head.size() == 16 && std::memcmp(head.data(), kSignature, 8) == 0) {
+        ByteReader r(head);
+        r.skip(8);
+        const std::uint64_t whole =
+            std::uint64_t{8} + 12 + std::min(r.u32be(), kMaxChunkLength + 1);
+        head.resize(static_cast<std::size_t>(std::min(file.size(), whole)));
+        file.ReadAt(0, head);
+    }
+    ReadSource src{head, path, &file};
     TPNGGraphic reader(consumer);
     reader.LoadFromSource(src);
     return reader.TakeImage();

@@ -12,9 +12,14 @@
 
 namespace rastrel {
 
+class PictureFile;
+
 struct ReadSource {
     std::span<const std::uint8_t> data;
     std::string path;  // for readers that consult a companion file (.cut → .pal)
+    // When set, `data` holds only the file's first bytes and a reader that can
+    // takes the rest from here in pieces (PNG).
+    const PictureFile* file = nullptr;
 };
 
 // The layout of the rows a reader hands to a RowConsumer: final pixels, top-down.
@@ -47,6 +52,8 @@ Bitmap ReadBmp(const ReadSource& src);
 // Pictures that must be turned after decoding are never handed out by rows.
 Bitmap ReadJpeg(const ReadSource& src, RowConsumer* consumer = nullptr);
 Bitmap ReadPng(const ReadSource& src, RowConsumer* consumer = nullptr);
+// The same from an open file, read in pieces as the rows need them.
+Bitmap ReadPng(const PictureFile& file, const std::string& path, RowConsumer* consumer = nullptr);
 Bitmap ReadGif(const ReadSource& src);
 Bitmap ReadTiff(const ReadSource& src);
 Bitmap ReadEps(const ReadSource& src);

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "api/load.h"
+#include "core/byte_reader.h"
 #include "core/errors.h"
 #include "fixture_util.h"
 #include "readers/readers.h"
@@ -126,6 +132,8 @@ struct PngParts {
     bool skipSignature = false;
     bool ihdrFirst = true;
     std::optional<std::vector<std::uint8_t>> idat;  // replaces the deflated raw rows
+    bool badIdatCrc = false;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> after;  // chunks after IDAT
 };
 
 std::vector<std::uint8_t> BuildPng(const PngParts& p) {
@@ -138,9 +146,29 @@ std::vector<std::uint8_t> BuildPng(const PngParts& p) {
     if (!p.ihdrFirst) PutChunk(out, "tEXt", {'a', 0, 'b'});
     PutChunk(out, "IHDR", p.ihdr, p.badIhdrCrc);
     for (const auto& [type, data] : p.before) PutChunk(out, type.c_str(), data);
-    PutChunk(out, "IDAT", p.idat ? *p.idat : Deflate(p.raw));
+    PutChunk(out, "IDAT", p.idat ? *p.idat : Deflate(p.raw), p.badIdatCrc);
+    for (const auto& [type, data] : p.after) PutChunk(out, type.c_str(), data);
     PutChunk(out, "IEND", {});
     return out;
+}
+
+std::string WriteTemp(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    const std::string path = testing::TempDir() + "png_test_" + std::to_string(getpid()) + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The same bytes read in pieces from a file, as pictures are loaded.
+Bitmap ReadPngThroughFile(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = WriteTemp(bytes, ".png");
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } remove{path};
+    const PictureFile file(path);
+    return ReadPng(file, path);
 }
 
 TEST(PngReader, ErrorTable) {
@@ -196,6 +224,22 @@ TEST(PngReader, ErrorTable) {
              p.before = {{"ABCD", {1}}};
          }),
          GraphicErrorKind::UnknownCriticalChunk},
+        {"IDAT CRC wrong", with([](PngParts& p) { p.badIdatCrc = true; }),
+         GraphicErrorKind::ChecksumError},
+        {"IDAT CRC wrong, its stream damaged too", with([&](PngParts& p) {
+             p.idat = corrupt;
+             p.badIdatCrc = true;
+         }),
+         GraphicErrorKind::ChecksumError},
+        {"IDAT CRC wrong before an unknown critical chunk", with([](PngParts& p) {
+             p.badIdatCrc = true;
+             p.after = {{"ABCD", {1}}};
+         }),
+         GraphicErrorKind::ChecksumError},
+        {"unknown critical chunk after the image data", with([](PngParts& p) {
+             p.after = {{"ABCD", {1}}};
+         }),
+         GraphicErrorKind::UnknownCriticalChunk},
         {"unknown ancillary chunk", with([](PngParts& p) {
              p.before = {{"abCD", {1}}};
          }),
@@ -204,21 +248,26 @@ TEST(PngReader, ErrorTable) {
          GraphicErrorKind::InvalidImage},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
         const auto bytes = BuildPng(c.parts);
-        if (!c.kind) {
-            Bitmap b;
-            ASSERT_NO_THROW(b = ReadPng({bytes, "x.png"}));
-            EXPECT_EQ(b.width(), 2u);
-            EXPECT_EQ(PixelAt(b, 1, 1).red, 40);
-            continue;
-        }
-        try {
-            ReadPng({bytes, "x.png"});
-            ADD_FAILURE() << "decoded";
-        } catch (const GraphicError& e) {
-            EXPECT_EQ(e.kind(), *c.kind) << e.what();
-            EXPECT_EQ(e.formatText(), "PNG");
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? " (file)" : " (memory)"));
+            auto read = [&] {
+                return fromFile ? ReadPngThroughFile(bytes) : ReadPng({bytes, "x.png"});
+            };
+            if (!c.kind) {
+                Bitmap b;
+                ASSERT_NO_THROW(b = read());
+                EXPECT_EQ(b.width(), 2u);
+                EXPECT_EQ(PixelAt(b, 1, 1).red, 40);
+                continue;
+            }
+            try {
+                read();
+                ADD_FAILURE() << "decoded";
+            } catch (const GraphicError& e) {
+                EXPECT_EQ(e.kind(), *c.kind) << e.what();
+                EXPECT_EQ(e.formatText(), "PNG");
+            }
         }
     }
 }
@@ -247,6 +296,9 @@ TEST(PngReader, RowsInflatedAheadGiveTheSameResult) {
         try {
             const Bitmap b = ReadPng({bytes, "big.png"});
             result.assign(b.data(), b.data() + b.byteSize());
+            // Read in pieces from a file, on the inflating thread: the same.
+            const Bitmap f = ReadPngThroughFile(bytes);
+            if (std::string(f.data(), f.data() + f.byteSize()) != result) result = "file differs";
         } catch (const GraphicError& e) {
             result = "error " + std::to_string(static_cast<int>(e.kind()));
         }
@@ -262,6 +314,44 @@ TEST(PngReader, RowsInflatedAheadGiveTheSameResult) {
               "error " + std::to_string(static_cast<int>(GraphicErrorKind::DecompressionError)));
     EXPECT_EQ(decode(longer, "4"),
               "error " + std::to_string(static_cast<int>(GraphicErrorKind::ExtraCompressedData)));
+}
+
+// A file cut while its rows are read ends the decoding with an error, neither
+// a crash nor a picture.
+TEST(PngReader, FileCutWhileReadFails) {
+    const std::uint32_t w = 600, h = 400;
+    PngParts parts;
+    parts.ihdr = Ihdr(w, h, 8, 2);
+    parts.raw.clear();
+    std::uint32_t noise = 1;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        parts.raw.push_back(0);
+        for (std::uint32_t x = 0; x < w * 3; ++x) {
+            noise = noise * 1103515245u + 12345u;  // barely compressible, as photos are
+            parts.raw.push_back(static_cast<std::uint8_t>(noise >> 24));
+        }
+    }
+    const auto bytes = BuildPng(parts);
+    const std::string path = WriteTemp(bytes, "_cut.png");
+    struct Cutter final : RowConsumer {
+        std::string path;
+        off_t keep = 0;
+        std::vector<std::uint8_t> row;
+        std::vector<std::uint8_t*> rows;
+        std::uint32_t written = 0;
+        bool Begin(const RowLayout& layout) override {
+            row.resize(std::size_t{layout.width} * 3);
+            rows = {row.data()};
+            return truncate(path.c_str(), keep) == 0;
+        }
+        std::span<std::uint8_t* const> Lend(std::uint32_t) override { return rows; }
+        void Written(std::uint32_t count) override { written += count; }
+    } cutter;
+    cutter.path = path;
+    cutter.keep = static_cast<off_t>(bytes.size() / 2);
+    EXPECT_THROW(LoadPicture(path, &cutter), Error);
+    EXPECT_LT(cutter.written, h);
+    std::remove(path.c_str());
 }
 
 TEST(PngReader, TruncationSweepFailsCleanly) {
