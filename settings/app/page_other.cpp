@@ -38,7 +38,7 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     : TPage(host, QStringLiteral("PageSettingsOther"), parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(6);
+    layout->setSpacing(4);
 
     auto* performance = new QGroupBox(this);
     performance->setObjectName(QStringLiteral("GroupPerformance"));
@@ -47,7 +47,7 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     perfLayout->addWidget(Caption("TxtCorePriority", performance));
     CorePriority = Combo("CorePriority", performance);
     perfLayout->addWidget(CorePriority);
-    perfLayout->addSpacing(4);
+    perfLayout->addSpacing(2);
     perfLayout->addWidget(Caption("TxtUIPriority", performance));
     UIPriority = Combo("UIPriority", performance);
     perfLayout->addWidget(UIPriority);
@@ -55,17 +55,17 @@ TPageOther::TPageOther(TPageHost& host, QWidget* parent)
     auto* other = new QGroupBox(this);
     other->setObjectName(QStringLiteral("GroupOther"));
     auto* otherLayout = new QVBoxLayout(other);
-    otherLayout->setSpacing(4);
+    otherLayout->setSpacing(2);
     otherLayout->addWidget(Caption("TxtTrayClickAction", other));
     TrayClickAction = Combo("TrayClickAction", other);
     otherLayout->addWidget(TrayClickAction);
-    otherLayout->addSpacing(4);
+    otherLayout->addSpacing(2);
     otherLayout->addWidget(Caption("TxtMonitorMode", other));
     MonitorMode = Combo("MonitorMode", other);
     otherLayout->addWidget(MonitorMode);
     MatchOrientation = Check("MatchOrientation", other);
     otherLayout->addWidget(MatchOrientation);
-    otherLayout->addSpacing(4);
+    otherLayout->addSpacing(2);
     ChangeOnStartup = Check("ChangeOnStartup", other);
     CloseAfterChange = Check("CloseAfterChange", other);
     ShowBaloons = Check("ShowBaloons", other);

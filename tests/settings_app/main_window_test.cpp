@@ -30,7 +30,9 @@
 #include "common/text1251.h"
 #include "settings/app/page_applications.h"
 #include "settings/app/page_other.h"
+#include "settings/app/page_shortcuts.h"
 #include "settings/app/page_wall_settings.h"
+#include "settings/app/page_wallpapers.h"
 #include "tests/settings_app/rig.h"
 #include "tests/support/listening_socket.h"
 #include "tests/support/private_bus.h"
@@ -305,9 +307,9 @@ std::vector<std::string> CutWidgets(QWidget* page) {
     return cut;
 }
 
-// Page 0 in every shipped language, with the keys grabbed (X11) and with the
-// commands a Wayland desktop binds itself in their place, has room for each text.
-TEST(MainWindow, WallpaperSettingsFitTheWindowInEveryLanguage) {
+// Every settings page in every shipped language has room for each text; page 0
+// also with the commands a Wayland desktop binds itself in place of the keys.
+TEST(MainWindow, SettingsPagesFitTheWindowInEveryLanguage) {
     const std::string runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
     for (const bool wayland : {false, true}) {
         std::optional<CompositorSocket> compositor;
@@ -329,6 +331,18 @@ TEST(MainWindow, WallpaperSettingsFitTheWindowInEveryLanguage) {
             ASSERT_EQ(w.pageWallSettings()->HotKeysDesktopBinds != nullptr, wayland);
             for (const std::string& c : CutWidgets(w.pageWallSettings())) {
                 ADD_FAILURE() << language << (wayland ? " (Wayland)" : " (X11)") << ": " << c;
+            }
+            if (wayland) continue;
+            const std::pair<int, QWidget*> others[] = {{1, w.pageWallpapers()},
+                                                       {2, w.pageApplications()},
+                                                       {3, w.pageShortCuts()},
+                                                       {4, w.pageOther()}};
+            for (const auto& [index, page] : others) {
+                w.ShowPage(index);
+                QApplication::processEvents();
+                for (const std::string& c : CutWidgets(page)) {
+                    ADD_FAILURE() << language << " page " << index << ": " << c;
+                }
             }
         }
         unsetenv("WAYLAND_DISPLAY");
