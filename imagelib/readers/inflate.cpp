@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -26,6 +27,15 @@ TInflater::TInflater(std::vector<std::span<const std::uint8_t>> inputs)
 TInflater::TInflater(InflateInput& input)
     : TInflater(std::vector<std::span<const std::uint8_t>>{}) {
     input_ = &input;
+}
+
+void TInflater::LeaveCheck() {
+    inflateValidate(&state_->z, 0);
+}
+
+std::uint32_t TInflater::StoredCheck() const {
+    return (std::uint32_t{tail_[0]} << 24) | (std::uint32_t{tail_[1]} << 16) |
+           (std::uint32_t{tail_[2]} << 8) | std::uint32_t{tail_[3]};
 }
 
 TInflater::~TInflater() {
@@ -58,8 +68,15 @@ std::size_t TInflater::Read(std::uint8_t* out, std::size_t n) {
         const std::size_t want = std::min<std::size_t>(n - done, std::numeric_limits<uInt>::max());
         z.next_out = out + done;
         z.avail_out = static_cast<uInt>(want);
+        const Bytef* const from = z.next_in;
         const int rc = inflate(&z, Z_NO_FLUSH);
         done += want - z.avail_out;
+        // The stored check value is the stream's last four bytes, which may
+        // come in pieces.
+        const auto used = static_cast<std::size_t>(z.next_in - from);
+        const std::size_t keep = std::min<std::size_t>(used, 4);
+        std::memmove(tail_, tail_ + keep, 4 - keep);
+        std::memcpy(tail_ + 4 - keep, z.next_in - keep, keep);
         if (rc == Z_STREAM_END) {
             status_ = Status::StreamEnd;
         } else if (rc == Z_BUF_ERROR) {

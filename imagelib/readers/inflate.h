@@ -39,6 +39,13 @@ class TInflater {
     std::size_t Read(std::uint8_t* out, std::size_t n);
     Status status() const { return status_; }
 
+    // Before the first Read: the stream's check value is left to the caller
+    // (who may compute it on another thread), so StreamEnd no longer means
+    // the data match it.
+    void LeaveCheck();
+    // After StreamEnd with the check left: the value the stream ends with.
+    std::uint32_t StoredCheck() const;
+
   private:
     struct State;
     State* state_;
@@ -46,6 +53,7 @@ class TInflater {
     std::size_t next_ = 0;
     InflateInput* input_ = nullptr;
     std::span<const std::uint8_t> piece_;
+    std::uint8_t tail_[4] = {};  // the last bytes consumed, the latest last
     Status status_ = Status::Ok;
 };
 

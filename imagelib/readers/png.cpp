@@ -509,6 +509,10 @@ class TPNGGraphic : public TGraphicExGraphic {
             // while this one undoes the filters and converts.
             const std::size_t rowBytes = FColorManager.SourceRowBytes(p.Width) + 1;
             const bool ahead = rowBytes * p.Height >= (std::size_t{4} << 20) && ThreadLimit() > 1;
+            // The inflating thread is the slower one: the check value of what
+            // it inflates is computed here instead.
+            if (ahead) inflater.LeaveCheck();
+            uLong check = adler32(0L, Z_NULL, 0);
             RowInflater rows(inflater, rowBytes, p.Height, ahead);
             const std::vector<std::uint8_t> zeros(rowBytes, 0);
             const std::uint8_t* up = zeros.data();
@@ -516,6 +520,7 @@ class TPNGGraphic : public TGraphicExGraphic {
             for (std::uint32_t y = 0; y < p.Height; ++y) {
                 std::uint8_t* row = rows.Next();
                 if (!row) Fail(GraphicErrorKind::DecompressionError);
+                if (ahead) check = adler32_z(check, row, rowBytes);
                 Unfilter(row, up, rowBytes, filterBpp);
                 up = row;
                 if (streaming_) {
@@ -531,6 +536,10 @@ class TPNGGraphic : public TGraphicExGraphic {
                 }
             }
             if (rows.ExtraData()) Fail(GraphicErrorKind::ExtraCompressedData);
+            if (ahead && inflater.status() == TInflater::Status::StreamEnd &&
+                inflater.StoredCheck() != static_cast<std::uint32_t>(check)) {
+                Fail(GraphicErrorKind::DecompressionError);
+            }
         } else {
             for (const Pass& pass : kAdam7) {
                 const std::uint32_t w =

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -133,6 +134,7 @@ struct PngParts {
     bool ihdrFirst = true;
     std::optional<std::vector<std::uint8_t>> idat;  // replaces the deflated raw rows
     bool badIdatCrc = false;
+    std::size_t splitFromEnd = 0;  // a second IDAT chunk holds the stream's last bytes
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> after;  // chunks after IDAT
 };
 
@@ -146,14 +148,20 @@ std::vector<std::uint8_t> BuildPng(const PngParts& p) {
     if (!p.ihdrFirst) PutChunk(out, "tEXt", {'a', 0, 'b'});
     PutChunk(out, "IHDR", p.ihdr, p.badIhdrCrc);
     for (const auto& [type, data] : p.before) PutChunk(out, type.c_str(), data);
-    PutChunk(out, "IDAT", p.idat ? *p.idat : Deflate(p.raw), p.badIdatCrc);
+    std::vector<std::uint8_t> stream = p.idat ? *p.idat : Deflate(p.raw);
+    if (p.splitFromEnd != 0) {
+        const auto at = stream.end() - static_cast<std::ptrdiff_t>(p.splitFromEnd);
+        PutChunk(out, "IDAT", {stream.begin(), at});
+        stream.erase(stream.begin(), at);
+    }
+    PutChunk(out, "IDAT", stream, p.badIdatCrc);
     for (const auto& [type, data] : p.after) PutChunk(out, type.c_str(), data);
     PutChunk(out, "IEND", {});
     return out;
 }
 
 std::string WriteTemp(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    const std::string path = testing::TempDir() + "png_test_" + std::to_string(getpid()) + name;
+    std::string path = testing::TempDir() + "png_test_" + std::to_string(getpid()) + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -289,6 +297,12 @@ TEST(PngReader, RowsInflatedAheadGiveTheSameResult) {
     cut.raw.resize(raw.size() - w);
     PngParts longer = whole;
     longer.raw.push_back(0);
+    // The check value at the stream's end, whole and wrong, split over two chunks.
+    PngParts split = whole;
+    split.splitFromEnd = 2;
+    PngParts badCheck = split;
+    badCheck.idat = Deflate(raw);
+    badCheck.idat->back() ^= 1;
     auto decode = [](const PngParts& parts, const char* threads) -> std::string {
         setenv("RASTREL_THREADS", threads, 1);
         const auto bytes = BuildPng(parts);
@@ -305,7 +319,7 @@ TEST(PngReader, RowsInflatedAheadGiveTheSameResult) {
         unsetenv("RASTREL_THREADS");
         return result;
     };
-    for (const PngParts* parts : {&whole, &cut, &longer}) {
+    for (const PngParts* parts : {&whole, &cut, &longer, &split, &badCheck}) {
         const std::string alone = decode(*parts, "1"), ahead = decode(*parts, "4");
         EXPECT_EQ(alone.size(), ahead.size());
         EXPECT_TRUE(alone == ahead) << (alone.size() < 20 ? alone + " / " + ahead : "pixels");
@@ -314,12 +328,15 @@ TEST(PngReader, RowsInflatedAheadGiveTheSameResult) {
               "error " + std::to_string(static_cast<int>(GraphicErrorKind::DecompressionError)));
     EXPECT_EQ(decode(longer, "4"),
               "error " + std::to_string(static_cast<int>(GraphicErrorKind::ExtraCompressedData)));
+    EXPECT_EQ(decode(split, "4"), decode(whole, "4"));
+    EXPECT_EQ(decode(badCheck, "4"),
+              "error " + std::to_string(static_cast<int>(GraphicErrorKind::DecompressionError)));
 }
 
-// A file cut while its rows are read ends the decoding with an error, neither
-// a crash nor a picture.
+// A large file, read in many pieces, gives the pixels the bytes in memory give; cut while its rows
+// are read, it ends the decoding with an error, neither a crash nor a picture.
 TEST(PngReader, FileCutWhileReadFails) {
-    const std::uint32_t w = 600, h = 400;
+    const std::uint32_t w = 1400, h = 1100;  // 4.6 MB of image data
     PngParts parts;
     parts.ihdr = Ihdr(w, h, 8, 2);
     parts.raw.clear();
@@ -332,6 +349,12 @@ TEST(PngReader, FileCutWhileReadFails) {
         }
     }
     const auto bytes = BuildPng(parts);
+    {
+        const Bitmap fromFile = ReadPngThroughFile(bytes), inMemory = ReadPng({bytes, "big.png"});
+        ASSERT_EQ(fromFile.byteSize(), inMemory.byteSize());
+        EXPECT_TRUE(
+            std::equal(fromFile.data(), fromFile.data() + fromFile.byteSize(), inMemory.data()));
+    }
     const std::string path = WriteTemp(bytes, "_cut.png");
     struct Cutter final : RowConsumer {
         std::string path;
