@@ -63,10 +63,16 @@ TEST(WallpaperBackends, ArgumentVectors) {
             << "an unchanged image is cleared first so the desktop reloads it";
     }
     {
-        // sway expands the file name as a shell word: what would change it is never sent.
+        // sway expands the file name as a shell word: what would change it is never
+        // sent; such a file is shown through a link of a plain name in the runtime folder.
+        const engine::test::TempDir runtime;
+        const char* before = getenv("XDG_RUNTIME_DIR");
+        const std::string saved = before ? before : "";
+        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+        const std::string link = runtime.path + "/kestrine/sway-bg-0.bmp";
         struct Case {
             const char* path;
-            bool sent;
+            bool plain;
         };
         const Case cases[] = {
             {"/home/u/my pictures/K.bmp", true},
@@ -84,10 +90,26 @@ TEST(WallpaperBackends, ArgumentVectors) {
         };
         for (const Case& c : cases) {
             RecordingRunner r;
-            EXPECT_EQ(makeSwaySetter(r)->apply(c.path), c.sent) << c.path;
+            EXPECT_TRUE(makeSwaySetter(r)->apply(c.path)) << c.path;
+            const std::string sent = c.plain ? c.path : link;
             const std::vector<Argv> want = {
-                {"swaymsg", "output", "*", "bg", std::string("\"") + c.path + "\"", "fill"}};
-            EXPECT_EQ(r.calls, c.sent ? want : std::vector<Argv>{}) << c.path;
+                {"swaymsg", "output", "*", "bg", "\"" + sent + "\"", "fill"}};
+            EXPECT_EQ(r.calls, want) << c.path;
+            if (!c.plain) {
+                EXPECT_EQ(std::filesystem::read_symlink(link).string(), c.path);
+            }
+        }
+        // An output name cannot be linked: refused.
+        RecordingRunner r;
+        DesktopPictures pictures;
+        pictures.monitors.push_back({});
+        pictures.monitors[0].name = "HDMI-$(id)";
+        EXPECT_FALSE(makeSwaySetter(r)->applyMonitors(pictures));
+        EXPECT_TRUE(r.calls.empty());
+        if (saved.empty()) {
+            unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
         }
     }
     {
