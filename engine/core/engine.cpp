@@ -1,5 +1,6 @@
 #include "engine/core/engine.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,23 @@ void makeParentFolders(const std::string& file) {
          slash = file.find('/', slash + 1))
         mkdir(file.substr(0, slash).c_str(), 0700);
 }
+
+// The bitmap the desktop showed until now, kept open while its successor is
+// made and shown: replacing the last name of a file of tens of megabytes
+// frees its cached pages on the spot, which would delay the new picture.
+class HeldFile {
+  public:
+    explicit HeldFile(const std::string& path)
+        : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~HeldFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+  private:
+    int fd_;
+};
 
 // The picture "CurrentMonitors" names for a monitor, when it is still there to read.
 std::string currentPictureOf(const std::vector<MonitorPicture>& monitors,
@@ -229,6 +247,7 @@ Engine::Painted Engine::paint(const std::vector<std::string>& paths,
     }
 
     Painted painted;
+    const HeldFile shownBefore(paths_.bitmap);
     if (layout) {
         const std::vector<const platform::Monitor*> order = PictureOrder(*layout);
         for (std::size_t k = 0; k < order.size(); ++k) {
