@@ -1,19 +1,17 @@
-#include <poll.h>
 #include <wayland-client.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/wayland/dispatch.h"
 #include "platform/window_activation.h"
 #include "xdg-activation-client.h"
 
 namespace kestrine::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using wayland::Clock;
 
 struct DisplayCloser {
     void operator()(wl_display* d) const { wl_display_disconnect(d); }
@@ -22,7 +20,6 @@ struct DisplayCloser {
 struct Asked {
     xdg_activation_v1* activation = nullptr;
     std::string token;
-    bool registryDone = false;
     bool tokenDone = false;
 };
 
@@ -37,44 +34,12 @@ void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
 void onGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
-void onSyncDone(void* data, wl_callback*, uint32_t) {
-    static_cast<Asked*>(data)->registryDone = true;
-}
-const wl_callback_listener syncListener = {onSyncDone};
-
 void onToken(void* data, xdg_activation_token_v1*, const char* token) {
     auto* asked = static_cast<Asked*>(data);
     asked->token = token ? token : "";
     asked->tokenDone = true;
 }
 const xdg_activation_token_v1_listener tokenListener = {onToken};
-
-// Reads and dispatches until `done` holds; false when the connection failed or
-// `deadline` passed first.
-bool DispatchUntil(wl_display* d, Clock::time_point deadline, const bool& done) {
-    while (!done) {
-        while (wl_display_prepare_read(d) != 0) {
-            if (wl_display_dispatch_pending(d) < 0) return false;
-        }
-        if (done) {
-            wl_display_cancel_read(d);
-            break;
-        }
-        if (wl_display_flush(d) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(d);
-            return false;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p{wl_display_get_fd(d), POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            wl_display_cancel_read(d);
-            return false;
-        }
-        if (wl_display_read_events(d) < 0 || wl_display_dispatch_pending(d) < 0) return false;
-    }
-    return wl_display_get_error(d) == 0;
-}
 
 }  // namespace
 
@@ -89,10 +54,7 @@ std::string RequestActivationToken(const std::string& appId, std::chrono::millis
     Asked asked;
     wl_registry* registry = wl_display_get_registry(d);
     wl_registry_add_listener(registry, &registryListener, &asked);
-    wl_callback* sync = wl_display_sync(d);
-    wl_callback_add_listener(sync, &syncListener, &asked);
-    const bool listed = DispatchUntil(d, deadline, asked.registryDone);
-    wl_callback_destroy(sync);
+    const bool listed = wayland::RoundTrip(d, deadline);
 
     xdg_activation_token_v1* token = nullptr;
     if (listed && asked.activation) {
@@ -100,7 +62,7 @@ std::string RequestActivationToken(const std::string& appId, std::chrono::millis
         xdg_activation_token_v1_add_listener(token, &tokenListener, &asked);
         if (!appId.empty()) xdg_activation_token_v1_set_app_id(token, appId.c_str());
         xdg_activation_token_v1_commit(token);
-        DispatchUntil(d, deadline, asked.tokenDone);
+        wayland::DispatchUntil(d, deadline, &asked.tokenDone);
     }
     if (token) xdg_activation_token_v1_destroy(token);
     if (asked.activation) xdg_activation_v1_destroy(asked.activation);

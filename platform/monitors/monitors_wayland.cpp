@@ -1,10 +1,8 @@
 // The monitor report from the Wayland compositor (wl_output with xdg-output),
 // its watch, and the choice of source by session.
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +13,14 @@
 
 #include "platform/foreground_app.h"
 #include "platform/monitors.h"
+#include "platform/wayland/dispatch.h"
 #include "platform/window_system.h"
 #include "xdg-output-client.h"
 
 namespace kestrine::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using wayland::Clock;
 
 // A compositor that stops answering must not hold a change or the engine's start.
 constexpr std::chrono::milliseconds kAnswerDeadline{1000};
@@ -177,49 +176,6 @@ class Outputs {
     bool* changed_ = nullptr;
 };
 
-void onSyncDone(void* data, wl_callback*, uint32_t) {
-    *static_cast<bool*>(data) = true;
-}
-const wl_callback_listener syncListener = {onSyncDone};
-
-// Reads and dispatches what the compositor sent, waiting for it until
-// `deadline`; false when the connection failed.
-bool dispatchUntil(wl_display* d, Clock::time_point deadline, const bool* done) {
-    while (!(done && *done)) {
-        while (wl_display_prepare_read(d) != 0) {
-            if (wl_display_dispatch_pending(d) < 0) return false;
-        }
-        if (done && *done) {
-            wl_display_cancel_read(d);
-            break;
-        }
-        if (wl_display_flush(d) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(d);
-            return false;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        // Past the deadline it still takes what has arrived, without waiting.
-        pollfd p{wl_display_get_fd(d), POLLIN, 0};
-        if (poll(&p, 1, int(std::max<int64_t>(left.count(), 0))) <= 0) {
-            wl_display_cancel_read(d);
-            return false;
-        }
-        if (wl_display_read_events(d) < 0) return false;
-        if (wl_display_dispatch_pending(d) < 0) return false;
-    }
-    return wl_display_get_error(d) == 0;
-}
-
-// A round trip with a deadline: everything sent before it has been answered.
-bool roundTrip(wl_display* d, Clock::time_point deadline) {
-    bool done = false;
-    wl_callback* callback = wl_display_sync(d);
-    wl_callback_add_listener(callback, &syncListener, &done);
-    const bool ok = dispatchUntil(d, deadline, &done);
-    wl_callback_destroy(callback);
-    return ok && done;
-}
-
 using Display = std::unique_ptr<wl_display, DisplayCloser>;
 
 // The outputs with all they describe: globals, then their events, then the
@@ -227,7 +183,7 @@ using Display = std::unique_ptr<wl_display, DisplayCloser>;
 bool learnOutputs(wl_display* d, Outputs& outputs) {
     const Clock::time_point deadline = Clock::now() + kAnswerDeadline;
     for (int i = 0; i < 3; ++i) {
-        if (!roundTrip(d, deadline)) return false;
+        if (!wayland::RoundTrip(d, deadline)) return false;
         outputs.describeAll();
     }
     return true;
@@ -247,7 +203,7 @@ class WaylandMonitorWatcher final : public MonitorWatcher {
         wl_display* d = display_.get();
         if (!broken_) {
             // Only what has arrived: the fd said so, and nothing here waits.
-            if (!dispatchUntil(d, Clock::now(), nullptr) && wl_display_get_error(d) != 0) {
+            if (!wayland::DispatchUntil(d, Clock::now(), nullptr) && wl_display_get_error(d) != 0) {
                 broken_ = true;
                 changed_ = true;
             }
